@@ -1,0 +1,40 @@
+// Standard output and standard error, as wide text or as raw bytes.
+#ifndef LOOMRUN_PLATFORM_CONSOLE_H_
+#define LOOMRUN_PLATFORM_CONSOLE_H_
+
+#include <string>
+#include <string_view>
+
+namespace loomrun {
+
+// Where messages, progress lines and reports go. Wide text reaches a
+// terminal or a pipe as UTF-8 (on Windows a console gets UTF-16); byte output
+// is written unchanged. Every call is flushed before it returns, so a child
+// process that shares the streams never overtakes earlier lines.
+class Console {
+ public:
+  virtual ~Console() = default;
+  virtual void writeOutput(std::u16string_view text) = 0;
+  virtual void writeError(std::u16string_view text) = 0;
+  virtual void writeOutputBytes(std::string_view bytes) = 0;
+  virtual void writeErrorBytes(std::string_view bytes) = 0;
+};
+
+// The process's own standard streams.
+Console& systemConsole();
+
+// Records everything written, for tests; wide text is kept as UTF-8.
+class RecordingConsole : public Console {
+ public:
+  void writeOutput(std::u16string_view text) override;
+  void writeError(std::u16string_view text) override;
+  void writeOutputBytes(std::string_view bytes) override { output += bytes; }
+  void writeErrorBytes(std::string_view bytes) override { error += bytes; }
+
+  std::string output;
+  std::string error;
+};
+
+}  // namespace loomrun
+
+#endif  // LOOMRUN_PLATFORM_CONSOLE_H_

@@ -1,0 +1,78 @@
+// Files and folders, behind an interface so that tests can use a virtual
+// file system that records what was done and injects failures.
+#ifndef LOOMRUN_PLATFORM_FILE_SYSTEM_H_
+#define LOOMRUN_PLATFORM_FILE_SYSTEM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace loomrun {
+
+struct DirectoryEntry {
+  std::u16string name;
+  bool isDirectory = false;
+};
+
+// A file opened for reading that others may read and write at the same time.
+class ReadableFile {
+ public:
+  virtual ~ReadableFile() = default;
+  // The size as a 64-bit value; false when it cannot be read.
+  virtual bool size(std::uint64_t& size) = 0;
+  // Bytes read into `buffer`: 0 at the end, -1 on failure.
+  virtual std::int64_t read(char* buffer, std::size_t capacity) = 0;
+};
+
+// Error codes are the system's own (errno on POSIX, GetLastError on
+// Windows), for the "(error %lu)" of messages.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // True when the attributes of the path can be read: a file or a folder.
+  virtual bool exists(const std::u16string& path) = 0;
+  // True only for an existing folder.
+  virtual bool isDirectory(const std::u16string& path) = 0;
+
+  // Null when the file does not exist or cannot be opened.
+  virtual std::unique_ptr<ReadableFile> openForSharedReading(const std::u16string& path) = 0;
+  // The whole file, bytes unchanged; false when it cannot be opened.
+  virtual bool readFile(const std::u16string& path, std::string& content) = 0;
+  // Creates or truncates the file and writes `content` unchanged.
+  virtual bool writeFile(const std::u16string& path, std::string_view content,
+                         unsigned long& error) = 0;
+  // Appends `content`, creating the file when it is missing.
+  virtual bool appendFile(const std::u16string& path, std::string_view content,
+                          unsigned long& error) = 0;
+
+  // Copies a file over an existing destination; on POSIX the copy keeps the
+  // source's permission bits.
+  virtual bool copyFile(const std::u16string& from, const std::u16string& to,
+                        unsigned long& error) = 0;
+  // Moves a file into place, replacing an existing destination in one step.
+  virtual bool renameFile(const std::u16string& from, const std::u16string& to,
+                          unsigned long& error) = 0;
+  virtual bool deleteFile(const std::u16string& path) = 0;
+  // Creates one folder level; false when it fails, also when it exists.
+  virtual bool createDirectory(const std::u16string& path, unsigned long& error) = 0;
+  // The entries in the order the file system delivers them, "." and ".."
+  // left out, hidden ones included; false when the enumeration cannot start.
+  virtual bool listDirectory(const std::u16string& path,
+                             std::vector<DirectoryEntry>& entries) = 0;
+};
+
+// The real file system of the platform.
+FileSystem& systemFileSystem();
+
+// Windows text-mode line ends, on every platform: each LF written as CR LF,
+// and each CR LF read back as LF.
+std::string toCrLfLineEnds(std::string_view text);
+std::string fromCrLfLineEnds(std::string_view text);
+
+}  // namespace loomrun
+
+#endif  // LOOMRUN_PLATFORM_FILE_SYSTEM_H_

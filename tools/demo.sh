@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian machine, builds loomrun with its stand-in suite,
+# and generates examples/report.docx's document from examples/report.json.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$PWD"
+build="${LOOMRUN_BUILD_DIR:-$root/build}"
+
+bash tools/install-deps.sh
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --parallel
+mkdir -p "$root/out"
+"$build/bin/loomrun" -i "$root/examples/report.json" -o "$root/out/report.docx"
+echo "written: $root/out/report.docx"

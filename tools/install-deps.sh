@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building and testing loomrun need.
+# Idempotent: asks apt only for what is missing, and runs `apt-get update`
+# only then. Works as root; uses sudo otherwise.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config git
+  duktape-dev libpugixml-dev libzip-dev zlib1g-dev rapidjson-dev
+  libhunspell-1.7-0 hunspell hunspell-en-us hunspell-ru
+  libgumbo-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  python3 python3-docx python3-jsonschema pandoc
+)
+if [[ "${LOOMRUN_WINDOWS:-0}" == 1 ]]; then
+  packages+=(g++-mingw-w64-x86-64 wine64)
+fi
+packages+=("$@")
+
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$package")
+  fi
+done
+if (( ${#missing[@]} == 0 )); then
+  exit 0
+fi
+
+sudo_prefix=()
+if [[ "$(id -u)" != 0 ]]; then
+  sudo_prefix=(sudo)
+fi
+echo "installing: ${missing[*]}" >&2
+"${sudo_prefix[@]}" apt-get update -q
+DEBIAN_FRONTEND=noninteractive "${sudo_prefix[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
