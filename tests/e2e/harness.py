@@ -1,0 +1,77 @@
+"""Scratch directories for end-to-end tests.
+
+A Scratch holds an exe directory with a fresh copy of the built loomrun (and
+nothing else), and a suite tree: a copy of the one the build assembled, or an
+empty one to fill by hand. Runs pass the suite with -editor_path unless told
+otherwise, so the tests never depend on the built-in default.
+"""
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+BUILD_DIR = os.environ.get("LOOMRUN_BUILD_DIR", "")
+SOURCE_DIR = os.environ.get("LOOMRUN_SOURCE_DIR", "")
+BIN_DIR = os.environ.get("LOOMRUN_BIN_DIR", os.path.join(BUILD_DIR, "bin"))
+SUITE_TREE = os.environ.get("LOOMRUN_SUITE_TREE", "")
+LOOMRUN = os.path.join(BIN_DIR, "loomrun")
+
+
+class Scratch:
+    def __init__(self, suite="copy"):
+        """suite: "copy" (the build's suite tree), "empty" (an empty folder)."""
+        self.root = tempfile.mkdtemp(prefix="loomrun-e2e-")
+        self.exe_dir = os.path.join(self.root, "exe")
+        self.suite_dir = os.path.join(self.root, "suite")
+        self.work_dir = os.path.join(self.root, "work")
+        os.makedirs(self.exe_dir)
+        os.makedirs(self.work_dir)
+        self.loomrun = os.path.join(self.exe_dir, "loomrun")
+        shutil.copy2(LOOMRUN, self.loomrun)
+        if suite == "copy":
+            if not SUITE_TREE or not os.path.isdir(SUITE_TREE):
+                raise unittest.SkipTest("the build has no suite tree")
+            shutil.copytree(SUITE_TREE, self.suite_dir, symlinks=True)
+        else:
+            os.makedirs(self.suite_dir)
+
+    def path(self, *parts):
+        return os.path.join(self.root, *parts)
+
+    def write(self, relative, data):
+        """Writes bytes or text under the scratch root; returns the full path."""
+        full = self.path(relative)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "wb") as f:
+            f.write(data.encode("utf-8") if isinstance(data, str) else data)
+        return full
+
+    def run(self, *args, cwd=None, env=None, editor_path=True, timeout=300, input=None):
+        """Runs the scratch loomrun; returns CompletedProcess with bytes output."""
+        argv = [self.loomrun, *args]
+        if editor_path is True:
+            argv += ["-editor_path", self.suite_dir]
+        elif editor_path:
+            argv += ["-editor_path", editor_path]
+        full_env = dict(os.environ)
+        full_env.pop("QUILLMARK_EDITORS_PATH", None)
+        if env:
+            full_env.update(env)
+        return subprocess.run(argv, cwd=cwd or self.work_dir, env=full_env,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              timeout=timeout, input=input)
+
+    def cleanup(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+class ScratchTestCase(unittest.TestCase):
+    """A test case with self.scratch made fresh for every test."""
+    suite = "copy"
+
+    def setUp(self):
+        if not os.path.exists(LOOMRUN):
+            self.skipTest("loomrun is not built")
+        self.scratch = Scratch(self.suite)
+        self.addCleanup(self.scratch.cleanup)
