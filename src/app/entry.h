@@ -1,0 +1,16 @@
+// The program's entry point: start-up, mode selection and dispatch.
+#ifndef LOOMRUN_APP_ENTRY_H_
+#define LOOMRUN_APP_ENTRY_H_
+
+namespace loomrun {
+
+// Arguments arrive as UTF-16 on Windows and as UTF-8 elsewhere.
+#ifdef _WIN32
+int runMain(int argc, wchar_t** argv);
+#else
+int runMain(int argc, char** argv);
+#endif
+
+}  // namespace loomrun
+
+#endif  // LOOMRUN_APP_ENTRY_H_
