@@ -1,0 +1,32 @@
+#include "app/paths.h"
+
+#include "platform/paths.h"
+
+namespace loomrun {
+
+std::u16string exeDirectory() {
+  std::u16string module = moduleFileName();
+  std::size_t separator = module.rfind(kPathSeparator);
+  if (separator == std::u16string::npos) return u".";
+  return module.substr(0, separator);
+}
+
+namespace {
+
+template <typename Char>
+std::basic_string<Char> lowerExtensionOf(std::basic_string_view<Char> path) {
+  std::size_t dot = path.rfind(Char('.'));
+  if (dot == std::basic_string_view<Char>::npos) return {};
+  std::basic_string<Char> extension(path.substr(dot + 1));
+  for (Char& c : extension) {
+    if (c >= Char('A') && c <= Char('Z')) c = Char(c - Char('A') + Char('a'));
+  }
+  return extension;
+}
+
+}  // namespace
+
+std::u16string lowerExtension(std::u16string_view path) { return lowerExtensionOf(path); }
+std::string lowerExtension(std::string_view path) { return lowerExtensionOf(path); }
+
+}  // namespace loomrun

@@ -1,0 +1,23 @@
+// Path helpers every mode shares: the executable's directory and the
+// lower-cased extension of a path.
+#ifndef LOOMRUN_APP_PATHS_H_
+#define LOOMRUN_APP_PATHS_H_
+
+#include <string>
+#include <string_view>
+
+namespace loomrun {
+
+// The running executable's directory without a trailing separator; "." when
+// the executable's path has no separator or cannot be read.
+std::u16string exeDirectory();
+
+// Everything after the last "." of the whole path (not only of its last
+// component), A to Z lower-cased; empty when there is no dot or the dot ends
+// the path. The narrow form works byte by byte on UTF-8.
+std::u16string lowerExtension(std::u16string_view path);
+std::string lowerExtension(std::string_view path);
+
+}  // namespace loomrun
+
+#endif  // LOOMRUN_APP_PATHS_H_

@@ -1,0 +1,226 @@
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/file_system.h"
+#include "platform/text.h"
+
+namespace loomrun {
+
+namespace {
+
+class Descriptor {
+ public:
+  explicit Descriptor(int value) : value_(value) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (value_ >= 0) ::close(value_);
+  }
+  int get() const { return value_; }
+  // Closes now and reports whether the close itself succeeded (a late write
+  // error shows up here).
+  bool close() {
+    int value = value_;
+    value_ = -1;
+    return ::close(value) == 0;
+  }
+
+ private:
+  int value_;
+};
+
+int openRetrying(const std::string& path, int flags, mode_t mode = 0) {
+  int descriptor;
+  do {
+    descriptor = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+  } while (descriptor < 0 && errno == EINTR);
+  return descriptor;
+}
+
+bool writeAll(int descriptor, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+ssize_t readSome(int descriptor, char* buffer, std::size_t capacity) {
+  ssize_t count;
+  do {
+    count = ::read(descriptor, buffer, capacity);
+  } while (count < 0 && errno == EINTR);
+  return count;
+}
+
+class PosixReadableFile : public ReadableFile {
+ public:
+  explicit PosixReadableFile(int descriptor) : descriptor_(descriptor) {}
+  bool size(std::uint64_t& size) override {
+    struct stat info;
+    if (::fstat(descriptor_.get(), &info) != 0) return false;
+    size = static_cast<std::uint64_t>(info.st_size);
+    return true;
+  }
+  std::int64_t read(char* buffer, std::size_t capacity) override {
+    return readSome(descriptor_.get(), buffer, capacity);
+  }
+
+ private:
+  Descriptor descriptor_;
+};
+
+bool writeWithFlags(const std::u16string& path, std::string_view content, int flags,
+                    unsigned long& error) {
+  Descriptor file(openRetrying(toUtf8(path), O_WRONLY | O_CREAT | flags, 0666));
+  if (file.get() < 0 || !writeAll(file.get(), content) || !file.close()) {
+    error = static_cast<unsigned long>(errno);
+    return false;
+  }
+  return true;
+}
+
+class PosixFileSystem : public FileSystem {
+ public:
+  bool exists(const std::u16string& path) override {
+    struct stat info;
+    return ::stat(toUtf8(path).c_str(), &info) == 0;
+  }
+
+  bool isDirectory(const std::u16string& path) override {
+    struct stat info;
+    return ::stat(toUtf8(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  }
+
+  std::unique_ptr<ReadableFile> openForSharedReading(const std::u16string& path) override {
+    int descriptor = openRetrying(toUtf8(path), O_RDONLY);
+    if (descriptor < 0) return nullptr;
+    struct stat info;
+    if (::fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode)) {
+      ::close(descriptor);
+      return nullptr;
+    }
+    return std::make_unique<PosixReadableFile>(descriptor);
+  }
+
+  bool readFile(const std::u16string& path, std::string& content) override {
+    std::unique_ptr<ReadableFile> file = openForSharedReading(path);
+    if (!file) return false;
+    std::string result;
+    char buffer[65536];
+    for (;;) {
+      std::int64_t count = file->read(buffer, sizeof buffer);
+      if (count < 0) return false;
+      if (count == 0) break;
+      result.append(buffer, static_cast<std::size_t>(count));
+    }
+    content = std::move(result);
+    return true;
+  }
+
+  bool writeFile(const std::u16string& path, std::string_view content,
+                 unsigned long& error) override {
+    return writeWithFlags(path, content, O_TRUNC, error);
+  }
+
+  bool appendFile(const std::u16string& path, std::string_view content,
+                  unsigned long& error) override {
+    return writeWithFlags(path, content, O_APPEND, error);
+  }
+
+  bool copyFile(const std::u16string& from, const std::u16string& to,
+                unsigned long& error) override {
+    Descriptor source(openRetrying(toUtf8(from), O_RDONLY));
+    struct stat info;
+    if (source.get() < 0 || ::fstat(source.get(), &info) != 0) {
+      error = static_cast<unsigned long>(errno);
+      return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+      error = EISDIR;
+      return false;
+    }
+    mode_t mode = info.st_mode & 07777;
+    Descriptor target(openRetrying(toUtf8(to), O_WRONLY | O_CREAT | O_TRUNC, mode));
+    if (target.get() < 0) {
+      error = static_cast<unsigned long>(errno);
+      return false;
+    }
+    char buffer[65536];
+    for (;;) {
+      ssize_t count = readSome(source.get(), buffer, sizeof buffer);
+      if (count < 0 ||
+          (count > 0 && !writeAll(target.get(), std::string_view(buffer, count)))) {
+        error = static_cast<unsigned long>(errno);
+        return false;
+      }
+      if (count == 0) break;
+    }
+    // The creation mode passes through the umask, and an existing target
+    // keeps its old mode: set the source's bits explicitly.
+    if (::fchmod(target.get(), mode) != 0 || !target.close()) {
+      error = static_cast<unsigned long>(errno);
+      return false;
+    }
+    return true;
+  }
+
+  bool renameFile(const std::u16string& from, const std::u16string& to,
+                  unsigned long& error) override {
+    if (::rename(toUtf8(from).c_str(), toUtf8(to).c_str()) != 0) {
+      error = static_cast<unsigned long>(errno);
+      return false;
+    }
+    return true;
+  }
+
+  bool deleteFile(const std::u16string& path) override {
+    return ::unlink(toUtf8(path).c_str()) == 0;
+  }
+
+  bool createDirectory(const std::u16string& path, unsigned long& error) override {
+    if (::mkdir(toUtf8(path).c_str(), 0777) != 0) {
+      error = static_cast<unsigned long>(errno);
+      return false;
+    }
+    return true;
+  }
+
+  bool listDirectory(const std::u16string& path,
+                     std::vector<DirectoryEntry>& entries) override {
+    std::string narrow = toUtf8(path);
+    DIR* directory = ::opendir(narrow.c_str());
+    if (directory == nullptr) return false;
+    entries.clear();
+    while (struct dirent* entry = ::readdir(directory)) {
+      std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      bool isDirectory;
+      if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+        struct stat info;
+        isDirectory = ::stat((narrow + "/" + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+      } else {
+        isDirectory = entry->d_type == DT_DIR;
+      }
+      entries.push_back({fromUtf8(name), isDirectory});
+    }
+    ::closedir(directory);
+    return true;
+  }
+};
+
+}  // namespace
+
+FileSystem& systemFileSystem() {
+  static PosixFileSystem fileSystem;
+  return fileSystem;
+}
+
+}  // namespace loomrun

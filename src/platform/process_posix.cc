@@ -1,0 +1,75 @@
+#include <errno.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "platform/process.h"
+#include "platform/text.h"
+
+extern char** environ;
+
+namespace loomrun {
+
+namespace {
+
+class PosixProcessRunner : public ProcessRunner {
+ public:
+  ProcessResult run(const std::u16string& program, const std::vector<std::u16string>& arguments,
+                    const std::u16string& currentDirectory) override {
+    ProcessResult result;
+    std::string narrowProgram = toUtf8(program);
+    std::vector<std::string> narrowArguments;
+    narrowArguments.push_back(narrowProgram);
+    for (const std::u16string& argument : arguments) narrowArguments.push_back(toUtf8(argument));
+    std::vector<char*> argv;
+    for (std::string& argument : narrowArguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    if (int error = posix_spawn_file_actions_init(&actions); error != 0) {
+      result.startError = static_cast<unsigned long>(error);
+      return result;
+    }
+    std::string directory = toUtf8(currentDirectory);
+    if (!directory.empty()) {
+      if (int error = posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+          error != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        result.startError = static_cast<unsigned long>(error);
+        return result;
+      }
+    }
+    pid_t child = 0;
+    // posix_spawn, not posix_spawnp: the program is a path, never looked up.
+    int error = ::posix_spawn(&child, narrowProgram.c_str(), &actions, nullptr, argv.data(),
+                              environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) {
+      result.startError = static_cast<unsigned long>(error);
+      return result;
+    }
+    result.started = true;
+    int status = 0;
+    pid_t waited;
+    do {
+      waited = ::waitpid(child, &status, 0);
+    } while (waited < 0 && errno == EINTR);
+    if (waited == child) {
+      if (WIFEXITED(status)) {
+        result.exitCode = static_cast<unsigned long>(WEXITSTATUS(status));
+      } else if (WIFSIGNALED(status)) {
+        // A killed child failed; report it as the shell does.
+        result.exitCode = 128 + static_cast<unsigned long>(WTERMSIG(status));
+      }
+    }
+    return result;
+  }
+};
+
+}  // namespace
+
+ProcessRunner& systemProcessRunner() {
+  static PosixProcessRunner runner;
+  return runner;
+}
+
+}  // namespace loomrun
