@@ -1,0 +1,79 @@
+#include "atomic_output.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace morphex {
+namespace {
+
+std::string systemError() { return std::strerror(errno); }
+
+}  // namespace
+
+AtomicOutput::AtomicOutput(std::string finalPath) : finalPath_(std::move(finalPath)) {}
+
+AtomicOutput::~AtomicOutput() { discard(); }
+
+bool AtomicOutput::create(std::string& error) {
+  discard();
+  size_t slash = finalPath_.rfind('/');
+  std::string directory = slash == std::string::npos ? std::string() : finalPath_.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? finalPath_ : finalPath_.substr(slash + 1);
+  if (name.empty()) {
+    error = "the output path names a directory: " + finalPath_;
+    return false;
+  }
+  // The same directory keeps the final rename on one file system, so it
+  // cannot leave a half-copied file behind.
+  std::string base = directory + "." + name + ".morphex-" + std::to_string(getpid());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string candidate = base + (attempt ? "-" + std::to_string(attempt) : "") + ".tmp";
+    int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+      temporaryPath_ = candidate;
+      return true;
+    }
+    if (errno != EEXIST) {
+      error = "cannot create a file beside " + finalPath_ + ": " + systemError();
+      return false;
+    }
+  }
+  error = "cannot find a free temporary name beside " + finalPath_;
+  return false;
+}
+
+bool AtomicOutput::commit(std::string& error) {
+  if (temporaryPath_.empty()) {
+    error = "nothing was written for " + finalPath_;
+    return false;
+  }
+  int fd = ::open(temporaryPath_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || ::fsync(fd) != 0) {
+    error = "cannot flush " + temporaryPath_ + ": " + systemError();
+    if (fd >= 0) ::close(fd);
+    discard();
+    return false;
+  }
+  ::close(fd);
+  if (std::rename(temporaryPath_.c_str(), finalPath_.c_str()) != 0) {
+    error = "cannot replace " + finalPath_ + ": " + systemError();
+    discard();
+    return false;
+  }
+  temporaryPath_.clear();
+  return true;
+}
+
+void AtomicOutput::discard() {
+  if (!temporaryPath_.empty()) {
+    ::unlink(temporaryPath_.c_str());
+    temporaryPath_.clear();
+  }
+}
+
+}  // namespace morphex
