@@ -1,0 +1,33 @@
+# Cross-compiling loomrun.exe for 64-bit Windows with MinGW-w64 on Debian.
+# The posix-thread variants of the compilers are used so that std::thread
+# and std::mutex work; the top-level CMakeLists.txt links libgcc and
+# libstdc++ statically so the .exe needs nothing but Windows.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(LOOMRUN_MINGW_TRIPLET x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${LOOMRUN_MINGW_TRIPLET}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${LOOMRUN_MINGW_TRIPLET}-g++-posix)
+set(CMAKE_RC_COMPILER ${LOOMRUN_MINGW_TRIPLET}-windres)
+
+# Libraries and headers only from the MinGW sysroot and from prefixes named
+# in CMAKE_PREFIX_PATH (such as a cross-built GoogleTest); programs (python3,
+# wine) from the host.
+set(CMAKE_FIND_ROOT_PATH /usr/${LOOMRUN_MINGW_TRIPLET})
+# A prefix of cross-built or header-only extras (GoogleTest, RapidJSON's
+# headers), so that the host's /usr/include never reaches the compiler.
+if(LOOMRUN_CROSS_PREFIX)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${LOOMRUN_CROSS_PREFIX})
+endif()
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Test executables cannot run on the build machine: list GoogleTest cases
+# when CTest runs (under wine), not after linking.
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
+find_program(LOOMRUN_WINE wine)
+if(LOOMRUN_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${LOOMRUN_WINE})
+endif()

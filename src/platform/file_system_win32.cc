@@ -1,0 +1,170 @@
+#include <windows.h>
+
+#include "platform/file_system.h"
+
+namespace loomrun {
+
+namespace {
+
+const wchar_t* wide(const std::u16string& text) {
+  return reinterpret_cast<const wchar_t*>(text.c_str());
+}
+
+constexpr DWORD kPieceLimit = 1u << 30;
+
+class HandleCloser {
+ public:
+  explicit HandleCloser(HANDLE handle) : handle_(handle) {}
+  HandleCloser(const HandleCloser&) = delete;
+  HandleCloser& operator=(const HandleCloser&) = delete;
+  ~HandleCloser() {
+    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+  }
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+class WindowsReadableFile : public ReadableFile {
+ public:
+  explicit WindowsReadableFile(HANDLE handle) : handle_(handle) {}
+  ~WindowsReadableFile() override { ::CloseHandle(handle_); }
+
+  bool size(std::uint64_t& size) override {
+    LARGE_INTEGER value;
+    if (!::GetFileSizeEx(handle_, &value)) return false;
+    size = static_cast<std::uint64_t>(value.QuadPart);
+    return true;
+  }
+
+  std::int64_t read(char* buffer, std::size_t capacity) override {
+    DWORD wanted = capacity > kPieceLimit ? kPieceLimit : static_cast<DWORD>(capacity);
+    DWORD got = 0;
+    if (!::ReadFile(handle_, buffer, wanted, &got, nullptr)) return -1;
+    return got;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+HANDLE openShared(const std::u16string& path) {
+  return ::CreateFileW(wide(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+bool writeAll(HANDLE handle, std::string_view content, unsigned long& error) {
+  while (!content.empty()) {
+    DWORD piece = content.size() > kPieceLimit ? kPieceLimit : static_cast<DWORD>(content.size());
+    DWORD written = 0;
+    if (!::WriteFile(handle, content.data(), piece, &written, nullptr)) {
+      error = ::GetLastError();
+      return false;
+    }
+    content.remove_prefix(written);
+  }
+  return true;
+}
+
+bool writeWith(const std::u16string& path, std::string_view content, DWORD access,
+               DWORD disposition, unsigned long& error) {
+  HandleCloser file(::CreateFileW(wide(path), access, FILE_SHARE_READ, nullptr, disposition,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file.get() == INVALID_HANDLE_VALUE) {
+    error = ::GetLastError();
+    return false;
+  }
+  return writeAll(file.get(), content, error);
+}
+
+class WindowsFileSystem : public FileSystem {
+ public:
+  bool exists(const std::u16string& path) override {
+    return ::GetFileAttributesW(wide(path)) != INVALID_FILE_ATTRIBUTES;
+  }
+
+  bool isDirectory(const std::u16string& path) override {
+    DWORD attributes = ::GetFileAttributesW(wide(path));
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  }
+
+  std::unique_ptr<ReadableFile> openForSharedReading(const std::u16string& path) override {
+    HANDLE handle = openShared(path);
+    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    return std::make_unique<WindowsReadableFile>(handle);
+  }
+
+  bool readFile(const std::u16string& path, std::string& content) override {
+    HandleCloser file(openShared(path));
+    if (file.get() == INVALID_HANDLE_VALUE) return false;
+    std::string data;
+    char buffer[65536];
+    for (;;) {
+      DWORD got = 0;
+      if (!::ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) return false;
+      if (got == 0) break;
+      data.append(buffer, got);
+    }
+    content = std::move(data);
+    return true;
+  }
+
+  bool writeFile(const std::u16string& path, std::string_view content,
+                 unsigned long& error) override {
+    return writeWith(path, content, GENERIC_WRITE, CREATE_ALWAYS, error);
+  }
+
+  bool appendFile(const std::u16string& path, std::string_view content,
+                  unsigned long& error) override {
+    return writeWith(path, content, FILE_APPEND_DATA, OPEN_ALWAYS, error);
+  }
+
+  bool copyFile(const std::u16string& from, const std::u16string& to,
+                unsigned long& error) override {
+    if (::CopyFileW(wide(from), wide(to), FALSE)) return true;
+    error = ::GetLastError();
+    return false;
+  }
+
+  bool renameFile(const std::u16string& from, const std::u16string& to,
+                  unsigned long& error) override {
+    if (::MoveFileExW(wide(from), wide(to), MOVEFILE_REPLACE_EXISTING)) return true;
+    error = ::GetLastError();
+    return false;
+  }
+
+  bool deleteFile(const std::u16string& path) override {
+    return ::DeleteFileW(wide(path)) != 0;
+  }
+
+  bool createDirectory(const std::u16string& path, unsigned long& error) override {
+    if (::CreateDirectoryW(wide(path), nullptr)) return true;
+    error = ::GetLastError();
+    return false;
+  }
+
+  bool listDirectory(const std::u16string& path, std::vector<DirectoryEntry>& entries) override {
+    std::u16string pattern = path + u"\\*";
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileW(wide(pattern), &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    entries.clear();
+    do {
+      std::u16string name(reinterpret_cast<const char16_t*>(found.cFileName));
+      if (name == u"." || name == u"..") continue;
+      entries.push_back({name, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return true;
+  }
+};
+
+}  // namespace
+
+FileSystem& systemFileSystem() {
+  static WindowsFileSystem fileSystem;
+  return fileSystem;
+}
+
+}  // namespace loomrun
