@@ -1,0 +1,124 @@
+#include "spell/ignore_list.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "app/format.h"
+#include "platform/console.h"
+#include "platform/file_lock.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "spell/dictionary.h"
+
+namespace loomrun {
+
+namespace {
+
+// Lines are read into a 512-byte buffer: at most 511 bytes per piece.
+constexpr std::size_t kPieceLength = 511;
+
+#ifdef _WIN32
+constexpr std::string_view kLineEnd = "\r\n";
+#else
+constexpr std::string_view kLineEnd = "\n";
+#endif
+
+void reportCannotOpen(Host& host, const RunOptions& options) {
+  host.console.writeError(u"cannot open ignore file: " + options.ignoreListPath + u"\n");
+}
+
+}  // namespace
+
+std::vector<std::string> parseIgnoreEntries(std::string_view content) {
+  std::vector<std::string> entries;
+  std::size_t position = 0;
+  while (position < content.size()) {
+    std::size_t limit = std::min(content.size(), position + kPieceLength);
+    std::size_t newline = content.find('\n', position);
+    std::size_t end = newline != std::string_view::npos && newline < limit ? newline + 1 : limit;
+    std::string_view piece = content.substr(position, end - position);
+    position = end;
+    // A NUL byte ends the piece as it would end a C string.
+    piece = piece.substr(0, piece.find('\0'));
+    while (!piece.empty() && (piece.back() == '\n' || piece.back() == '\r')) piece.remove_suffix(1);
+    if (!piece.empty()) entries.emplace_back(piece);
+  }
+  return entries;
+}
+
+std::vector<std::string> readIgnoreEntries(const std::u16string& path, FileSystem& fileSystem) {
+  std::string content;
+  if (!fileSystem.readFile(path, content)) return {};
+#ifdef _WIN32
+  content = fromCrLfLineEnds(content);
+#endif
+  return parseIgnoreEntries(content);
+}
+
+void loadIgnoreList(const std::u16string& path, SpellDictionary& primary,
+                    SpellDictionary* cyrillic, FileSystem& fileSystem) {
+  for (const std::string& entry : readIgnoreEntries(path, fileSystem)) {
+    primary.add(entry);
+    if (cyrillic != nullptr) cyrillic->add(entry);
+  }
+}
+
+int runIgnoreCommand(RunOptions& options, Host& host) {
+  FileSystem& fileSystem = host.fileSystem;
+  std::string word = toUtf8(options.ignoreWord);
+
+  if (options.ignoreGet) {
+    std::string listing;
+    for (const std::string& entry : readIgnoreEntries(options.ignoreListPath, fileSystem)) {
+      listing += entry;
+      listing += '\n';
+    }
+    host.console.writeOutputBytes(listing);
+    return 0;
+  }
+
+  // Without the lock file (say, a read-only directory) the command still
+  // runs, as it would have without locking.
+  std::unique_ptr<FileLock> lock = FileLock::acquire(options.ignoreListPath + u".lock");
+  std::vector<std::string> entries = readIgnoreEntries(options.ignoreListPath, fileSystem);
+  auto found = std::find(entries.begin(), entries.end(), word);
+
+  if (options.ignoreAdd) {
+    if (found != entries.end()) {
+      host.console.writeOutputBytes("'" + word + "' is already in the ignore list\n");
+      return 0;
+    }
+    unsigned long error = 0;
+    if (!fileSystem.appendFile(options.ignoreListPath, word + std::string(kLineEnd), error)) {
+      reportCannotOpen(host, options);
+      return 1;
+    }
+    host.console.writeOutputBytes("added '" + word + "' to ignore list\n");
+    return 0;
+  }
+
+  if (found == entries.end()) {
+    host.console.writeOutputBytes("'" + word + "' not found in ignore list\n");
+    return 0;
+  }
+  entries.erase(found);
+  std::string content;
+  for (const std::string& entry : entries) {
+    content += entry;
+    content += kLineEnd;
+  }
+  // Readers see the old list or the new one, never half of either.
+  std::u16string temporary = options.ignoreListPath + u"." + decimalText(processId()) + u".tmp";
+  unsigned long error = 0;
+  if (!fileSystem.writeFile(temporary, content, error) ||
+      !fileSystem.renameFile(temporary, options.ignoreListPath, error)) {
+    fileSystem.deleteFile(temporary);
+    reportCannotOpen(host, options);
+    return 1;
+  }
+  host.console.writeOutputBytes("removed '" + word + "' from ignore list\n");
+  return 0;
+}
+
+}  // namespace loomrun

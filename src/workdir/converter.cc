@@ -1,0 +1,41 @@
+#include "workdir/converter.h"
+
+#include <string>
+#include <vector>
+
+#include "app/format.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "workdir/prepare.h"
+
+namespace loomrun {
+
+bool runConverter(const std::u16string& converterDirectory, const std::u16string& inputPath,
+                  const std::u16string& outputPath, Host& host) {
+  std::u16string converterPath = converterDirectory + kPathSeparator + converterFileName();
+  if (!host.fileSystem.exists(converterPath)) {
+    host.console.writeError(u"[convert] " + converterFileName() + u" not found: " + converterPath +
+                            u"\n");
+    return false;
+  }
+  ProcessResult result =
+      host.processRunner.run(converterPath, {inputPath, outputPath}, converterDirectory);
+  if (!result.started) {
+    host.console.writeError(u"[convert] CreateProcess failed (error " +
+                            decimalText(result.startError) + u")\n");
+    return false;
+  }
+  return result.exitCode == 0;
+}
+
+int runConvertMode(RunOptions& options, Host& host) {
+  if (options.inputPath.empty() || options.outputPath.empty()) {
+    host.console.writeError(u"-conv requires -i <input> and -o <output>\n");
+    return 1;
+  }
+  return runConverter(options.exeDirectory, options.inputPath, options.outputPath, host) ? 0 : 2;
+}
+
+}  // namespace loomrun

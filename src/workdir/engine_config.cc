@@ -1,0 +1,80 @@
+#include "workdir/engine_config.h"
+
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+
+namespace loomrun {
+
+namespace {
+
+bool isWellFormedUtf8(std::string_view bytes) {
+  return toUtf8(fromUtf8(bytes)) == bytes && bytes.find('\0') == std::string_view::npos;
+}
+
+// One byte per character where the engine cannot misread it; the engine
+// takes the whole file as UTF-8 when it is well-formed UTF-8, else as
+// ISO-8859-1, so a one-byte form that happens to be valid UTF-8 (or a path
+// with characters from U+0100 on) is written as UTF-8 instead.
+std::string encodePath(const std::u16string& path) {
+  std::string oneByte;
+  bool fitsOneByte = true;
+  bool ascii = true;
+  for (char16_t c : path) {
+    if (c >= 0x100) {
+      fitsOneByte = false;
+      break;
+    }
+    if (c >= 0x80) ascii = false;
+    oneByte += static_cast<char>(c);
+  }
+  if (fitsOneByte && (ascii || !isWellFormedUtf8(oneByte))) return oneByte;
+  return toUtf8(path);
+}
+
+std::string escapeMarkup(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string engineConfigText(const std::u16string& editorPath) {
+  std::u16string normalised = editorPath;
+  while (!normalised.empty() && (normalised.back() == u'\\' || normalised.back() == u'/')) {
+    normalised.pop_back();
+  }
+  for (char16_t& c : normalised) {
+    if (c == u'\\') c = u'/';
+  }
+  std::string p = escapeMarkup(encodePath(normalised));
+  std::string text;
+  text += "<Settings>\n";
+  text += "<file>nimbet.js</file>\n";
+  text += "<file>" + p + "/editors/vellum/common/Native/dovrel.js</file>\n";
+  text += "<fonthoard>" + p + "/editors/vellum/common/Fonthoard.js</fonthoard>\n";
+  text += "<file>" + p + "/editors/portico/vendor/sarnex/sarnex-all-min.js</file>\n";
+  text += "<vellum>" + p + "/editors/vellum</vellum>\n";
+  text += "</Settings>\n";
+  return text;
+}
+
+void writeEngineConfig(const std::u16string& preparedDirectory, const std::u16string& editorPath,
+                       FileSystem& fileSystem, Console& console) {
+  std::u16string path = preparedDirectory + kPathSeparator + u"Inkvane.config";
+  unsigned long error = 0;
+  if (!fileSystem.writeFile(path, toCrLfLineEnds(engineConfigText(editorPath)), error)) {
+    console.writeError(u"[setup] cannot write Inkvane.config\n");
+  }
+}
+
+}  // namespace loomrun

@@ -1,0 +1,174 @@
+#include "workdir/prepare.h"
+
+#include <memory>
+#include <vector>
+
+#include "app/format.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
+#include "workdir/engine_config.h"
+
+namespace loomrun {
+
+namespace {
+
+constexpr std::string_view kSearchedDefinition = "function NativeOpenFileData(t,i,n,e){";
+constexpr std::string_view kPatchedDefinition = "function NativeOpenFileData(t,i,n,e){e=e||{};";
+constexpr std::size_t kCompareBlock = 65536;
+
+std::u16string joinPath(const std::u16string& directory, std::u16string_view name) {
+  std::u16string path = directory;
+  path += kPathSeparator;
+  path += name;
+  return path;
+}
+
+// A name beside the target that no concurrent run shares, so a half-written
+// file is never seen under the target's name.
+std::u16string temporaryNameFor(const std::u16string& directory, std::u16string_view name) {
+  return joinPath(directory, u"." + std::u16string(name) + u"." + decimalText(processId()) + u".tmp");
+}
+
+void reportSourceMissing(Console& console, const std::u16string& source) {
+  console.writeError(u"[setup] source not found: " + source + u"\n");
+}
+
+void reportCopyFailure(Console& console, std::u16string_view name, unsigned long error) {
+  console.writeError(u"[setup] failed to copy " + std::u16string(name) + u" (error " +
+                     decimalText(error) + u")\n");
+}
+
+// Copies through a temporary name and renames it into place.
+bool copyIntoPlace(const std::u16string& source, const std::u16string& directory,
+                   std::u16string_view name, FileSystem& fileSystem, unsigned long& error) {
+  std::u16string temporary = temporaryNameFor(directory, name);
+  if (!fileSystem.copyFile(source, temporary, error) ||
+      !fileSystem.renameFile(temporary, joinPath(directory, name), error)) {
+    fileSystem.deleteFile(temporary);
+    return false;
+  }
+  return true;
+}
+
+void prepareConverter(const std::u16string& preparedDirectory, const std::u16string& editorPath,
+                      FileSystem& fileSystem, Console& console) {
+  std::u16string name = converterFileName();
+  std::u16string source = joinPath(joinPath(editorPath, u"converter"), name);
+  if (!fileSystem.exists(source)) {
+    reportSourceMissing(console, source);
+    return;
+  }
+  if (filesEqual(source, joinPath(preparedDirectory, name), fileSystem)) return;
+  unsigned long error = 0;
+  if (!copyIntoPlace(source, preparedDirectory, name, fileSystem, error)) {
+    reportCopyFailure(console, name, error);
+  }
+}
+
+void prepareConverterFolder(const std::u16string& preparedDirectory,
+                            const std::u16string& editorPath, FileSystem& fileSystem,
+                            Console& console) {
+  std::u16string destination = joinPath(preparedDirectory, u"empty");
+  if (fileSystem.exists(destination)) return;
+  std::u16string source = joinPath(joinPath(editorPath, u"converter"), u"empty");
+  if (!fileSystem.exists(source)) {
+    reportSourceMissing(console, source);
+    return;
+  }
+  copyDirectoryTree(source, destination, fileSystem, console);
+}
+
+// The copy is patched under its temporary name, so nimbet.js appears only
+// whole and already patched.
+void prepareNativeScript(const std::u16string& preparedDirectory, const std::u16string& editorPath,
+                         FileSystem& fileSystem, Console& console) {
+  constexpr std::u16string_view name = u"nimbet.js";
+  std::u16string target = joinPath(preparedDirectory, name);
+  if (fileSystem.exists(target)) return;
+  std::u16string source = editorPath;
+  for (std::u16string_view part : {u"editors", u"vellum", u"common", u"Native", u"nimbet.js"}) {
+    source = joinPath(source, part);
+  }
+  if (!fileSystem.exists(source)) {
+    reportSourceMissing(console, source);
+    return;
+  }
+  std::u16string temporary = temporaryNameFor(preparedDirectory, name);
+  unsigned long error = 0;
+  bool placed = fileSystem.copyFile(source, temporary, error);
+  if (placed) {
+    std::string content;
+    if (fileSystem.readFile(temporary, content)) {
+      std::string patched = patchedNativeScript(content);
+      if (!patched.empty()) placed = fileSystem.writeFile(temporary, patched, error);
+    }
+  }
+  if (placed) placed = fileSystem.renameFile(temporary, target, error);
+  if (!placed) {
+    fileSystem.deleteFile(temporary);
+    reportCopyFailure(console, name, error);
+  }
+}
+
+}  // namespace
+
+std::u16string converterFileName() { return u"morphex" + std::u16string(kExecutableSuffix); }
+
+void prepareWorkDirectory(const std::u16string& preparedDirectory, const std::u16string& editorPath,
+                          FileSystem& fileSystem, Console& console) {
+  prepareConverter(preparedDirectory, editorPath, fileSystem, console);
+  writeEngineConfig(preparedDirectory, editorPath, fileSystem, console);
+  prepareConverterFolder(preparedDirectory, editorPath, fileSystem, console);
+  prepareNativeScript(preparedDirectory, editorPath, fileSystem, console);
+}
+
+bool filesEqual(const std::u16string& first, const std::u16string& second, FileSystem& fileSystem) {
+  std::unique_ptr<ReadableFile> firstFile = fileSystem.openForSharedReading(first);
+  if (!firstFile) return false;
+  std::unique_ptr<ReadableFile> secondFile = fileSystem.openForSharedReading(second);
+  if (!secondFile) return false;
+  std::uint64_t firstSize = 0, secondSize = 0;
+  if (!firstFile->size(firstSize) || !secondFile->size(secondSize) || firstSize != secondSize) {
+    return false;
+  }
+  std::vector<char> firstBlock(kCompareBlock), secondBlock(kCompareBlock);
+  for (;;) {
+    std::int64_t firstCount = firstFile->read(firstBlock.data(), kCompareBlock);
+    if (firstCount <= 0) return true;
+    std::int64_t secondCount = secondFile->read(secondBlock.data(), kCompareBlock);
+    if (secondCount != firstCount) return false;
+    if (!std::equal(firstBlock.begin(), firstBlock.begin() + firstCount, secondBlock.begin())) {
+      return false;
+    }
+  }
+}
+
+void copyDirectoryTree(const std::u16string& source, const std::u16string& destination,
+                       FileSystem& fileSystem, Console& console) {
+  unsigned long ignored = 0;
+  fileSystem.createDirectory(destination, ignored);
+  std::vector<DirectoryEntry> entries;
+  if (!fileSystem.listDirectory(source, entries)) return;
+  for (const DirectoryEntry& entry : entries) {
+    if (entry.name == u"." || entry.name == u"..") continue;
+    std::u16string from = joinPath(source, entry.name);
+    std::u16string to = joinPath(destination, entry.name);
+    if (entry.isDirectory) {
+      copyDirectoryTree(from, to, fileSystem, console);
+      continue;
+    }
+    unsigned long error = 0;
+    if (!fileSystem.copyFile(from, to, error)) reportCopyFailure(console, to, error);
+  }
+}
+
+std::string patchedNativeScript(std::string_view content) {
+  std::string text = fromCrLfLineEnds(content);
+  std::size_t found = text.find(kSearchedDefinition);
+  if (found == std::string::npos) return {};
+  text.replace(found, kSearchedDefinition.size(), kPatchedDefinition);
+  return toCrLfLineEnds(text);
+}
+
+}  // namespace loomrun
