@@ -1,0 +1,4 @@
+#include "document.h"
+
+namespace inkvane::model {
+}  // namespace inkvane::model

@@ -1,0 +1,65 @@
+// The XML element layer: small operations on the parsed pugixml tree of a
+// part, edited in place. Names carry their usual prefixes ("w:p"); children
+// are inserted in the order the schema gives, and elements this layer does
+// not know are left where they are.
+#ifndef INKVANE_MODEL_XML_H_
+#define INKVANE_MODEL_XML_H_
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <pugixml.hpp>
+
+namespace inkvane::model::xml {
+
+// The order of a parent's children as a list of names; children whose name
+// is not listed count as coming after all listed ones.
+using ChildOrder = std::vector<std::string_view>;
+
+const ChildOrder& runPropertiesOrder();        // w:rPr
+const ChildOrder& paragraphPropertiesOrder();  // w:pPr
+const ChildOrder& styleOrder();                // w:style
+const ChildOrder& tablePropertiesOrder();      // w:tblPr
+const ChildOrder& cellPropertiesOrder();       // w:tcPr
+const ChildOrder& sectionPropertiesOrder();    // w:sectPr
+const ChildOrder& settingsOrder();             // w:settings
+const ChildOrder& levelOrder();                // w:lvl
+
+// The first child of that name; empty when none.
+pugi::xml_node child(pugi::xml_node parent, std::string_view name);
+// The first child of that name, made in schema order when missing.
+pugi::xml_node ensureChild(pugi::xml_node parent, std::string_view name,
+                           const ChildOrder& order);
+// A new child of that name, placed in schema order (after existing ones of
+// the same name).
+pugi::xml_node insertChild(pugi::xml_node parent, std::string_view name,
+                           const ChildOrder& order);
+// A child made first in the parent (w:pPr, w:rPr, w:tblPr, w:tcPr, w:trPr).
+pugi::xml_node ensureFirstChild(pugi::xml_node parent, std::string_view name);
+void removeChildren(pugi::xml_node parent, std::string_view name);
+
+// w:val of a child ("w:jc" -> "both"); empty when the child or value is missing.
+std::string childValue(pugi::xml_node parent, std::string_view name);
+// A toggle property (w:b, w:i, ...): nullopt-like tri-state as -1 unset,
+// 0 off, 1 on ("0", "false", "off" are off).
+int toggleValue(pugi::xml_node parent, std::string_view name);
+bool isTrue(std::string_view value);
+
+// Attribute by name; empty attribute when missing.
+pugi::xml_attribute attribute(pugi::xml_node node, std::string_view name);
+void setAttribute(pugi::xml_node node, std::string_view name, std::string_view value);
+// Integer value of an attribute; `fallback` when missing or malformed.
+long long intAttribute(pugi::xml_node node, std::string_view name, long long fallback);
+
+// Deepest element nesting below node (node itself is depth 1); stops
+// counting at `limit` + 1. Iterative, so any depth is safe.
+int depthOf(pugi::xml_node node, int limit);
+
+// Serialises a part root (with its XML declaration) as UTF-8.
+std::string serialize(pugi::xml_node root);
+
+}  // namespace inkvane::model::xml
+
+#endif  // INKVANE_MODEL_XML_H_
