@@ -1,0 +1,97 @@
+#include "app/installation.h"
+
+#include <gtest/gtest.h>
+
+#include "app/paths.h"
+#include "platform/environment.h"
+#include "platform/paths.h"
+
+namespace loomrun {
+namespace {
+
+std::u16string withSeparators(std::u16string path) {
+  for (char16_t& c : path) {
+    if (c == u'|') c = kPathSeparator;
+  }
+  return path;
+}
+
+TEST(ResolveEditorPathTest, OptionThenRecordedThenDefault) {
+  struct Case {
+    bool given;
+    std::u16string option, recorded, expected;
+  } cases[] = {
+      {true, u"|opt|suite|||", u"|recorded", u"|opt|suite"},
+      {true, u"", u"|recorded", u""},
+      {false, u"", u"|recorded|", u"|recorded"},
+      {false, u"", u"", u"|default"},
+      {false, u"ignored", u"", u"|default"},
+      {true, u"|", u"|recorded", u""},
+  };
+  for (const Case& c : cases) {
+    RunOptions options;
+    options.editorPathGiven = c.given;
+    options.editorPath = withSeparators(c.option);
+    resolveEditorPath(options, withSeparators(c.recorded), withSeparators(u"|default"));
+    EXPECT_EQ(options.editorPath, withSeparators(c.expected));
+  }
+}
+
+TEST(ExtendSearchPathTest, ConverterAndEditorDirectoriesComeFirst) {
+  std::u16string list(1, kPathListSeparator);
+  EXPECT_EQ(extendedSearchPath(withSeparators(u"|s"), u"old"),
+            withSeparators(u"|s|converter") + list + withSeparators(u"|s") + list + u"old");
+  // An empty editor path still leads with its (empty) entry.
+  EXPECT_EQ(extendedSearchPath(u"", u"old"), withSeparators(u"|converter") + list + list + u"old");
+#ifndef _WIN32
+  // No trailing empty entry, which would mean the current directory.
+  EXPECT_EQ(extendedSearchPath(u"/s", u""), u"/s/converter:/s");
+#else
+  EXPECT_EQ(extendedSearchPath(u"C:", u""), u"C:\\converter;C:;");
+#endif
+}
+
+TEST(ExtendSearchPathTest, ChangesThisProcessesPath) {
+  std::optional<std::u16string> saved = getEnvironmentVariable(u"PATH");
+  setEnvironmentVariable(u"PATH", u"before");
+  extendSearchPath(withSeparators(u"|suite"));
+  EXPECT_EQ(getEnvironmentVariable(u"PATH"), extendedSearchPath(withSeparators(u"|suite"), u"before"));
+  setEnvironmentVariable(u"PATH", saved.value_or(u""));
+}
+
+#ifndef _WIN32
+TEST(DefaultEditorPathTest, RelativeSettingIsResolvedBesideTheExecutable) {
+  std::u16string path = defaultEditorPath();
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(path[0], u'/');
+  EXPECT_EQ(path.find(u"/../"), std::u16string::npos);
+  EXPECT_NE(path.back(), u'/');
+}
+#endif
+
+TEST(LowerExtensionTest, Cases) {
+  struct Case {
+    std::u16string path, expected;
+  } cases[] = {
+      {u"Report.DOCX", u"docx"},  {u"archive.tar.gz", u"gz"}, {u"noext", u""},
+      {u"ends.", u""},            {u"dir.d/file", u"d/file"}, {u"", u""},
+      {u".JSON", u"json"},        {u"x.\u00C9T", u"\u00C9t"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(lowerExtension(std::u16string_view(c.path)), c.expected);
+  }
+  EXPECT_EQ(lowerExtension(std::string_view("IMG.PNG")), "png");
+  EXPECT_EQ(lowerExtension(std::string_view("a.\xC3\x89Z")), "\xC3\x89z");
+  EXPECT_EQ(lowerExtension(std::string_view("none")), "");
+}
+
+TEST(ExeDirectoryTest, IsTheTestBinarysDirectory) {
+  std::u16string directory = exeDirectory();
+  std::u16string module = moduleFileName();
+  ASSERT_FALSE(module.empty());
+  EXPECT_EQ(module.substr(0, directory.size() + 1), directory + kPathSeparator);
+  EXPECT_EQ(module.find(kPathSeparator, directory.size() + 1), std::u16string::npos);
+}
+
+}  // namespace
+}  // namespace loomrun

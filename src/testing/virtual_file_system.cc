@@ -1,0 +1,165 @@
+#include "testing/virtual_file_system.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/paths.h"
+#include "platform/text.h"
+
+namespace loomrun {
+
+namespace {
+
+std::u16string parentOf(const std::u16string& path) {
+  std::size_t separator = path.rfind(kPathSeparator);
+  return separator == std::u16string::npos ? std::u16string() : path.substr(0, separator);
+}
+
+class VirtualReadableFile : public ReadableFile {
+ public:
+  explicit VirtualReadableFile(std::string content) : content_(std::move(content)) {}
+  bool size(std::uint64_t& size) override {
+    size = content_.size();
+    return true;
+  }
+  std::int64_t read(char* buffer, std::size_t capacity) override {
+    std::size_t count = std::min(capacity, content_.size() - position_);
+    std::memcpy(buffer, content_.data() + position_, count);
+    position_ += count;
+    return static_cast<std::int64_t>(count);
+  }
+
+ private:
+  std::string content_;
+  std::size_t position_ = 0;
+};
+
+}  // namespace
+
+void VirtualFileSystem::addDirectory(const std::u16string& path) {
+  for (std::u16string directory = path; !directory.empty(); directory = parentOf(directory)) {
+    directories_[directory] = true;
+  }
+}
+
+void VirtualFileSystem::addFile(const std::u16string& path, std::string content) {
+  addDirectory(parentOf(path));
+  files_[path] = std::move(content);
+}
+
+std::string VirtualFileSystem::content(const std::u16string& path) const {
+  auto found = files_.find(path);
+  return found == files_.end() ? std::string() : found->second;
+}
+
+bool VirtualFileSystem::failing(const std::string& operation, const std::u16string& path) const {
+  auto range = failures.equal_range(operation);
+  return std::any_of(range.first, range.second, [&](const auto& entry) { return entry.second == path; });
+}
+
+bool VirtualFileSystem::parentExists(const std::u16string& path) const {
+  std::u16string parent = parentOf(path);
+  return parent.empty() || directories_.count(parent) != 0;
+}
+
+bool VirtualFileSystem::exists(const std::u16string& path) {
+  return files_.count(path) != 0 || directories_.count(path) != 0;
+}
+
+bool VirtualFileSystem::isDirectory(const std::u16string& path) {
+  return directories_.count(path) != 0;
+}
+
+std::unique_ptr<ReadableFile> VirtualFileSystem::openForSharedReading(const std::u16string& path) {
+  auto found = files_.find(path);
+  if (found == files_.end() || failing("read", path)) return nullptr;
+  ++reads;
+  return std::make_unique<VirtualReadableFile>(found->second);
+}
+
+bool VirtualFileSystem::readFile(const std::u16string& path, std::string& content) {
+  auto found = files_.find(path);
+  if (found == files_.end() || failing("read", path)) return false;
+  ++reads;
+  content = found->second;
+  return true;
+}
+
+bool VirtualFileSystem::writeFile(const std::u16string& path, std::string_view content,
+                                  unsigned long& error) {
+  operations.push_back("write " + toUtf8(path));
+  if (failing("write", path) || !parentExists(path) || directories_.count(path) != 0) {
+    error = failureError;
+    return false;
+  }
+  files_[path] = std::string(content);
+  return true;
+}
+
+bool VirtualFileSystem::appendFile(const std::u16string& path, std::string_view content,
+                                   unsigned long& error) {
+  operations.push_back("append " + toUtf8(path));
+  if (failing("append", path) || !parentExists(path) || directories_.count(path) != 0) {
+    error = failureError;
+    return false;
+  }
+  files_[path] += content;
+  return true;
+}
+
+bool VirtualFileSystem::copyFile(const std::u16string& from, const std::u16string& to,
+                                 unsigned long& error) {
+  operations.push_back("copy " + toUtf8(from) + " -> " + toUtf8(to));
+  auto source = files_.find(from);
+  if (source == files_.end() || failing("copy", to) || !parentExists(to) ||
+      directories_.count(to) != 0) {
+    error = failureError;
+    return false;
+  }
+  files_[to] = source->second;
+  return true;
+}
+
+bool VirtualFileSystem::renameFile(const std::u16string& from, const std::u16string& to,
+                                   unsigned long& error) {
+  operations.push_back("rename " + toUtf8(from) + " -> " + toUtf8(to));
+  auto source = files_.find(from);
+  if (source == files_.end() || failing("rename", to) || directories_.count(to) != 0) {
+    error = failureError;
+    return false;
+  }
+  std::string content = std::move(source->second);
+  files_.erase(source);
+  files_[to] = std::move(content);
+  return true;
+}
+
+bool VirtualFileSystem::deleteFile(const std::u16string& path) {
+  operations.push_back("delete " + toUtf8(path));
+  return files_.erase(path) != 0;
+}
+
+bool VirtualFileSystem::createDirectory(const std::u16string& path, unsigned long& error) {
+  operations.push_back("mkdir " + toUtf8(path));
+  if (failing("mkdir", path) || exists(path) || !parentExists(path)) {
+    error = failureError;
+    return false;
+  }
+  directories_[path] = true;
+  return true;
+}
+
+bool VirtualFileSystem::listDirectory(const std::u16string& path,
+                                      std::vector<DirectoryEntry>& entries) {
+  if (directories_.count(path) == 0 || failing("list", path)) return false;
+  entries.clear();
+  for (const auto& [name, unused] : directories_) {
+    if (parentOf(name) == path) entries.push_back({name.substr(path.size() + 1), true});
+  }
+  for (const auto& [name, unused] : files_) {
+    if (parentOf(name) == path) entries.push_back({name.substr(path.size() + 1), false});
+  }
+  return true;
+}
+
+}  // namespace loomrun

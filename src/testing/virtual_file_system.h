@@ -1,0 +1,61 @@
+// An in-memory file system that records what was done to it and can fail a
+// chosen operation on a chosen path.
+#ifndef LOOMRUN_TESTING_VIRTUAL_FILE_SYSTEM_H_
+#define LOOMRUN_TESTING_VIRTUAL_FILE_SYSTEM_H_
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace loomrun {
+
+class VirtualFileSystem : public FileSystem {
+ public:
+  // Creates the file and every missing parent folder.
+  void addFile(const std::u16string& path, std::string content);
+  void addDirectory(const std::u16string& path);
+  // The content of a file; empty when there is none.
+  std::string content(const std::u16string& path) const;
+  bool isFile(const std::u16string& path) const { return files_.count(path) != 0; }
+
+  bool exists(const std::u16string& path) override;
+  bool isDirectory(const std::u16string& path) override;
+  std::unique_ptr<ReadableFile> openForSharedReading(const std::u16string& path) override;
+  bool readFile(const std::u16string& path, std::string& content) override;
+  bool writeFile(const std::u16string& path, std::string_view content,
+                 unsigned long& error) override;
+  bool appendFile(const std::u16string& path, std::string_view content,
+                  unsigned long& error) override;
+  bool copyFile(const std::u16string& from, const std::u16string& to,
+                unsigned long& error) override;
+  bool renameFile(const std::u16string& from, const std::u16string& to,
+                  unsigned long& error) override;
+  bool deleteFile(const std::u16string& path) override;
+  bool createDirectory(const std::u16string& path, unsigned long& error) override;
+  bool listDirectory(const std::u16string& path, std::vector<DirectoryEntry>& entries) override;
+
+  // Operations done, in order, paths as UTF-8: "copy <from> -> <to>",
+  // "write <path>", "append <path>", "rename <from> -> <to>", "delete <path>",
+  // "mkdir <path>". Reads are not recorded; `reads` counts opened files.
+  std::vector<std::string> operations;
+  int reads = 0;
+
+  // An operation ("copy", "write", "append", "rename", "mkdir", "read",
+  // "list") whose target path (the destination of copy and rename, the
+  // opened file of read) is given here fails with `failureError`.
+  std::multimap<std::string, std::u16string> failures;
+  unsigned long failureError = 5;
+
+ private:
+  bool failing(const std::string& operation, const std::u16string& path) const;
+  bool parentExists(const std::u16string& path) const;
+
+  std::map<std::u16string, std::string> files_;
+  std::map<std::u16string, bool> directories_;
+};
+
+}  // namespace loomrun
+
+#endif  // LOOMRUN_TESTING_VIRTUAL_FILE_SYSTEM_H_
