@@ -1,9 +1,98 @@
 #include "engine/script_modes.h"
 
-namespace loomrun {
+#include <memory>
 
-// Placeholder until the script modes land.
-int runPageloomScript(RunOptions&, Host&) { return 2; }
-int runJsBody(RunOptions&, Host&) { return 2; }
+#include "app/format.h"
+#include "app/paths.h"
+#include "engine/engine.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
+#include "workdir/converter.h"
+
+namespace loomrun {
+namespace {
+
+std::u16string flag(bool value) { return value ? u"1" : u"0"; }
+
+}  // namespace
+
+bool isHtmlExtension(std::u16string_view extension) {
+  return extension == u"html" || extension == u"htm";
+}
+
+std::u16string nativeSaveType(std::u16string_view inputPath) {
+  std::u16string extension = lowerExtension(inputPath);
+  if (extension == u"pptx" || extension == u"ppt") return u"pptx";
+  if (extension == u"xlsx" || extension == u"xls") return u"xlsx";
+  if (extension == u"odp" || extension == u"ods") return extension;
+  return u"docx";
+}
+
+std::u16string htmlTemporaryPath(std::u16string_view documentType) {
+  std::u16string path = temporaryDirectory();
+  path += u"morphex_";
+  path += decimalText(processId());
+  path += u".";
+  path += documentType;
+  return path;
+}
+
+int runPageloomScript(RunOptions& options, Host& host) {
+  if (!host.engine.Initialize(options.workDirectory)) return 2;
+  std::unique_ptr<Pageloom> pageloom = host.engine.CreatePageloom();
+  pageloom->SetProperty("--work-directory", options.workDirectory);
+  bool ok = pageloom->Run(options.scriptPath);
+  host.console.writeOutput(u"Run(" + options.scriptPath + u") -> " + flag(ok) + u"\n");
+  host.engine.Dispose();
+  pageloom.reset();
+  return ok ? 0 : 2;
+}
+
+int runJsBody(RunOptions& options, Host& host) {
+  if (!host.engine.Initialize(options.workDirectory)) return 2;
+  std::unique_ptr<Pageloom> pageloom = host.engine.CreatePageloom();
+  pageloom->SetProperty("--work-directory", options.workDirectory);
+
+  std::u16string outputExtension = lowerExtension(std::u16string_view(options.outputPath));
+  bool html = isHtmlExtension(outputExtension);
+  std::u16string documentType = html ? nativeSaveType(options.inputPath) : outputExtension;
+
+  std::string script;
+  if (!host.fileSystem.readFile(options.scriptPath, script)) {
+    host.console.writeError(u"cannot open script: " + options.scriptPath + u"\n");
+    host.engine.Dispose();
+    pageloom.reset();
+    return 1;
+  }
+  // Read as text: CR LF line ends become LF.
+  script = fromCrLfLineEnds(script);
+
+  std::u16string saveTarget = html ? htmlTemporaryPath(documentType) : options.outputPath;
+  // Whatever holds the temporary name already (a stale file, or a link
+  // planted in a shared temporary directory) is removed, not written through.
+  if (html) host.fileSystem.deleteFile(saveTarget);
+  if (!options.inputPath.empty()) {
+    pageloom->OpenFile(options.inputPath, u"");
+  } else {
+    pageloom->CreateFile(documentType);
+  }
+  bool ok = pageloom->RunTextA(script);
+  host.console.writeOutput(u"RunTextA(" + options.scriptPath + u") -> " + flag(ok) + u"\n");
+  int saveCode = pageloom->SaveFile(documentType, saveTarget, nullptr);
+  host.console.writeOutput(u"SaveFile(" + saveTarget + u") -> " + decimalText(saveCode) + u"\n");
+  pageloom->CloseFile();
+  if (html) {
+    if (saveCode == 0) {
+      bool converted = runConverter(options.exeDirectory, saveTarget, options.outputPath, host);
+      if (!converted) host.console.writeError(u"morphex conversion failed\n");
+      saveCode = converted ? 0 : 2;
+    }
+    host.fileSystem.deleteFile(saveTarget);
+  }
+  host.engine.Dispose();
+  pageloom.reset();
+  return ok && saveCode == 0 ? 0 : 2;
+}
 
 }  // namespace loomrun

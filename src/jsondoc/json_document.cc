@@ -1,8 +1,110 @@
 #include "jsondoc/json_document.h"
 
-namespace loomrun {
+#include <memory>
 
-// Placeholder until JSON mode lands.
-int runJsonDocument(RunOptions&, Host&) { return 2; }
+#include "app/paths.h"
+#include "engine/engine.h"
+#include "jsondoc/bridge_script.h"
+#include "jsondoc/image_inlining.h"
+#include "jsondoc/json_text.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+
+namespace loomrun {
+namespace {
+
+std::u16string decimal(long long value) { return fromUtf8(std::to_string(value)); }
+
+int runNormalMode(Pageloom& pageloom, const std::string& documentText, const std::u16string& outputType,
+                  const RunOptions& options, Console& console) {
+  std::string script = buildPreamble(documentText);
+  script += bridgeScriptText();
+  pageloom.CreateFile(outputType);
+  bool ok = pageloom.RunTextA(script);
+  console.writeOutput(u"RunTextA(fromjson.js) -> " + decimal(ok ? 1 : 0) + u"\n");
+  int saveCode = pageloom.SaveFile(outputType, options.outputPath, nullptr);
+  console.writeOutput(u"SaveFile(" + options.outputPath + u") -> " + decimal(saveCode) + u"\n");
+  pageloom.CloseFile();
+  return ok && saveCode == 0 ? 0 : 2;
+}
+
+int runTemplateMode(Pageloom& pageloom, const std::string& templatePath, const std::string& documentText,
+                    const RunOptions& options, Host& host) {
+  std::string outputPath = toUtf8(options.outputPath);
+  std::string outputType = lowerExtension(std::string_view(outputPath));
+  if (outputType.empty()) outputType = "docx";
+  std::u16string scriptPath = templateScriptPath();
+  std::string script = buildTemplateScript(templatePath, documentText, outputType, outputPath);
+#ifdef _WIN32
+  script = toCrLfLineEnds(script);
+#endif
+  // Whatever holds the name already (a stale script, or a link planted in a
+  // shared temporary directory) is removed rather than written through.
+  host.fileSystem.deleteFile(scriptPath);
+  unsigned long error = 0;
+  if (!host.fileSystem.writeFile(scriptPath, script, error)) {
+    host.fileSystem.deleteFile(scriptPath);
+    host.console.writeError(u"cannot write temp script: " + scriptPath + u"\n");
+    return 1;
+  }
+  bool ok = pageloom.Run(scriptPath);
+  host.console.writeOutput(u"Run(template script) -> " + decimal(ok ? 1 : 0) + u"\n");
+  host.fileSystem.deleteFile(scriptPath);
+  return ok ? 0 : 2;
+}
+
+}  // namespace
+
+std::string buildTemplateScript(std::string_view templatePath, std::string_view documentText,
+                                std::string_view outputType, std::string_view outputPath) {
+  std::string script = "builder.OpenFile(\"";
+  script += jsStringEscape(templatePath);
+  script += "\", \"\");\n";
+  script += buildPreamble(documentText);
+  script += bridgeScriptText();
+  script += "\n";
+  script += "builder.SaveFile(\"";
+  script += jsStringEscape(outputType);
+  script += "\", \"";
+  script += jsStringEscape(outputPath);
+  script += "\");\n";
+  script += "builder.CloseFile();\n";
+  return script;
+}
+
+std::u16string templateScriptPath() {
+  return temporaryDirectory() + u"pageloom_tpl_" + decimal(static_cast<long long>(processId())) +
+         u".pageloom";
+}
+
+int runJsonDocument(RunOptions& options, Host& host) {
+  std::string raw;
+  if (!host.fileSystem.readFile(options.inputPath, raw)) {
+    host.console.writeError(u"cannot open JSON: " + options.inputPath + u"\n");
+    return 1;
+  }
+  std::string documentText = inlineImages(fromCrLfLineEnds(raw), host.fileSystem, host.console);
+  JsonCheck check = checkJsonText(documentText);
+  if (!check.wellFormed) {
+    host.console.writeError(u"no valid JSON in " + options.inputPath + u": " + fromUtf8(check.reason) +
+                            u" (offset " + decimal(static_cast<long long>(check.offset)) + u")\n");
+    return 1;
+  }
+  std::string templatePath = findJsonString(documentText, "template");
+  if (!templatePath.empty()) templatePath = resolveTemplatePath(templatePath, options.inputPath);
+  std::u16string outputType = lowerExtension(std::u16string_view(options.outputPath));
+
+  if (!host.engine.Initialize(options.workDirectory)) return 2;
+  std::unique_ptr<Pageloom> pageloom = host.engine.CreatePageloom();
+  pageloom->SetProperty("--work-directory", options.workDirectory);
+  int status = templatePath.empty()
+                   ? runNormalMode(*pageloom, documentText, outputType, options, host.console)
+                   : runTemplateMode(*pageloom, templatePath, documentText, options, host);
+  host.engine.Dispose();
+  pageloom.reset();
+  return status;
+}
 
 }  // namespace loomrun

@@ -1,0 +1,33 @@
+# Writes INPUT (a UTF-8 script) into OUTPUT as a C++ character array:
+# CR LF line ends become LF, a final line feed is added when missing, and
+# the terminating NUL is not part of the text.
+file(READ "${INPUT}" _hex HEX)
+string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," _bytes "${_hex}")
+string(REPLACE "'\\x0d','\\x0a'," "'\\x0a'," _bytes "${_bytes}")
+if(NOT _bytes MATCHES "'\\\\x0a',$")
+  string(APPEND _bytes "'\\x0a',")
+endif()
+# One line per 64 bytes or so keeps the header readable in an editor.
+string(REGEX REPLACE "(('[^']+',){64})" "\\1\n  " _bytes "${_bytes}")
+get_filename_component(_name "${INPUT}" NAME)
+set(_text "// Generated at build time from scripts/${_name}; do not edit.
+#ifndef LOOMRUN_GENERATED_FROMJSON_SCRIPT_H_
+#define LOOMRUN_GENERATED_FROMJSON_SCRIPT_H_
+
+namespace loomrun {
+
+inline constexpr char kFromJsonScriptBytes[] = {
+  ${_bytes}'\\0'};
+
+}  // namespace loomrun
+
+#endif  // LOOMRUN_GENERATED_FROMJSON_SCRIPT_H_
+")
+# Rewritten only when it changes, so that an untouched script rebuilds nothing.
+if(EXISTS "${OUTPUT}")
+  file(READ "${OUTPUT}" _old)
+  if(_old STREQUAL _text)
+    return()
+  endif()
+endif()
+file(WRITE "${OUTPUT}" "${_text}")

@@ -1,0 +1,183 @@
+#include "jsondoc/json_text.h"
+
+#include "platform/text.h"
+#include "rapidjson/error/en.h"
+#include "rapidjson/memorystream.h"
+#include "rapidjson/reader.h"
+
+namespace loomrun {
+namespace {
+
+bool isScanWhiteSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool isJsonWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kLineSeparator = "\xE2\x80\xA8";
+constexpr std::string_view kParagraphSeparator = "\xE2\x80\xA9";
+
+}  // namespace
+
+std::string decodeJsonStringValue(std::string_view text, std::size_t start,
+                                  std::size_t& closingQuote) {
+  std::string value;
+  std::size_t i = start;
+  while (i < text.size()) {
+    char c = text[i];
+    if (c == '"') {
+      closingQuote = i;
+      return value;
+    }
+    if (c == '\\') {
+      if (i + 1 >= text.size()) {
+        value += '\\';
+        ++i;
+        continue;
+      }
+      char next = text[i + 1];
+      if (next == 'n') {
+        value += '\n';
+      } else if (next == 'r') {
+        value += '\r';
+      } else if (next == 't') {
+        value += '\t';
+      } else {
+        value += next;
+      }
+      i += 2;
+      continue;
+    }
+    value += c;
+    ++i;
+  }
+  closingQuote = text.size();
+  return value;
+}
+
+std::string findJsonString(std::string_view text, std::string_view key) {
+  std::string needle;
+  needle.reserve(key.size() + 2);
+  needle += '"';
+  needle += key;
+  needle += '"';
+  if (text.size() < needle.size()) return {};
+  std::size_t at = text.find(needle);
+  if (at == std::string_view::npos) return {};
+  std::size_t i = at + needle.size();
+  while (i < text.size() && isScanWhiteSpace(text[i])) ++i;
+  if (i >= text.size() || text[i] != ':') return {};
+  ++i;
+  while (i < text.size() && isScanWhiteSpace(text[i])) ++i;
+  if (i >= text.size() || text[i] != '"') return {};
+  std::size_t end = 0;
+  return decodeJsonStringValue(text, i + 1, end);
+}
+
+bool isAbsolutePath(std::string_view path) {
+  if (path.empty()) return false;
+  if (path[0] == '/') return true;
+  if (path.size() >= 2 && path[1] == ':') return true;
+  return path.size() >= 2 && path[0] == '\\' && path[1] == '\\';
+}
+
+std::string resolveTemplatePath(std::string_view templatePath, std::u16string_view inputPath) {
+  if (isAbsolutePath(templatePath)) return std::string(templatePath);
+  std::string input = toUtf8(inputPath);
+  std::size_t backslash = input.rfind('\\');
+  std::size_t slash = input.rfind('/');
+  std::size_t separator;
+  if (backslash == std::string::npos) {
+    separator = slash;
+  } else if (slash == std::string::npos) {
+    separator = backslash;
+  } else {
+    separator = backslash > slash ? backslash : slash;
+  }
+  if (separator == std::string::npos) return std::string(templatePath);
+  std::string resolved = input.substr(0, separator + 1);
+  resolved += templatePath;
+  return resolved;
+}
+
+std::string jsStringEscape(std::string_view text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '"') {
+      escaped += "\\\"";
+    } else if (c == '\\') {
+      escaped += "\\\\";
+    } else if (c == '\n') {
+      escaped += "\\n";
+    } else if (c == '\r') {
+      escaped += "\\r";
+    } else if (text.substr(i, 3) == kLineSeparator) {
+      escaped += "\\u2028";
+      i += 2;
+    } else if (text.substr(i, 3) == kParagraphSeparator) {
+      escaped += "\\u2029";
+      i += 2;
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
+JsonCheck checkJsonText(std::string_view text) {
+  JsonCheck check;
+  std::size_t start = text.substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size() : 0;
+  rapidjson::MemoryStream stream(text.data() + start, text.size() - start);
+  rapidjson::BaseReaderHandler<> handler;
+  rapidjson::Reader reader;
+  // Numbers stay text, so that no size is "too big"; the iterative parser
+  // keeps deep nesting off the call stack; the rest of the text is checked
+  // below, because the parser would take an embedded NUL for the end.
+  constexpr unsigned kFlags = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag |
+                              rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseNumbersAsStringsFlag;
+  rapidjson::ParseResult result = reader.Parse<kFlags>(stream, handler);
+  if (result.IsError()) {
+    check.offset = start + result.Offset();
+    check.reason = rapidjson::GetParseError_En(result.Code());
+    return check;
+  }
+  for (std::size_t i = start + stream.Tell(); i < text.size(); ++i) {
+    if (!isJsonWhiteSpace(text[i])) {
+      check.offset = i;
+      check.reason = "The document root must not be followed by other values.";
+      return check;
+    }
+  }
+  check.wellFormed = true;
+  return check;
+}
+
+std::string buildPreamble(std::string_view documentText) {
+  std::string preamble = "var __docJson = ";
+  preamble.reserve(documentText.size() + 32);
+  std::size_t i = 0;
+  while (i < documentText.size()) {
+    std::size_t at = documentText.find('\xE2', i);
+    if (at == std::string_view::npos) break;
+    preamble.append(documentText, i, at - i);
+    std::string_view rest = documentText.substr(at, 3);
+    if (rest == kLineSeparator) {
+      preamble += "\\u2028";
+      i = at + 3;
+    } else if (rest == kParagraphSeparator) {
+      preamble += "\\u2029";
+      i = at + 3;
+    } else {
+      preamble += '\xE2';
+      i = at + 1;
+    }
+  }
+  preamble.append(documentText, i);
+  preamble += ";\n";
+  return preamble;
+}
+
+}  // namespace loomrun

@@ -1,0 +1,57 @@
+// The host's few operations on the document JSON text: the key scan, the
+// template path, string escaping for the template script, the syntax check
+// and the preamble. All work on UTF-8 bytes.
+#ifndef LOOMRUN_JSONDOC_JSON_TEXT_H_
+#define LOOMRUN_JSONDOC_JSON_TEXT_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace loomrun {
+
+// A JSON string value decoded the light way: from `start` (just after the
+// opening quote) up to the next unescaped quote or the end of the text.
+// "\n", "\r", "\t" are decoded, any other "\x" gives x, a backslash at the
+// very end stays; "\u" is not decoded. `closingQuote` becomes the index of
+// the closing quote, or text.size() when there is none.
+std::string decodeJsonStringValue(std::string_view text, std::size_t start,
+                                  std::size_t& closingQuote);
+
+// The string value after the first "key" anywhere in the text (any depth,
+// even as a value); "" when the key is missing or its value is no string.
+std::string findJsonString(std::string_view text, std::string_view key);
+
+// True for "/x", "X:..." (second character a colon) and "\\server".
+bool isAbsolutePath(std::string_view path);
+
+// An absolute template path unchanged; otherwise prefixed with the
+// directory part (up to the last "/" or "\") of the JSON file's path, or
+// unchanged when that path has no directory part.
+std::string resolveTemplatePath(std::string_view templatePath, std::u16string_view inputPath);
+
+// For use between double quotes in a script: escapes '"' and '\', and
+// writes LF, CR, U+2028 and U+2029 as \n, \r, \u2028, \u2029 so that no
+// value can end the literal's line.
+std::string jsStringEscape(std::string_view text);
+
+// Outcome of the syntax check; `offset` is the byte offset of the first
+// error in the checked text.
+struct JsonCheck {
+  bool wellFormed = false;
+  std::size_t offset = 0;
+  std::string reason;
+};
+
+// RFC 8259: exactly one value, nothing but white space around it, UTF-8.
+// A leading UTF-8 byte-order mark is allowed. Numbers of any size are
+// accepted, and nesting depth does not use the call stack.
+JsonCheck checkJsonText(std::string_view text);
+
+// "var __docJson = ", the text, ";\n" -- with U+2028 and U+2029 written as
+// \u escapes, which are allowed in JSON strings but end a line in a script.
+std::string buildPreamble(std::string_view documentText);
+
+}  // namespace loomrun
+
+#endif  // LOOMRUN_JSONDOC_JSON_TEXT_H_

@@ -1,0 +1,91 @@
+// Test doubles for the JSON and script modes: an in-memory file system and
+// a process runner, both recording what they were asked. Only the tests
+// include this header.
+#ifndef LOOMRUN_JSONDOC_TEST_DOUBLES_H_
+#define LOOMRUN_JSONDOC_TEST_DOUBLES_H_
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/process.h"
+#include "platform/text.h"
+
+namespace loomrun {
+
+class MemoryFileSystem : public FileSystem {
+ public:
+  std::map<std::u16string, std::string> files;
+  std::set<std::u16string> unwritable;  // writes to these paths fail
+  // "read <path>", "write <path>", "delete <path>" in order (UTF-8 paths).
+  std::vector<std::string> log;
+
+  bool has(const std::u16string& path) const { return files.count(path) != 0; }
+
+  bool exists(const std::u16string& path) override { return has(path); }
+  bool isDirectory(const std::u16string&) override { return false; }
+  std::unique_ptr<ReadableFile> openForSharedReading(const std::u16string&) override { return nullptr; }
+  bool readFile(const std::u16string& path, std::string& content) override {
+    log.push_back("read " + toUtf8(path));
+    auto found = files.find(path);
+    if (found == files.end()) return false;
+    content = found->second;
+    return true;
+  }
+  bool writeFile(const std::u16string& path, std::string_view content, unsigned long& error) override {
+    log.push_back("write " + toUtf8(path));
+    if (unwritable.count(path)) {
+      error = 13;
+      return false;
+    }
+    files[path] = std::string(content);
+    return true;
+  }
+  bool appendFile(const std::u16string& path, std::string_view content, unsigned long&) override {
+    files[path] += content;
+    return true;
+  }
+  bool copyFile(const std::u16string& from, const std::u16string& to, unsigned long&) override {
+    if (!has(from)) return false;
+    files[to] = files[from];
+    return true;
+  }
+  bool renameFile(const std::u16string& from, const std::u16string& to, unsigned long&) override {
+    if (!has(from)) return false;
+    files[to] = files[from];
+    files.erase(from);
+    return true;
+  }
+  bool deleteFile(const std::u16string& path) override {
+    log.push_back("delete " + toUtf8(path));
+    return files.erase(path) != 0;
+  }
+  bool createDirectory(const std::u16string&, unsigned long&) override { return true; }
+  bool listDirectory(const std::u16string&, std::vector<DirectoryEntry>&) override { return false; }
+};
+
+class RecordingProcessRunner : public ProcessRunner {
+ public:
+  struct Call {
+    std::u16string program;
+    std::vector<std::u16string> arguments;
+    std::u16string currentDirectory;
+  };
+  std::vector<Call> calls;
+  ProcessResult result{true, 0, 0};
+  std::function<void(const Call&)> onRun;  // sees the files as they are then
+
+  ProcessResult run(const std::u16string& program, const std::vector<std::u16string>& arguments,
+                    const std::u16string& currentDirectory) override {
+    calls.push_back({program, arguments, currentDirectory});
+    if (onRun) onRun(calls.back());
+    return result;
+  }
+};
+
+}  // namespace loomrun
+
+#endif  // LOOMRUN_JSONDOC_TEST_DOUBLES_H_
