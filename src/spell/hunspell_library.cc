@@ -1,25 +1,134 @@
 #include "spell/hunspell_library.h"
 
+#include <mutex>
+
+#include "platform/library.h"
+
+#if defined(__linux__)
+#include <time.h>
+#endif
+
 namespace loomrun {
 namespace {
 
-// Placeholder until the run-time binding lands.
-class UnavailableSpellLibrary : public SpellLibrary {
+struct Hunhandle;
+
+struct HunspellFunctions {
+  Hunhandle* (*create)(const char* affixPath, const char* wordListPath) = nullptr;
+  int (*spell)(Hunhandle*, const char* word) = nullptr;
+  int (*suggest)(Hunhandle*, char*** list, const char* word) = nullptr;
+  void (*freeList)(Hunhandle*, char*** list, int count) = nullptr;
+  int (*add)(Hunhandle*, const char* word) = nullptr;
+  void (*destroy)(Hunhandle*) = nullptr;
+};
+
+class HunspellDictionary : public SpellDictionary {
+ public:
+  HunspellDictionary(const HunspellFunctions& functions, Hunhandle* handle)
+      : functions_(functions), handle_(handle) {}
+  ~HunspellDictionary() override { functions_.destroy(handle_); }
+
+  bool spell(const std::string& word) override {
+    return functions_.spell(handle_, word.c_str()) != 0;
+  }
+  std::vector<std::string> suggest(const std::string& word) override {
+    char** list = nullptr;
+    int count = functions_.suggest(handle_, &list, word.c_str());
+    std::vector<std::string> suggestions;
+    if (list != nullptr) {
+      for (int i = 0; i < count; ++i) suggestions.emplace_back(list[i] != nullptr ? list[i] : "");
+      functions_.freeList(handle_, &list, count);
+    }
+    return suggestions;
+  }
+  void add(const std::string& word) override { functions_.add(handle_, word.c_str()); }
+
+ private:
+  const HunspellFunctions& functions_;
+  Hunhandle* handle_;
+};
+
+class HunspellLibrary : public SpellLibrary {
  public:
   bool bind(std::u16string& error) override {
-    error = u"Hunspell library is not available";
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!attempted_) {
+      attempted_ = true;
+      bound_ = load(error_);
+    }
+    if (!bound_) error = error_;
+    return bound_;
+  }
+
+  std::unique_ptr<SpellDictionary> createDictionary(const std::string& affixPath,
+                                                    const std::string& wordListPath) override {
+    std::u16string ignored;
+    if (!bind(ignored)) return nullptr;
+    Hunhandle* handle = functions_.create(affixPath.c_str(), wordListPath.c_str());
+    if (handle == nullptr) return nullptr;
+    return std::make_unique<HunspellDictionary>(functions_, handle);
+  }
+
+ private:
+  bool load(std::u16string& error) {
+    std::u16string reason;
+    library_ = SharedLibrary::openFromSearchPath(kHunspellLibraryName, reason);
+    if (!library_) {
+      error = u"cannot load the Hunspell library " + std::u16string(kHunspellLibraryName) +
+              (reason.empty() ? u"" : u": " + reason);
+      return false;
+    }
+    HunspellFunctions functions;
+    return bindSymbol(functions.create, "Hunspell_create", error) &&
+           bindSymbol(functions.spell, "Hunspell_spell", error) &&
+           bindSymbol(functions.suggest, "Hunspell_suggest", error) &&
+           bindSymbol(functions.freeList, "Hunspell_free_list", error) &&
+           bindSymbol(functions.add, "Hunspell_add", error) &&
+           bindSymbol(functions.destroy, "Hunspell_destroy", error) &&
+           (functions_ = functions, true);
+  }
+
+  template <typename Function>
+  bool bindSymbol(Function& function, const char* name, std::u16string& error) {
+    function = reinterpret_cast<Function>(library_->symbol(name));
+    if (function != nullptr) return true;
+    std::u16string wideName(name, name + std::char_traits<char>::length(name));
+    error = u"the Hunspell library " + std::u16string(kHunspellLibraryName) + u" lacks " +
+            wideName;
+    library_.reset();
     return false;
   }
-  std::unique_ptr<SpellDictionary> createDictionary(const std::string&, const std::string&) override {
-    return nullptr;
-  }
+
+  std::mutex mutex_;
+  bool attempted_ = false;
+  bool bound_ = false;
+  std::u16string error_;
+  std::unique_ptr<SharedLibrary> library_;
+  HunspellFunctions functions_;
 };
 
 }  // namespace
 
 SpellLibrary& systemSpellLibrary() {
-  static UnavailableSpellLibrary library;
-  return library;
+  // Never destroyed: handles may outlive static destruction order.
+  static HunspellLibrary* library = new HunspellLibrary;
+  return *library;
 }
 
 }  // namespace loomrun
+
+#if defined(__linux__)
+// Hunspell bounds its costlier suggestion steps by clock(), which counts the
+// CPU time of the whole process. With suggestions computed on several
+// threads at once that clock runs several times too fast, the bounds cut in
+// early and a word's suggestions would depend on how busy the other threads
+// were. The executable exports this definition (see extra.cmake), which the
+// library binds in place of the C library's: the CPU time of the calling
+// thread, identical to the process's time while only one thread works.
+extern "C" clock_t clock(void) {
+  struct timespec now;
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0) return static_cast<clock_t>(-1);
+  return static_cast<clock_t>(now.tv_sec) * CLOCKS_PER_SEC +
+         static_cast<clock_t>(now.tv_nsec / (1000000000L / CLOCKS_PER_SEC));
+}
+#endif

@@ -1,8 +1,180 @@
 #include "spell/spell_check.h"
 
-namespace loomrun {
+#include <thread>
+#include <vector>
 
-// Placeholder until the spell check lands.
-int runSpellCheck(RunOptions&, Host&) { return 1; }
+#include "app/paths.h"
+#include "engine/engine.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "spell/dictionary_loading.h"
+#include "spell/ignore_list.h"
+#include "spell/spell_library.h"
+#include "spell/spell_report.h"
+#include "spell/text_lines.h"
+#include "spell/word_check.h"
+
+namespace loomrun {
+namespace {
+
+constexpr int kPlainTextFormat = 69;
+
+// Passes everything on and remembers the added words, so that the handles
+// of the suggestion threads can be taught exactly the same ones.
+class RecordingDictionary : public SpellDictionary {
+ public:
+  explicit RecordingDictionary(SpellDictionary& inner) : inner_(inner) {}
+  bool spell(const std::string& word) override { return inner_.spell(word); }
+  std::vector<std::string> suggest(const std::string& word) override {
+    return inner_.suggest(word);
+  }
+  void add(const std::string& word) override {
+    inner_.add(word);
+    added.push_back(word);
+  }
+  std::vector<std::string> added;
+
+ private:
+  SpellDictionary& inner_;
+};
+
+// Deletes the temporary text file when the mode ends, however it ends.
+class TemporaryFile {
+ public:
+  TemporaryFile(FileSystem& fileSystem, std::u16string path)
+      : fileSystem_(fileSystem), path_(std::move(path)) {}
+  ~TemporaryFile() { remove(); }
+  void remove() {
+    if (!path_.empty()) fileSystem_.deleteFile(path_);
+    path_.clear();
+  }
+
+ private:
+  FileSystem& fileSystem_;
+  std::u16string path_;
+};
+
+// One engine session that saves the document's plain text to `textPath`.
+// 0 on success, else the mode's exit status.
+int extractText(const RunOptions& options, Host& host, const std::u16string& textPath) {
+  Engine& engine = host.engine;
+  if (!engine.Initialize(options.workDirectory)) return 2;
+  std::unique_ptr<Pageloom> pageloom = engine.CreatePageloom();
+  if (!pageloom) {
+    engine.Dispose();
+    return 2;
+  }
+  pageloom->SetProperty("--work-directory", options.workDirectory);
+  int opened = pageloom->OpenFile(options.inputPath, u"");
+  if (opened != 0) {
+    host.console.writeError(u"OpenFile failed (" + fromUtf8(std::to_string(opened)) + u"): " +
+                            options.inputPath + u"\n");
+    engine.Dispose();
+    pageloom.reset();
+    return 1;
+  }
+  pageloom->SaveFile(kPlainTextFormat, textPath, nullptr);
+  pageloom->CloseFile();
+  pageloom.reset();
+  engine.Dispose();
+  return 0;
+}
+
+std::function<std::unique_ptr<SpellDictionary>()> handleMaker(
+    SpellLibrary& library, const std::u16string& dictionariesDirectory,
+    const std::u16string& language, std::vector<std::string> addedWords) {
+  return [&library, affix = toUtf8(affixPath(dictionariesDirectory, language)),
+          wordList = toUtf8(wordListPath(dictionariesDirectory, language)),
+          addedWords = std::move(addedWords)]() -> std::unique_ptr<SpellDictionary> {
+    std::unique_ptr<SpellDictionary> handle = library.createDictionary(affix, wordList);
+    if (handle) {
+      for (const std::string& word : addedWords) handle->add(word);
+    }
+    return handle;
+  };
+}
+
+}  // namespace
+
+bool isConvertibleExtension(std::u16string_view extension) {
+  return extension == u"docx" || extension == u"doc" || extension == u"odt" ||
+         extension == u"html" || extension == u"htm";
+}
+
+std::u16string spellTextPath(const std::u16string& temporaryDirectory, unsigned long processId) {
+  return temporaryDirectory + u"spell_" + fromUtf8(std::to_string(processId)) + u".txt";
+}
+
+int runSpellCheck(RunOptions& options, Host& host) {
+  unsigned cores = std::thread::hardware_concurrency();
+  return runSpellCheck(options, host, temporaryDirectory(), processId(), cores == 0 ? 1 : cores);
+}
+
+int runSpellCheck(RunOptions& options, Host& host, const std::u16string& temporaryDirectory,
+                  unsigned long processId, unsigned cores) {
+  FileSystem& fileSystem = host.fileSystem;
+  Console& console = host.console;
+
+  bool convertible = isConvertibleExtension(lowerExtension(options.inputPath));
+  std::u16string textPath = options.inputPath;
+  std::unique_ptr<TemporaryFile> temporaryFile;
+  if (convertible) {
+    if (temporaryDirectory.empty()) {
+      console.writeError(u"cannot find the temporary directory for the document's text\n");
+      return 1;
+    }
+    textPath = spellTextPath(temporaryDirectory, processId);
+    // A file left under this name by an earlier process with the same id
+    // must not be read as this document's text if the engine writes none.
+    fileSystem.deleteFile(textPath);
+    if (int status = extractText(options, host, textPath); status != 0) return status;
+    temporaryFile = std::make_unique<TemporaryFile>(fileSystem, textPath);
+  }
+
+  std::u16string dictionariesDirectory = options.editorPath;
+  dictionariesDirectory += kPathSeparator;
+  dictionariesDirectory += u"dictionaries";
+  bool defaultLanguages = options.grammarLang.empty();
+  std::u16string primaryLanguage = defaultLanguages ? u"en_US" : options.grammarLang;
+  const std::u16string cyrillicLanguage = u"ru_RU";
+
+  DictionarySlot primary;
+  DictionarySlot cyrillic;
+  if (!loadDictionary(primary, dictionariesDirectory, primaryLanguage, host.spellLibrary,
+                      fileSystem, console)) {
+    return 1;
+  }
+  if (defaultLanguages && !loadDictionary(cyrillic, dictionariesDirectory, cyrillicLanguage,
+                                          host.spellLibrary, fileSystem, console)) {
+    console.writeError(u"Warning: ru_RU dictionary not found, Cyrillic words will be skipped\n");
+  }
+  bool skipCyrillic = defaultLanguages && !cyrillic;
+
+  RecordingDictionary primaryRecorder(*primary);
+  std::unique_ptr<RecordingDictionary> cyrillicRecorder;
+  if (cyrillic) cyrillicRecorder = std::make_unique<RecordingDictionary>(*cyrillic);
+  loadIgnoreList(options.ignoreListPath, primaryRecorder, cyrillicRecorder.get(), fileSystem);
+
+  SuggestionWorkers workers;
+  workers.cores = cores;
+  workers.makePrimary = handleMaker(host.spellLibrary, dictionariesDirectory, primaryLanguage,
+                                    primaryRecorder.added);
+  if (cyrillic) {
+    workers.makeCyrillic = handleMaker(host.spellLibrary, dictionariesDirectory,
+                                       cyrillicLanguage, cyrillicRecorder->added);
+  }
+
+  std::vector<SpellError> errors =
+      checkWords(readTextLines(textPath, fileSystem), *primary, cyrillic.get(), skipCyrillic,
+                 workers);
+  if (temporaryFile) temporaryFile->remove();
+  printSpellReport(errors, console);
+
+  releaseDictionary(cyrillic);
+  releaseDictionary(primary);
+  return 0;
+}
 
 }  // namespace loomrun

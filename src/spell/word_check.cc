@@ -1,0 +1,193 @@
+#include "spell/word_check.h"
+
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+
+#include "platform/text.h"
+
+namespace loomrun {
+namespace {
+
+// Loading a worker's handle costs about as much as two or three
+// suggestions, so a thread is only worth it for several words.
+constexpr std::size_t kWordsPerThread = 4;
+
+enum class Choice { Primary, Cyrillic, Skip };
+
+Choice chooseDictionary(char16_t firstUnit, bool haveCyrillic, bool skipCyrillic) {
+  if (!isCyrillicLetter(firstUnit)) return Choice::Primary;
+  if (haveCyrillic) return Choice::Cyrillic;
+  return skipCyrillic ? Choice::Skip : Choice::Primary;
+}
+
+// One distinct word of one dictionary.
+struct DistinctWord {
+  std::string word;
+  bool misspelt = false;
+  std::vector<std::string> suggestions;
+};
+
+struct Occurrence {
+  std::int32_t line;
+  std::int32_t col;
+  bool cyrillic;
+  std::size_t distinct;
+};
+
+// The distinct misspellings of one dictionary, handed out one at a time to
+// whichever thread asks next.
+struct SuggestionQueue {
+  std::vector<DistinctWord>* words = nullptr;
+  std::vector<std::size_t> misspelt;
+  std::atomic<std::size_t> next{0};
+
+  bool exhausted() const { return next.load() >= misspelt.size(); }
+  void drain(SpellDictionary& dictionary) {
+    for (std::size_t i = next.fetch_add(1); i < misspelt.size(); i = next.fetch_add(1)) {
+      DistinctWord& entry = (*words)[misspelt[i]];
+      entry.suggestions = dictionary.suggest(entry.word);
+    }
+  }
+};
+
+// A worker loads a dictionary only once it sees words left for it; a handle
+// that fails to load leaves those words to the others (the calling thread
+// always takes part, so every word is served).
+void runWorker(SuggestionQueue& primaryQueue, SuggestionQueue& cyrillicQueue,
+               const SuggestionWorkers& workers) {
+  std::pair<SuggestionQueue*, const std::function<std::unique_ptr<SpellDictionary>()>*> jobs[] = {
+      {&primaryQueue, &workers.makePrimary}, {&cyrillicQueue, &workers.makeCyrillic}};
+  for (auto& [queue, maker] : jobs) {
+    if (queue->exhausted() || !*maker) continue;
+    std::unique_ptr<SpellDictionary> handle = (*maker)();
+    if (handle) queue->drain(*handle);
+  }
+}
+
+}  // namespace
+
+bool isWordLetter(char16_t unit) {
+  return (unit >= u'A' && unit <= u'Z') || (unit >= u'a' && unit <= u'z') ||
+         (unit >= 0x00C0 && unit <= 0x024F) || isCyrillicLetter(unit);
+}
+
+bool isCyrillicLetter(char16_t unit) { return unit >= 0x0400 && unit <= 0x04FF; }
+
+std::vector<WordSpan> splitWords(std::u16string_view line) {
+  std::vector<WordSpan> words;
+  std::size_t position = 0;
+  while (position < line.size()) {
+    if (!isWordLetter(line[position])) {
+      ++position;
+      continue;
+    }
+    std::size_t end = position + 1;
+    while (end < line.size() && (isWordLetter(line[end]) || line[end] == u'\'')) ++end;
+    words.push_back({position, end - position});
+    position = end;
+  }
+  return words;
+}
+
+std::vector<SpellError> checkWordsOneAtATime(const std::vector<std::u16string>& lines,
+                                             SpellDictionary& primary, SpellDictionary* cyrillic,
+                                             bool skipCyrillic) {
+  std::vector<SpellError> errors;
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    const std::u16string& line = lines[index];
+    for (const WordSpan& span : splitWords(line)) {
+      Choice choice = chooseDictionary(line[span.position], cyrillic != nullptr, skipCyrillic);
+      if (choice == Choice::Skip) continue;
+      SpellDictionary& dictionary = choice == Choice::Cyrillic ? *cyrillic : primary;
+      std::string word = toUtf8(std::u16string_view(line).substr(span.position, span.length));
+      if (dictionary.spell(word)) continue;
+      std::vector<std::string> suggestions = dictionary.suggest(word);
+      errors.push_back({static_cast<std::int32_t>(index + 1),
+                        static_cast<std::int32_t>(span.position + 1), std::move(word),
+                        std::move(suggestions)});
+    }
+  }
+  return errors;
+}
+
+unsigned suggestionThreadCount(std::size_t distinctMisspellings, unsigned cores) {
+  std::size_t threads = distinctMisspellings / kWordsPerThread;
+  return static_cast<unsigned>(std::clamp<std::size_t>(threads, 1, std::max(cores, 1u)));
+}
+
+std::vector<SpellError> checkWords(const std::vector<std::u16string>& lines,
+                                   SpellDictionary& primary, SpellDictionary* cyrillic,
+                                   bool skipCyrillic, const SuggestionWorkers& workers) {
+  // Every occurrence in text order, pointing at its distinct word; each
+  // distinct word is asked of its dictionary once.
+  std::vector<DistinctWord> primaryWords;
+  std::vector<DistinctWord> cyrillicWords;
+  std::unordered_map<std::string, std::size_t> primaryIndex;
+  std::unordered_map<std::string, std::size_t> cyrillicIndex;
+  std::vector<Occurrence> occurrences;
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    const std::u16string& line = lines[index];
+    for (const WordSpan& span : splitWords(line)) {
+      Choice choice = chooseDictionary(line[span.position], cyrillic != nullptr, skipCyrillic);
+      if (choice == Choice::Skip) continue;
+      bool isCyrillic = choice == Choice::Cyrillic;
+      auto& words = isCyrillic ? cyrillicWords : primaryWords;
+      auto& wordIndex = isCyrillic ? cyrillicIndex : primaryIndex;
+      std::string word = toUtf8(std::u16string_view(line).substr(span.position, span.length));
+      auto [found, inserted] = wordIndex.try_emplace(word, words.size());
+      if (inserted) {
+        SpellDictionary& dictionary = isCyrillic ? *cyrillic : primary;
+        bool misspelt = !dictionary.spell(word);
+        words.push_back({std::move(word), misspelt, {}});
+      }
+      if (words[found->second].misspelt) {
+        occurrences.push_back({static_cast<std::int32_t>(index + 1),
+                               static_cast<std::int32_t>(span.position + 1), isCyrillic,
+                               found->second});
+      }
+    }
+  }
+
+  SuggestionQueue primaryQueue;
+  SuggestionQueue cyrillicQueue;
+  primaryQueue.words = &primaryWords;
+  cyrillicQueue.words = &cyrillicWords;
+  for (std::size_t i = 0; i < primaryWords.size(); ++i) {
+    if (primaryWords[i].misspelt) primaryQueue.misspelt.push_back(i);
+  }
+  for (std::size_t i = 0; i < cyrillicWords.size(); ++i) {
+    if (cyrillicWords[i].misspelt) cyrillicQueue.misspelt.push_back(i);
+  }
+
+  unsigned threadCount = 1;
+  if (workers.makePrimary || workers.makeCyrillic) {
+    threadCount = suggestionThreadCount(
+        primaryQueue.misspelt.size() + cyrillicQueue.misspelt.size(), workers.cores);
+  }
+  std::vector<std::thread> threads;
+  for (unsigned i = 1; i < threadCount; ++i) {
+    try {
+      threads.emplace_back(runWorker, std::ref(primaryQueue), std::ref(cyrillicQueue),
+                           std::cref(workers));
+    } catch (const std::system_error&) {
+      break;  // fewer threads; the calling thread still serves every word
+    }
+  }
+  primaryQueue.drain(primary);
+  if (cyrillic != nullptr) cyrillicQueue.drain(*cyrillic);
+  for (std::thread& thread : threads) thread.join();
+
+  std::vector<SpellError> errors;
+  errors.reserve(occurrences.size());
+  for (const Occurrence& occurrence : occurrences) {
+    const DistinctWord& entry =
+        (occurrence.cyrillic ? cyrillicWords : primaryWords)[occurrence.distinct];
+    errors.push_back({occurrence.line, occurrence.col, entry.word, entry.suggestions});
+  }
+  return errors;
+}
+
+}  // namespace loomrun

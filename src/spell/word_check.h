@@ -1,0 +1,74 @@
+// Words cut from lines by a fixed letter class, each asked of the
+// dictionary of its script; every rejected word becomes a SpellError.
+#ifndef LOOMRUN_SPELL_WORD_CHECK_H_
+#define LOOMRUN_SPELL_WORD_CHECK_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "spell/dictionary.h"
+
+namespace loomrun {
+
+struct SpellError {
+  std::int32_t line = 0;  // 1-based
+  std::int32_t col = 0;   // 1-based, in UTF-16 code units
+  std::string word;       // UTF-8, as written
+  std::vector<std::string> suggestions;  // in the dictionary's order
+
+  bool operator==(const SpellError&) const = default;
+};
+
+// A to Z, a to z, U+00C0 to U+024F (U+00D7 and U+00F7 included) and the
+// whole Cyrillic block U+0400 to U+04FF; surrogates are never letters.
+bool isWordLetter(char16_t unit);
+bool isCyrillicLetter(char16_t unit);
+
+// A word's first code unit (0-based) and its length in code units.
+struct WordSpan {
+  std::size_t position = 0;
+  std::size_t length = 0;
+};
+
+// A word starts at a letter and runs over letters and U+0027, so it may end
+// with an apostrophe but never starts with one.
+std::vector<WordSpan> splitWords(std::u16string_view line);
+
+// The one-at-a-time check: every word, in text order, asked of its
+// dictionary, and each rejected one asked for suggestions. A word starting
+// with a Cyrillic letter goes to `cyrillic` when given, is skipped when not
+// and `skipCyrillic` is set, else goes to `primary` like every other word.
+std::vector<SpellError> checkWordsOneAtATime(const std::vector<std::u16string>& lines,
+                                             SpellDictionary& primary, SpellDictionary* cyrillic,
+                                             bool skipCyrillic);
+
+// Where further handles for suggestion threads come from. Each maker returns
+// a new handle loaded like the caller's (same dictionary, same added words),
+// or null when that fails; makers are called on the worker threads.
+struct SuggestionWorkers {
+  std::function<std::unique_ptr<SpellDictionary>()> makePrimary;
+  std::function<std::unique_ptr<SpellDictionary>()> makeCyrillic;
+  unsigned cores = 1;
+};
+
+// Threads for `distinctMisspellings` words: one when there are few, else one
+// per few words up to `cores`.
+unsigned suggestionThreadCount(std::size_t distinctMisspellings, unsigned cores);
+
+// The same records as checkWordsOneAtATime, byte for byte, but each distinct
+// word is asked of its dictionary once, and the suggestions for distinct
+// misspellings are computed on several threads, each with its own handles
+// (the given handles serve the calling thread only). Without makers, or with
+// one core, everything runs on the calling thread.
+std::vector<SpellError> checkWords(const std::vector<std::u16string>& lines,
+                                   SpellDictionary& primary, SpellDictionary* cyrillic,
+                                   bool skipCyrillic, const SuggestionWorkers& workers = {});
+
+}  // namespace loomrun
+
+#endif  // LOOMRUN_SPELL_WORD_CHECK_H_

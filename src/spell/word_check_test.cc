@@ -1,0 +1,202 @@
+#include "spell/word_check.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/text.h"
+#include "testing/fake_dictionary.h"
+
+namespace loomrun {
+namespace {
+
+using Lines = std::vector<std::u16string>;
+using WordsAt = std::vector<std::pair<std::string, int>>;
+
+WordsAt wordsOf(const std::vector<SpellError>& errors) {
+  WordsAt words;
+  for (const SpellError& error : errors) words.emplace_back(error.word, error.col);
+  return words;
+}
+
+// Every word is misspelt in an empty dictionary, so the records show exactly
+// how the line was cut.
+TEST(CheckWordsTest, CutsLinesIntoWordsWithColumns) {
+  struct Case {
+    std::u16string line;
+    WordsAt words;
+  } cases[] = {
+      {u"Hello wrld, it's 2nd-rate", {{"Hello", 1}, {"wrld", 7}, {"it's", 13}, {"nd", 19}, {"rate", 22}}},
+      {u"dogs' 'tis ''x''", {{"dogs'", 1}, {"tis", 8}, {"x''", 14}}},
+      {u"don\u2019t", {{"don", 1}, {"t", 5}}},
+      {u"e-mail", {{"e", 1}, {"mail", 3}}},
+      {u"3 \u00D7 4 a\u00F7b", {{"\u00D7", 3}, {"a\u00F7b", 7}}},
+      {u"2024 42", {}},
+      {u"", {}},
+      {u"\U0001F600word \U0001F600\U0001F600x", {{"word", 3}, {"x", 12}}},
+      {u"na\u00EFve caf\u00E9 cafe\u0301", {{"na\u00EFve", 1}, {"caf\u00E9", 7}, {"cafe", 12}}},
+      {u"\u0250\u0251 \u03B1\u03B2 \u0500z \u024Fy", {{"z", 8}, {"\u024Fy", 10}}},
+      {u"\u041F\u0440\u0438\u0432\u0435\u0442world hello\u043C\u0438\u0440",
+       {{"\u041F\u0440\u0438\u0432\u0435\u0442world", 1}, {"hello\u043C\u0438\u0440", 13}}},
+      {u"a\rb\tc", {{"a", 1}, {"b", 3}, {"c", 5}}},
+      {u"\u04FF\u0400", {{"\u04FF\u0400", 1}}},
+  };
+  for (const Case& c : cases) {
+    FakeDictionary primary;
+    FakeDictionary cyrillic;
+    WordsAt expected;
+    for (auto& [word, col] : c.words) expected.emplace_back(toUtf8(fromUtf8(word)), col);
+    EXPECT_EQ(wordsOf(checkWordsOneAtATime({c.line}, primary, &cyrillic, false)), expected)
+        << toUtf8(c.line);
+    EXPECT_EQ(wordsOf(checkWords({c.line}, primary, &cyrillic, false)), expected)
+        << toUtf8(c.line);
+  }
+}
+
+TEST(CheckWordsTest, TheFirstLetterChoosesTheDictionary) {
+  const Lines lines = {u"hello \u043C\u0438\u0440 \u041F\u0440\u0438world world\u043C\u0438\u0440"};
+  const std::string mir = "\u043C\u0438\u0440", priworld = "\u041F\u0440\u0438world";
+  for (bool fast : {false, true}) {
+    auto check = [&](SpellDictionary& primary, SpellDictionary* cyrillic, bool skip) {
+      return fast ? checkWords(lines, primary, cyrillic, skip)
+                  : checkWordsOneAtATime(lines, primary, cyrillic, skip);
+    };
+    {  // a Cyrillic handle: words starting with a Cyrillic letter go to it
+      FakeDictionary primary({"hello"});
+      FakeDictionary cyrillic({mir});
+      auto errors = check(primary, &cyrillic, true);
+      EXPECT_EQ(wordsOf(errors), (WordsAt{{priworld, 11}, {"world" + mir, 20}}));
+      EXPECT_EQ(primary.log().spelled, (std::vector<std::string>{"hello", "world" + mir}));
+      EXPECT_EQ(cyrillic.log().spelled, (std::vector<std::string>{mir, priworld}));
+    }
+    {  // no Cyrillic handle, skipping: those words are neither asked nor reported
+      FakeDictionary primary;
+      auto errors = check(primary, nullptr, true);
+      EXPECT_EQ(wordsOf(errors), (WordsAt{{"hello", 1}, {"world" + mir, 20}}));
+      EXPECT_EQ(primary.log().spelled, (std::vector<std::string>{"hello", "world" + mir}));
+    }
+    {  // no Cyrillic handle, not skipping (a named language): all go to primary
+      FakeDictionary primary({"hello"});
+      auto errors = check(primary, nullptr, false);
+      EXPECT_EQ(wordsOf(errors), (WordsAt{{mir, 7}, {priworld, 11}, {"world" + mir, 20}}));
+    }
+  }
+}
+
+TEST(CheckWordsTest, RecordsCarryLineNumbersAndSuggestionsInOrder) {
+  FakeDictionary primary({"good"}, {{"bda", {"bad", "bda x", "dab"}}});
+  const Lines lines = {u"good bda", u"", u"  xq good", u"bda"};
+  std::vector<SpellError> expected = {
+      {1, 6, "bda", {"bad", "bda x", "dab"}}, {3, 3, "xq", {}}, {4, 1, "bda", {"bad", "bda x", "dab"}}};
+  EXPECT_EQ(checkWordsOneAtATime(lines, primary, nullptr, false), expected);
+  EXPECT_EQ(checkWords(lines, primary, nullptr, false), expected);
+}
+
+TEST(SuggestionThreadCountTest, FewWordsOneThreadManyWordsEveryCore) {
+  struct Case {
+    std::size_t words;
+    unsigned cores;
+    unsigned threads;
+  } cases[] = {{0, 8, 1}, {3, 8, 1}, {7, 8, 1}, {8, 8, 2}, {20, 8, 5},
+               {100, 8, 8}, {100, 1, 1}, {100, 0, 1}, {100000, 64, 64}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(suggestionThreadCount(c.words, c.cores), c.threads) << c.words << " " << c.cores;
+  }
+}
+
+// Repeated misspellings in both scripts, with slow suggestions so that
+// several threads take part.
+class ConcurrentCheckTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int i = 0; i < 40; ++i) {
+      std::string latin = "typ" + std::string{static_cast<char>('a' + i / 26),
+                                              static_cast<char>('a' + i % 26)};
+      latinTypos.push_back(latin);
+      primaryLanguage.suggestions[latin] = {latin + "-1", "x " + latin};
+      cyrillicTypos.push_back(toUtf8(std::u16string(u"\u043E\u0448") +
+                                     static_cast<char16_t>(0x0430 + i % 32) +
+                                     static_cast<char16_t>(0x0430 + i / 32)));
+    }
+    for (std::size_t i = 0; i < cyrillicTypos.size(); ++i) {
+      cyrillicLanguage.suggestions[cyrillicTypos[i]] = {"\xD1\x8F" + std::to_string(i)};
+    }
+    primaryLanguage.known = {"the", "word", "and"};
+    cyrillicLanguage.known = {"\xD0\xB8"};  // "и"
+    primaryLanguage.suggestDelay = cyrillicLanguage.suggestDelay = std::chrono::milliseconds(2);
+    library.languages["en"] = primaryLanguage;
+    library.languages["ru"] = cyrillicLanguage;
+    for (int line = 0; line < 120; ++line) {
+      std::string text = "the " + latinTypos[(line * 7) % latinTypos.size()] + " word \xD0\xB8 " +
+                         cyrillicTypos[(line * 3) % cyrillicTypos.size()] + ", and " +
+                         latinTypos[line % 5] + " " + cyrillicTypos[line % 3];
+      lines.push_back(fromUtf8(text));
+    }
+  }
+
+  SuggestionWorkers workers(unsigned cores) {
+    SuggestionWorkers result;
+    result.cores = cores;
+    result.makePrimary = [this] { return library.createDictionary("en", ""); };
+    result.makeCyrillic = [this] { return library.createDictionary("ru", ""); };
+    return result;
+  }
+
+  FakeSpellLibrary::Language primaryLanguage;
+  FakeSpellLibrary::Language cyrillicLanguage;
+  FakeSpellLibrary library;
+  std::vector<std::string> latinTypos;
+  std::vector<std::string> cyrillicTypos;
+  Lines lines;
+};
+
+TEST_F(ConcurrentCheckTest, SameRecordsAsOneAtATimeAskingEachDistinctWordOnce) {
+  FakeDictionary referencePrimary(primaryLanguage.known, primaryLanguage.suggestions);
+  FakeDictionary referenceCyrillic(cyrillicLanguage.known, cyrillicLanguage.suggestions);
+  std::vector<SpellError> reference =
+      checkWordsOneAtATime(lines, referencePrimary, &referenceCyrillic, false);
+  ASSERT_EQ(reference.size(), 4u * lines.size());
+
+  std::unique_ptr<SpellDictionary> primary = library.createDictionary("en", "");
+  std::unique_ptr<SpellDictionary> cyrillic = library.createDictionary("ru", "");
+  EXPECT_EQ(checkWords(lines, *primary, cyrillic.get(), false, workers(8)), reference);
+
+  // Each distinct word asked once of the calling thread's handles; each
+  // distinct misspelling asked for suggestions once over all handles, and
+  // more than one thread did that.
+  auto made = library.made();
+  ASSERT_GE(made.size(), 3u);
+  EXPECT_EQ(made[0].second->spelled.size(), primaryLanguage.known.size() + latinTypos.size());
+  EXPECT_EQ(made[1].second->spelled.size(), cyrillicLanguage.known.size() + cyrillicTypos.size());
+  std::multiset<std::string> suggested;
+  std::set<std::thread::id> threads;
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    const auto& log = made[i].second;
+    if (i >= 2) {
+      EXPECT_TRUE(log->spelled.empty());
+    }
+    suggested.insert(log->suggested.begin(), log->suggested.end());
+    threads.insert(log->threads.begin(), log->threads.end());
+  }
+  std::multiset<std::string> expected(latinTypos.begin(), latinTypos.end());
+  expected.insert(cyrillicTypos.begin(), cyrillicTypos.end());
+  EXPECT_EQ(suggested, expected);
+  EXPECT_GT(threads.size(), 1u);
+}
+
+TEST_F(ConcurrentCheckTest, WorkersWhoseHandlesFailToLoadLeaveTheWordsToTheCaller) {
+  FakeDictionary referencePrimary(primaryLanguage.known, primaryLanguage.suggestions);
+  FakeDictionary referenceCyrillic(cyrillicLanguage.known, cyrillicLanguage.suggestions);
+  std::vector<SpellError> reference =
+      checkWordsOneAtATime(lines, referencePrimary, &referenceCyrillic, false);
+
+  SuggestionWorkers failing = workers(8);
+  failing.makePrimary = [] { return std::unique_ptr<SpellDictionary>(); };
+  failing.makeCyrillic = nullptr;
+  FakeDictionary primary(primaryLanguage.known, primaryLanguage.suggestions);
+  FakeDictionary cyrillic(cyrillicLanguage.known, cyrillicLanguage.suggestions);
+  EXPECT_EQ(checkWords(lines, primary, &cyrillic, false, failing), reference);
+  EXPECT_EQ(primary.log().suggested.size(), latinTypos.size());
+  EXPECT_EQ(cyrillic.log().suggested.size(), cyrillicTypos.size());
+}
+
+}  // namespace
+}  // namespace loomrun
