@@ -16,6 +16,35 @@ SOURCE_DIR = os.environ.get("LOOMRUN_SOURCE_DIR", "")
 BIN_DIR = os.environ.get("LOOMRUN_BIN_DIR", os.path.join(BUILD_DIR, "bin"))
 SUITE_TREE = os.environ.get("LOOMRUN_SUITE_TREE", "")
 LOOMRUN = os.path.join(BIN_DIR, "loomrun")
+TOOLS_DIR = os.path.join(BUILD_DIR, "tests", "tools")
+RECORDING_CONVERTER = os.path.join(TOOLS_DIR, "recording_converter")
+
+
+def default_editor_setting():
+    """The build's LOOMRUN_DEFAULT_EDITOR_PATH as configured, or None."""
+    try:
+        with open(os.path.join(BUILD_DIR, "CMakeCache.txt"), encoding="utf-8") as f:
+            for line in f:
+                if line.startswith("LOOMRUN_DEFAULT_EDITOR_PATH:"):
+                    return line.split("=", 1)[1].rstrip("\n")
+    except OSError:
+        pass
+    return None
+
+
+def read_records(path):
+    """The records a recording converter appended: dicts of cwd, path, argv."""
+    if not os.path.exists(path):
+        return []
+    with open(path, "rb") as f:
+        data = f.read()
+    records = []
+    for chunk in data.split(b"\0\n"):
+        if not chunk:
+            continue
+        fields = [field.decode("utf-8", "surrogateescape") for field in chunk.split(b"\0")]
+        records.append({"cwd": fields[0], "path": fields[1], "argv": fields[2:]})
+    return records
 
 
 class Scratch:
@@ -61,6 +90,21 @@ class Scratch:
         return subprocess.run(argv, cwd=cwd or self.work_dir, env=full_env,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                               timeout=timeout, input=input)
+
+    def exe_entries(self):
+        """The names in the exe directory, sorted."""
+        return sorted(os.listdir(self.exe_dir))
+
+    def install_recording_converter(self):
+        """Puts the recording converter into the suite as its converter and
+        returns (environment for runs, path of the record file)."""
+        if not os.path.exists(RECORDING_CONVERTER):
+            raise unittest.SkipTest("the recording converter is not built")
+        converter_dir = os.path.join(self.suite_dir, "converter")
+        os.makedirs(converter_dir, exist_ok=True)
+        shutil.copy2(RECORDING_CONVERTER, os.path.join(converter_dir, "morphex"))
+        record = self.path("converter-record.bin")
+        return {"LOOMRUN_RECORD_FILE": record}, record
 
     def cleanup(self):
         shutil.rmtree(self.root, ignore_errors=True)

@@ -1,0 +1,74 @@
+#include "workdir/converter.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/console.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "testing/fake_dictionary.h"
+#include "testing/fake_engine.h"
+#include "testing/fake_process_runner.h"
+#include "testing/virtual_file_system.h"
+#include "workdir/prepare.h"
+
+namespace loomrun {
+namespace {
+
+class ConverterTest : public ::testing::Test {
+ protected:
+  ConverterTest() : host{files, runner, console, engine, spell} {
+    converterPath = u"/exe" + std::u16string(1, kPathSeparator) + converterFileName();
+    files.addFile(converterPath, "program");
+  }
+  VirtualFileSystem files;
+  FakeProcessRunner runner;
+  RecordingConsole console;
+  FakeEngine engine;
+  FakeSpellLibrary spell;
+  Host host;
+  std::u16string converterPath;
+};
+
+TEST_F(ConverterTest, RunsTheCopyWithTwoArgumentsInItsDirectory) {
+  EXPECT_TRUE(runConverter(u"/exe", u"in put.docx", u"/out dir/o.pdf", host));
+  ASSERT_EQ(runner.requests.size(), 1u);
+  EXPECT_EQ(runner.requests[0].program, converterPath);
+  EXPECT_EQ(runner.requests[0].arguments, (std::vector<std::u16string>{u"in put.docx", u"/out dir/o.pdf"}));
+  EXPECT_EQ(runner.requests[0].currentDirectory, u"/exe");
+  EXPECT_EQ(console.error, "");
+  EXPECT_EQ(console.output, "");
+  EXPECT_TRUE(engine.calls.empty());
+}
+
+TEST_F(ConverterTest, Failures) {
+  runner.result.exitCode = 3;
+  EXPECT_FALSE(runConverter(u"/exe", u"a", u"b", host));
+  EXPECT_EQ(console.error, "");
+
+  runner.result = ProcessResult{false, 13, 1};
+  EXPECT_FALSE(runConverter(u"/exe", u"a", u"b", host));
+  EXPECT_EQ(console.error, "[convert] CreateProcess failed (error 13)\n");
+
+  console.error.clear();
+  EXPECT_FALSE(runConverter(u"/nowhere", u"a", u"b", host));
+  std::u16string missing = u"/nowhere" + std::u16string(1, kPathSeparator) + converterFileName();
+  EXPECT_EQ(console.error, "[convert] " + toUtf8(converterFileName()) + " not found: " + toUtf8(missing) + "\n");
+  EXPECT_EQ(runner.requests.size(), 2u);
+}
+
+TEST_F(ConverterTest, ConvertModeExitStatuses) {
+  RunOptions options;
+  options.exeDirectory = u"/exe";
+  options.workDirectory = u"/elsewhere";
+  EXPECT_EQ(runConvertMode(options, host), 1);
+  EXPECT_EQ(console.error, "-conv requires -i <input> and -o <output>\n");
+  options.inputPath = u"in.docx";
+  options.outputPath = u"/o.pdf";
+  EXPECT_EQ(runConvertMode(options, host), 0);
+  EXPECT_EQ(runner.requests.back().currentDirectory, u"/exe");
+  runner.result.exitCode = 1;
+  EXPECT_EQ(runConvertMode(options, host), 2);
+}
+
+}  // namespace
+}  // namespace loomrun

@@ -1,0 +1,59 @@
+#include "workdir/engine_config.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "testing/virtual_file_system.h"
+
+namespace loomrun {
+namespace {
+
+std::string expectedText(const std::string& p) {
+  return "<Settings>\n"
+         "<file>nimbet.js</file>\n"
+         "<file>" + p + "/editors/vellum/common/Native/dovrel.js</file>\n"
+         "<fonthoard>" + p + "/editors/vellum/common/Fonthoard.js</fonthoard>\n"
+         "<file>" + p + "/editors/portico/vendor/sarnex/sarnex-all-min.js</file>\n"
+         "<vellum>" + p + "/editors/vellum</vellum>\n"
+         "</Settings>\n";
+}
+
+TEST(EngineConfigTest, NormalisedEditorPath) {
+  struct Case {
+    std::u16string editorPath;
+    std::string p;
+  } cases[] = {
+      {u"C:\\Program Files\\Quillmark\\Editors", "C:/Program Files/Quillmark/Editors"},
+      {u"/opt/suite/\\//", "/opt/suite"},
+      {u"C:\\", "C:"},
+      {u"\\\\server\\share\\Editors", "//server/share/Editors"},
+      {u"\\/\\", ""},
+      {u"/a&b/<c>", "/a&amp;b/&lt;c&gt;"},
+      // One byte per character below U+0100...
+      {u"/caf\u00e9", "/caf\xe9"},
+      // ...unless those bytes read as UTF-8, or a character does not fit.
+      {u"/\u00c3\u00a9", "/\xc3\x83\xc2\xa9"},
+      {u"/\u0434\u043e\u043a", "/\xd0\xb4\xd0\xbe\xd0\xba"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(engineConfigText(c.editorPath), expectedText(c.p));
+  }
+}
+
+TEST(EngineConfigTest, WrittenWithCrLfAndReplacedWhole) {
+  VirtualFileSystem files;
+  files.addFile(u"/exe/Inkvane.config", "an older, much longer configuration for another suite");
+  RecordingConsole console;
+  writeEngineConfig(u"/exe", u"/s", files, console);
+  EXPECT_EQ(files.content(u"/exe/Inkvane.config"), toCrLfLineEnds(expectedText("/s")));
+  EXPECT_EQ(console.error, "");
+
+  files.failures.emplace("write", u"/exe/Inkvane.config");
+  writeEngineConfig(u"/exe", u"/other", files, console);
+  EXPECT_EQ(console.error, "[setup] cannot write Inkvane.config\n");
+  EXPECT_EQ(files.content(u"/exe/Inkvane.config"), toCrLfLineEnds(expectedText("/s")));
+}
+
+}  // namespace
+}  // namespace loomrun

@@ -1,0 +1,276 @@
+#include "workdir/prepare.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "testing/virtual_file_system.h"
+#include "workdir/engine_config.h"
+
+namespace loomrun {
+namespace {
+
+// Test paths are written with "/" and turned into the platform's form.
+std::u16string P(const std::string& path) {
+  std::u16string wide = fromUtf8(path);
+  std::replace(wide.begin(), wide.end(), u'/', kPathSeparator);
+  return wide;
+}
+
+std::string N(const std::string& path) { return toUtf8(P(path)); }
+
+const std::string kConverter = toUtf8(converterFileName());
+const std::string kNativeSource = "/suite/editors/vellum/common/Native/nimbet.js";
+const std::string kNative = "function NativeOpenFileData(t,i,n,e){return e;}\nvar x;\n";
+const std::string kPatchedNative =
+    "function NativeOpenFileData(t,i,n,e){e=e||{};return e;}\r\nvar x;\r\n";
+
+class PrepareTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    files.addDirectory(P("/exe"));
+    files.addFile(P("/suite/converter/" + kConverter), "converter v2");
+    files.addFile(P("/suite/converter/empty/template.docx"), "T");
+    files.addFile(P("/suite/converter/empty/.hidden"), "H");
+    files.addFile(P("/suite/converter/empty/sub/deep.bin"), "D");
+    files.addFile(P(kNativeSource), kNative);
+  }
+  void prepare() { prepareWorkDirectory(P("/exe"), P("/suite"), files, console); }
+  bool copied(const std::string& to) {
+    return std::any_of(files.operations.begin(), files.operations.end(), [&](const std::string& op) {
+      return op.rfind("copy ", 0) == 0 && op.size() >= to.size() &&
+             op.compare(op.size() - to.size(), to.size(), to) == 0;
+    });
+  }
+
+  VirtualFileSystem files;
+  RecordingConsole console;
+};
+
+TEST_F(PrepareTest, FreshDirectoryGetsEverythingWithoutMessages) {
+  prepare();
+  EXPECT_EQ(console.error, "");
+  EXPECT_EQ(files.content(P("/exe/" + kConverter)), "converter v2");
+  EXPECT_EQ(files.content(P("/exe/empty/template.docx")), "T");
+  EXPECT_EQ(files.content(P("/exe/empty/.hidden")), "H");
+  EXPECT_EQ(files.content(P("/exe/empty/sub/deep.bin")), "D");
+  EXPECT_EQ(files.content(P("/exe/nimbet.js")), kPatchedNative);
+  EXPECT_EQ(files.content(P("/exe/Inkvane.config")), toCrLfLineEnds(engineConfigText(P("/suite"))));
+  // The converter and the native script reach their names only by a rename.
+  EXPECT_FALSE(copied(" -> " + N("/exe/" + kConverter)));
+  EXPECT_FALSE(copied(" -> " + N("/exe/nimbet.js")));
+  std::vector<DirectoryEntry> entries;
+  ASSERT_TRUE(files.listDirectory(P("/exe"), entries));
+  EXPECT_EQ(entries.size(), 4u);  // no temporary file is left behind
+}
+
+TEST_F(PrepareTest, IdenticalConverterIsLeftAlone) {
+  files.addFile(P("/exe/" + kConverter), "converter v2");
+  prepare();
+  EXPECT_FALSE(copied(N("/exe/.") + kConverter));
+  EXPECT_EQ(console.error, "");
+}
+
+TEST_F(PrepareTest, ConverterDifferingInOneByteIsReplaced) {
+  files.addFile(P("/exe/" + kConverter), "converter v1");
+  prepare();
+  EXPECT_EQ(files.content(P("/exe/" + kConverter)), "converter v2");
+}
+
+TEST_F(PrepareTest, MissingSourcesAreReportedAndOldCopiesStay) {
+  VirtualFileSystem bare;
+  bare.addFile(P("/exe/" + kConverter), "old");
+  prepareWorkDirectory(P("/exe"), P("/nowhere"), bare, console);
+  EXPECT_EQ(console.error, "[setup] source not found: " + N("/nowhere/converter/" + kConverter) +
+                               "\n[setup] source not found: " + N("/nowhere/converter/empty") +
+                               "\n[setup] source not found: " +
+                               N("/nowhere/editors/vellum/common/Native/nimbet.js") + "\n");
+  EXPECT_EQ(bare.content(P("/exe/" + kConverter)), "old");
+  EXPECT_TRUE(bare.isFile(P("/exe/Inkvane.config")));
+  EXPECT_FALSE(bare.exists(P("/exe/empty")));
+}
+
+TEST_F(PrepareTest, FailedConverterCopyNamesTheFileAndLeavesNothingHalfWritten) {
+  files.addFile(P("/exe/" + kConverter), "old");
+  for (const char* operation : {"copy", "rename"}) {
+    VirtualFileSystem copy = files;
+    RecordingConsole messages;
+    std::u16string target = std::string(operation) == "copy"
+                                ? P("/exe/." + kConverter + "." + std::to_string(processId()) + ".tmp")
+                                : P("/exe/" + kConverter);
+    copy.failures.emplace(operation, target);
+    prepareWorkDirectory(P("/exe"), P("/suite"), copy, messages);
+    EXPECT_EQ(messages.error, "[setup] failed to copy " + kConverter + " (error 5)\n") << operation;
+    EXPECT_EQ(copy.content(P("/exe/" + kConverter)), "old");
+    std::vector<DirectoryEntry> entries;
+    copy.listDirectory(P("/exe"), entries);
+    EXPECT_EQ(entries.size(), 4u) << operation;
+  }
+}
+
+TEST_F(PrepareTest, ExistingEmptyFolderAndNativeScriptAreNeverRefreshed) {
+  files.addFile(P("/exe/empty/partial"), "P");
+  files.addFile(P("/exe/nimbet.js"), "old script");
+  prepare();
+  EXPECT_FALSE(files.exists(P("/exe/empty/template.docx")));
+  EXPECT_EQ(files.content(P("/exe/nimbet.js")), "old script");
+  EXPECT_EQ(console.error, "");
+}
+
+TEST_F(PrepareTest, OneTreeFileFailingIsReportedAndTheRestCopied) {
+  files.failures.emplace("copy", P("/exe/empty/.hidden"));
+  prepare();
+  EXPECT_EQ(console.error, "[setup] failed to copy " + N("/exe/empty/.hidden") + " (error 5)\n");
+  EXPECT_EQ(files.content(P("/exe/empty/template.docx")), "T");
+  EXPECT_EQ(files.content(P("/exe/empty/sub/deep.bin")), "D");
+}
+
+TEST_F(PrepareTest, EmptySourceFolderGivesAnEmptyFolder) {
+  VirtualFileSystem bare;
+  bare.addDirectory(P("/exe"));
+  bare.addDirectory(P("/suite/converter/empty"));
+  prepareWorkDirectory(P("/exe"), P("/suite"), bare, console);
+  EXPECT_TRUE(bare.isDirectory(P("/exe/empty")));
+}
+
+TEST_F(PrepareTest, NativeScriptPatching) {
+  struct Case {
+    std::string source, expected;
+  } cases[] = {
+      // Without the definition the copy keeps its bytes, LF line ends included.
+      {"function Other(){}\nx\n", "function Other(){}\nx\n"},
+      {"function NativeOpenFileData(t,i,n,e){a}\nfunction NativeOpenFileData(t,i,n,e){b}",
+       "function NativeOpenFileData(t,i,n,e){e=e||{};a}\r\nfunction NativeOpenFileData(t,i,n,e){b}"},
+      {"function NativeOpenFileData(t,i,n,e){\r\nreturn 1;\r\n}\r\n",
+       "function NativeOpenFileData(t,i,n,e){e=e||{};\r\nreturn 1;\r\n}\r\n"},
+      {"function NativeOpenFileData(t,i,n,e)", "function NativeOpenFileData(t,i,n,e)"},
+  };
+  for (const Case& c : cases) {
+    VirtualFileSystem copy = files;
+    copy.addFile(P(kNativeSource), c.source);
+    prepareWorkDirectory(P("/exe"), P("/suite"), copy, console);
+    EXPECT_EQ(copy.content(P("/exe/nimbet.js")), c.expected);
+  }
+  EXPECT_EQ(console.error, "");
+}
+
+TEST_F(PrepareTest, FailedNativeScriptCopyIsReportedAndNotPatched) {
+  files.failures.emplace("copy", P("/exe/.nimbet.js." + std::to_string(processId()) + ".tmp"));
+  prepare();
+  EXPECT_EQ(console.error, "[setup] failed to copy nimbet.js (error 5)\n");
+  EXPECT_FALSE(files.exists(P("/exe/nimbet.js")));
+}
+
+TEST_F(PrepareTest, UnwritableDirectoryReportsEveryStepAndGoesOn) {
+  VirtualFileSystem copy = files;
+  copy.failures.emplace("write", P("/exe/Inkvane.config"));
+  copy.failures.emplace("copy", P("/exe/." + kConverter + "." + std::to_string(processId()) + ".tmp"));
+  copy.failures.emplace("mkdir", P("/exe/empty"));
+  copy.failures.emplace("copy", P("/exe/.nimbet.js." + std::to_string(processId()) + ".tmp"));
+  prepareWorkDirectory(P("/exe"), P("/suite"), copy, console);
+  EXPECT_EQ(console.error,
+            "[setup] failed to copy " + kConverter + " (error 5)\n"
+            "[setup] cannot write Inkvane.config\n"
+            "[setup] failed to copy " + N("/exe/empty/sub/deep.bin") + " (error 5)\n"
+            "[setup] failed to copy " + N("/exe/empty/.hidden") + " (error 5)\n"
+            "[setup] failed to copy " + N("/exe/empty/template.docx") + " (error 5)\n"
+            "[setup] failed to copy nimbet.js (error 5)\n");
+}
+
+TEST(FilesEqualTest, ComparesSizeThenEveryBlock) {
+  VirtualFileSystem files;
+  std::string big(200000, 'a');
+  std::string changed = big;
+  changed[150000] = 'b';
+  files.addFile(P("/a"), big);
+  files.addFile(P("/b"), big);
+  files.addFile(P("/c"), changed);
+  files.addFile(P("/short"), big.substr(1));
+  files.addFile(P("/empty1"), "");
+  files.addFile(P("/empty2"), "");
+  EXPECT_TRUE(filesEqual(P("/a"), P("/b"), files));
+  EXPECT_FALSE(filesEqual(P("/a"), P("/c"), files));
+  EXPECT_FALSE(filesEqual(P("/a"), P("/short"), files));
+  EXPECT_TRUE(filesEqual(P("/empty1"), P("/empty2"), files));
+  EXPECT_FALSE(filesEqual(P("/a"), P("/missing"), files));
+  EXPECT_FALSE(filesEqual(P("/missing"), P("/a"), files));
+}
+
+#ifndef _WIN32
+// The real file system, once, in a scratch directory.
+class RealDirectoryPrepareTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/loomrun-prepare-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    root = pattern;
+    std::filesystem::create_directories(root / "exe");
+    std::filesystem::create_directories(root / "work");
+    std::filesystem::create_directories(root / "suite/converter/empty/sub");
+    std::filesystem::create_directories(root / "suite/editors/vellum/common/Native");
+    write(root / "suite/converter" / kConverter, std::string(100000, 'c'));
+    ::chmod((root / "suite/converter" / kConverter).c_str(), 0750);
+    write(root / "suite/converter/empty/sub/a.txt", "A");
+    write(root / "suite/editors/vellum/common/Native/nimbet.js", kNative);
+  }
+  void TearDown() override { std::filesystem::remove_all(root); }
+  static void write(const std::filesystem::path& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+  }
+  static std::string read(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  void prepare() {
+    prepareWorkDirectory(fromUtf8((root / "exe").string()), fromUtf8((root / "suite").string()),
+                         systemFileSystem(), console);
+  }
+  static ino_t inode(const std::filesystem::path& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_ino;
+  }
+
+  std::filesystem::path root;
+  RecordingConsole console;
+};
+
+TEST_F(RealDirectoryPrepareTest, CopiesKeepModesAndAreRefreshedOnlyWhenTheyDiffer) {
+  prepare();
+  EXPECT_EQ(console.error, "");
+  std::filesystem::path converter = root / "exe" / kConverter;
+  EXPECT_EQ(read(converter), std::string(100000, 'c'));
+  struct stat info {};
+  ASSERT_EQ(::stat(converter.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0750u);
+  EXPECT_EQ(read(root / "exe/empty/sub/a.txt"), "A");
+  EXPECT_EQ(read(root / "exe/nimbet.js"), kPatchedNative);
+  EXPECT_EQ(read(root / "exe/Inkvane.config").find("\r\n"), std::string("<Settings>").size());
+
+  // An identical copy is not touched; one differing byte replaces it.
+  ino_t before = inode(converter);
+  prepare();
+  EXPECT_EQ(inode(converter), before);
+  std::string changed(100000, 'c');
+  changed[99999] = 'd';
+  write(root / "suite/converter" / kConverter, changed);
+  prepare();
+  EXPECT_EQ(read(converter), changed);
+  EXPECT_EQ(read(root / "exe/nimbet.js"), kPatchedNative);  // patched once only
+  EXPECT_TRUE(std::filesystem::is_empty(root / "work"));
+  std::size_t entries = 0;
+  for (auto& entry : std::filesystem::directory_iterator(root / "exe")) entries += !entry.is_symlink();
+  EXPECT_EQ(entries, 4u);
+}
+#endif
+
+}  // namespace
+}  // namespace loomrun
