@@ -1,0 +1,103 @@
+"""The ignore-list commands of the built loomrun."""
+import os
+import subprocess
+import unittest
+
+from harness import ScratchTestCase
+
+
+class IgnoreListTest(ScratchTestCase):
+    suite = "empty"
+
+    def list_path(self):
+        return os.path.join(self.scratch.exe_dir, "grammar_ignore.txt")
+
+    def ignore(self, *args):
+        result = self.scratch.run(*args)
+        return result.returncode, result.stdout
+
+    def content(self):
+        with open(self.list_path(), "rb") as f:
+            return f.read()
+
+    def test_add_get_del(self):
+        self.assertEqual(self.ignore("-grammar_ignore_get"), (0, b""))
+        self.assertFalse(os.path.exists(self.list_path()))
+        self.assertEqual(self.ignore("-grammar_ignore_del", "Hello"),
+                         (0, b"'Hello' not found in ignore list\n"))
+        self.assertFalse(os.path.exists(self.list_path()))
+
+        self.assertEqual(self.ignore("-grammar_ignore_add", "Hello"),
+                         (0, b"added 'Hello' to ignore list\n"))
+        self.assertEqual(self.ignore("-grammar_ignore_add", "hello"),
+                         (0, b"added 'hello' to ignore list\n"))
+        self.assertEqual(self.ignore("-grammar_ignore_add", "Hello"),
+                         (0, b"'Hello' is already in the ignore list\n"))
+        self.assertEqual(self.ignore("-grammar_ignore_add", "\u0441\u043b\u043e\u0432\u043e"),
+                         (0, "added '\u0441\u043b\u043e\u0432\u043e' to ignore list\n".encode()))
+        self.assertEqual(self.content(), "Hello\nhello\n\u0441\u043b\u043e\u0432\u043e\n".encode())
+        self.assertEqual(self.ignore("-grammar_ignore_get"),
+                         (0, "Hello\nhello\n\u0441\u043b\u043e\u0432\u043e\n".encode()))
+
+        # The shared word slot: the later value wins, add wins over delete,
+        # and get wins over both.
+        self.assertEqual(self.ignore("-grammar_ignore_del", "Hello", "-grammar_ignore_add", "x"),
+                         (0, b"added 'x' to ignore list\n"))
+        self.assertEqual(self.ignore("-grammar_ignore_get", "-grammar_ignore_add", "y")[1],
+                         "Hello\nhello\n\u0441\u043b\u043e\u0432\u043e\nx\n".encode())
+
+        self.assertEqual(self.ignore("-grammar_ignore_del", "hello"),
+                         (0, b"removed 'hello' from ignore list\n"))
+        self.assertEqual(self.content(), "Hello\n\u0441\u043b\u043e\u0432\u043e\nx\n".encode())
+
+    def test_delete_rewrites_hand_edited_lists(self):
+        long_entry = b"a" * 600
+        with open(self.list_path(), "wb") as f:
+            f.write(b"one\r\n\r\n\ntwo \r\nthree\rx\n" + long_entry + b"\ntwo\ntwo\n")
+        self.assertEqual(self.ignore("-grammar_ignore_get")[1],
+                         b"one\ntwo \nthree\rx\n" + b"a" * 511 + b"\n" + b"a" * 89 + b"\ntwo\ntwo\n")
+        self.assertEqual(self.ignore("-grammar_ignore_add", "two")[1],
+                         b"'two' is already in the ignore list\n")
+        self.assertEqual(self.ignore("-grammar_ignore_del", "two"),
+                         (0, b"removed 'two' from ignore list\n"))
+        self.assertEqual(self.content(),
+                         b"one\ntwo \nthree\rx\n" + b"a" * 511 + b"\n" + b"a" * 89 + b"\ntwo\n")
+        self.assertEqual(self.ignore("-grammar_ignore_del", ""),
+                         (0, b"'' not found in ignore list\n"))
+        # No temporary file is left beside the list.
+        self.assertEqual(sorted(n for n in os.listdir(self.scratch.exe_dir) if "grammar" in n),
+                         ["grammar_ignore.txt", "grammar_ignore.txt.lock"])
+
+    def test_empty_word_is_appended_as_an_empty_line(self):
+        self.assertEqual(self.ignore("-grammar_ignore_add", "")[0], 0)
+        self.assertEqual(self.content(), b"\n")
+        self.assertEqual(self.ignore("-grammar_ignore_get"), (0, b""))
+
+    def test_list_that_cannot_be_written(self):
+        os.makedirs(self.list_path())
+        result = self.scratch.run("-grammar_ignore_add", "w")
+        self.assertEqual(result.returncode, 1)
+        self.assertTrue(result.stderr.endswith(
+            ("cannot open ignore file: %s\n" % self.list_path()).encode()), result.stderr)
+
+    def test_twenty_concurrent_adds_all_survive(self):
+        self.scratch.run("-grammar_ignore_add", "seed")
+        env = dict(os.environ)
+        env.pop("QUILLMARK_EDITORS_PATH", None)
+        words = ["word%02d" % n for n in range(20)]
+        processes = [subprocess.Popen([self.scratch.loomrun, "-grammar_ignore_add", word,
+                                       "-editor_path", self.scratch.suite_dir],
+                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+                     for word in words]
+        # A delete racing the adds must not lose any of them either.
+        deleter = subprocess.Popen([self.scratch.loomrun, "-grammar_ignore_del", "seed",
+                                    "-editor_path", self.scratch.suite_dir],
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+        for process in processes + [deleter]:
+            process.communicate(timeout=120)
+            self.assertEqual(process.returncode, 0)
+        self.assertEqual(sorted(self.content().decode().split()), words)
+
+
+if __name__ == "__main__":
+    unittest.main()
