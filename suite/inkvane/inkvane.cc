@@ -1,0 +1,226 @@
+// The exported C interface. Every entry point catches whatever the engine
+// lets out: nothing may unwind into the caller.
+#include "inkvane.h"
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+
+#include "engine_config.h"
+#include "pageloom.h"
+#include "script_context.h"
+#include "unicode.h"
+
+struct InkvanePageloom {
+  std::unique_ptr<inkvane::Pageloom> engine;
+};
+
+namespace {
+
+std::mutex setupMutex;
+std::shared_ptr<const inkvane::EngineSetup> currentSetup;
+
+void reportLine(const std::string& message) {
+  std::string line = "inkvane: " + message;
+  for (char& c : line) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  line += '\n';
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
+}
+
+bool readFile(const std::string& path, std::string& bytes) {
+  std::ifstream stream(path, std::ios::binary);
+  if (!stream) return false;
+  std::ostringstream buffer;
+  buffer << stream.rdbuf();
+  if (stream.bad()) return false;
+  bytes = buffer.str();
+  return true;
+}
+
+std::shared_ptr<const inkvane::EngineSetup> loadSetup(const std::string& workDirectory) {
+  std::string configPath = inkvane::resolveAgainst(workDirectory, "Inkvane.config");
+  if (workDirectory.empty()) configPath = "Inkvane.config";
+  std::string text;
+  if (!readFile(configPath, text)) {
+    reportLine("cannot start: cannot read the engine configuration " + configPath);
+    return nullptr;
+  }
+  inkvane::EngineConfig config;
+  std::string error;
+  if (!inkvane::parseEngineConfig(text, workDirectory, config, error)) {
+    reportLine("cannot start: the engine configuration " + configPath + " is damaged: " + error);
+    return nullptr;
+  }
+  auto setup = std::make_shared<inkvane::EngineSetup>();
+  setup->workDirectory = workDirectory;
+  setup->vellumDirectory = config.vellumDirectory;
+  for (const std::string& path : config.scripts) {
+    inkvane::LoadedScript script{path, std::string()};
+    if (!readFile(path, script.source)) {
+      reportLine("cannot start: cannot read the script " + path + " named in " + configPath);
+      return nullptr;
+    }
+    script.source = inkvane::scriptSourceText(script.source);
+    setup->scripts.push_back(std::move(script));
+  }
+  // The scripts are run once now, so that a broken one fails the start
+  // rather than the first document.
+  inkvane::Pageloom probe(setup);
+  if (!probe.runText("", "(start)", error)) {
+    reportLine("cannot start: " + error);
+    return nullptr;
+  }
+  return setup;
+}
+
+std::shared_ptr<const inkvane::EngineSetup> setupNow() {
+  std::lock_guard<std::mutex> lock(setupMutex);
+  return currentSetup;
+}
+
+int report(const inkvane::Outcome& outcome) {
+  if (!outcome.isOk()) reportLine(outcome.message);
+  return outcome.code;
+}
+
+}  // namespace
+
+extern "C" {
+
+INKVANE_API void Inkvane_Initialize(const inkvane_char16* workDirectory) {
+  try {
+    auto setup = loadSetup(inkvane::utf8FromUtf16(workDirectory));
+    std::lock_guard<std::mutex> lock(setupMutex);
+    currentSetup = std::move(setup);
+  } catch (const std::exception& exception) {
+    reportLine(std::string("cannot start: ") + exception.what());
+    std::lock_guard<std::mutex> lock(setupMutex);
+    currentSetup.reset();
+  }
+}
+
+INKVANE_API void Inkvane_Dispose(void) {
+  try {
+    std::lock_guard<std::mutex> lock(setupMutex);
+    currentSetup.reset();
+  } catch (...) {
+  }
+}
+
+INKVANE_API InkvanePageloom* Inkvane_Create(void) {
+  // The object is never null: the allocation of the shell is the one thing
+  // that may fail, and then the process is out of memory anyway.
+  static InkvanePageloom fallback;
+  try {
+    auto pageloom = std::make_unique<InkvanePageloom>();
+    pageloom->engine = std::make_unique<inkvane::Pageloom>(setupNow());
+    return pageloom.release();
+  } catch (...) {
+    return &fallback;
+  }
+}
+
+INKVANE_API void Inkvane_Destroy(InkvanePageloom* pageloom) {
+  if (pageloom == nullptr || pageloom->engine == nullptr) return;
+  try {
+    delete pageloom;
+  } catch (...) {
+  }
+}
+
+INKVANE_API void Inkvane_SetProperty(InkvanePageloom* pageloom, const char* name,
+                                     const inkvane_char16* value) {
+  if (pageloom == nullptr || pageloom->engine == nullptr || name == nullptr) return;
+  try {
+    pageloom->engine->setProperty(name, inkvane::utf8FromUtf16(value));
+  } catch (...) {
+  }
+}
+
+INKVANE_API int Inkvane_OpenFile(InkvanePageloom* pageloom, const inkvane_char16* path,
+                                 const inkvane_char16* parameters) {
+  if (pageloom == nullptr || pageloom->engine == nullptr) return INKVANE_ERROR_NOT_INITIALIZED;
+  try {
+    return report(pageloom->engine->openFile(inkvane::utf8FromUtf16(path),
+                                             inkvane::utf8FromUtf16(parameters)));
+  } catch (const std::exception& exception) {
+    reportLine(std::string("cannot open ") + inkvane::utf8FromUtf16(path) + ": " +
+               exception.what());
+    return INKVANE_ERROR_CANNOT_READ;
+  }
+}
+
+INKVANE_API int Inkvane_CreateFile(InkvanePageloom* pageloom, const inkvane_char16* type) {
+  if (pageloom == nullptr || pageloom->engine == nullptr) return 0;
+  try {
+    return report(pageloom->engine->createFile(inkvane::utf8FromUtf16(type))) == 0 ? 1 : 0;
+  } catch (const std::exception& exception) {
+    reportLine(std::string("cannot create a document: ") + exception.what());
+    return 0;
+  }
+}
+
+INKVANE_API int Inkvane_Run(InkvanePageloom* pageloom, const inkvane_char16* path) {
+  if (pageloom == nullptr || pageloom->engine == nullptr) return 0;
+  try {
+    std::string error;
+    if (pageloom->engine->runFile(inkvane::utf8FromUtf16(path), error)) return 1;
+    reportLine(error);
+  } catch (const std::exception& exception) {
+    reportLine(std::string("script failed: ") + exception.what());
+  }
+  return 0;
+}
+
+INKVANE_API int Inkvane_RunTextA(InkvanePageloom* pageloom, const char* text) {
+  if (pageloom == nullptr || pageloom->engine == nullptr) return 0;
+  try {
+    std::string error;
+    if (pageloom->engine->runText(text != nullptr ? text : "", "script text", error)) return 1;
+    reportLine(error);
+  } catch (const std::exception& exception) {
+    reportLine(std::string("script failed: ") + exception.what());
+  }
+  return 0;
+}
+
+INKVANE_API int Inkvane_SaveFile(InkvanePageloom* pageloom, const inkvane_char16* type,
+                                 const inkvane_char16* path, const inkvane_char16* /*parameters*/) {
+  if (pageloom == nullptr || pageloom->engine == nullptr) return INKVANE_ERROR_NOT_INITIALIZED;
+  try {
+    return report(pageloom->engine->saveFile(inkvane::utf8FromUtf16(type),
+                                             inkvane::utf8FromUtf16(path)));
+  } catch (const std::exception& exception) {
+    reportLine(std::string("cannot write ") + inkvane::utf8FromUtf16(path) + ": " +
+               exception.what());
+    return INKVANE_ERROR_CANNOT_WRITE;
+  }
+}
+
+INKVANE_API int Inkvane_SaveFileType(InkvanePageloom* pageloom, int type,
+                                     const inkvane_char16* path,
+                                     const inkvane_char16* /*parameters*/) {
+  if (pageloom == nullptr || pageloom->engine == nullptr) return INKVANE_ERROR_NOT_INITIALIZED;
+  try {
+    return report(pageloom->engine->saveFileType(type, inkvane::utf8FromUtf16(path)));
+  } catch (const std::exception& exception) {
+    reportLine(std::string("cannot write ") + inkvane::utf8FromUtf16(path) + ": " +
+               exception.what());
+    return INKVANE_ERROR_CANNOT_WRITE;
+  }
+}
+
+INKVANE_API void Inkvane_CloseFile(InkvanePageloom* pageloom) {
+  if (pageloom == nullptr || pageloom->engine == nullptr) return;
+  try {
+    pageloom->engine->closeFile();
+  } catch (...) {
+  }
+}
+
+}  // extern "C"

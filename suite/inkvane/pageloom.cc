@@ -1,0 +1,248 @@
+#include "pageloom.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "api_bindings.h"
+#include "inkvane.h"
+#include "script_binding.h"
+
+#if defined(INKVANE_HAVE_FORMATS)
+#include "formats.h"
+#endif
+
+namespace inkvane {
+namespace {
+
+std::string lowerCase(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// The OOXML word-processing packages the model opens itself.
+bool isWordPackageType(const std::string& type) {
+  return type == "docx" || type == "docm" || type == "dotx" || type == "dotm";
+}
+
+int codeOf(const model::Result& result) {
+  switch (result.status) {
+    case model::Status::Ok:
+      return INKVANE_OK;
+    case model::Status::CannotRead:
+    case model::Status::NotFound:
+      return 1;
+    case model::Status::Unsupported:
+      return 2;
+    case model::Status::CannotWrite:
+      return 5;
+    case model::Status::Damaged:
+    case model::Status::InvalidArgument:
+      break;
+  }
+  return 3;
+}
+
+Outcome outcomeOf(const model::Result& result, const std::string& fallback) {
+  if (result.isOk()) return Outcome{};
+  return Outcome{codeOf(result), result.message.empty() ? fallback : result.message};
+}
+
+bool readWholeFile(const std::string& path, std::string& bytes) {
+  std::ifstream stream(path, std::ios::binary);
+  if (!stream) return false;
+  std::ostringstream buffer;
+  buffer << stream.rdbuf();
+  if (stream.bad()) return false;
+  bytes = buffer.str();
+  return true;
+}
+
+}  // namespace
+
+std::string fileTypeOf(const std::string& path) {
+  size_t slash = path.find_last_of("/\\");
+  size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  return lowerCase(path.substr(dot + 1));
+}
+
+Pageloom::Pageloom(std::shared_ptr<const EngineSetup> setup) : setup_(std::move(setup)) {
+  if (setup_ != nullptr) workDirectory_ = setup_->workDirectory;
+}
+
+Pageloom::~Pageloom() {
+  closeFile();
+  // Finalizers of script handles run while the heap goes away; they only
+  // release handle values, which no longer reach the closed document.
+  script_.reset();
+}
+
+void Pageloom::setProperty(const std::string& name, const std::string& value) {
+  if (name == "--work-directory") workDirectory_ = value;
+}
+
+ScriptContext* Pageloom::scriptContext(std::string& error) {
+  if (script_ != nullptr) {
+    if (script_->usable()) return script_.get();
+    error = "the script engine failed earlier and cannot be used";
+    return nullptr;
+  }
+  auto script = std::make_unique<ScriptContext>();
+  if (script->context() == nullptr) {
+    error = "cannot create the script engine";
+    return nullptr;
+  }
+  ActivePageloomScope active(this);
+  if (!script->protectedCall([](duk_context* context) { installScriptGlobals(context); },
+                             error)) {
+    return nullptr;
+  }
+  for (const LoadedScript& loaded : setup_->scripts) {
+    if (!script->evaluate(loaded.source, loaded.path, error)) return nullptr;
+  }
+  script_ = std::move(script);
+  return script_.get();
+}
+
+Outcome Pageloom::callNativeOpen(const std::string& type, long long size,
+                                 const std::string& path) {
+  std::string error;
+  ScriptContext* script = scriptContext(error);
+  if (script == nullptr) return Outcome{1, "cannot open " + path + ": " + error};
+  ActivePageloomScope active(this);
+  bool ok = script->protectedCall(
+      [&](duk_context* context) {
+        if (!duk_get_global_string(context, "NativeOpenFileData") ||
+            !duk_is_function(context, -1)) {
+          duk_error(context, DUK_ERR_REFERENCE_ERROR,
+                    "NativeOpenFileData is not defined by the native script");
+        }
+        duk_push_lstring(context, type.data(), type.size());
+        duk_push_number(context, static_cast<double>(size));
+        duk_push_lstring(context, path.data(), path.size());
+        duk_call(context, 3);
+      },
+      error);
+  if (!ok) return Outcome{1, "cannot open " + path + ": NativeOpenFileData: " + error};
+  return Outcome{};
+}
+
+Outcome Pageloom::openFile(const std::string& path, const std::string& /*parameters*/) {
+  closeFile();
+  if (!initialized()) return Outcome{INKVANE_ERROR_NOT_INITIALIZED, "the engine is not initialised"};
+  struct stat info;
+  if (path.empty() || ::stat(path.c_str(), &info) != 0) {
+    return Outcome{INKVANE_ERROR_CANNOT_READ, "cannot read " + path + ": no such file"};
+  }
+  if (S_ISDIR(info.st_mode)) {
+    return Outcome{INKVANE_ERROR_CANNOT_READ, "cannot read " + path + ": it is a folder"};
+  }
+  std::string type = fileTypeOf(path);
+  Outcome native = callNativeOpen(type, static_cast<long long>(info.st_size), path);
+  if (!native.isOk()) return native;
+
+  model::Document opened;
+  Outcome outcome;
+  if (isWordPackageType(type)) {
+    outcome = outcomeOf(model::Document::open(path, opened), "cannot open " + path);
+  } else {
+#if defined(INKVANE_HAVE_FORMATS)
+    std::string error;
+    int code = formats::readDocument(path, type, opened, error);
+    if (code != INKVANE_OK) outcome = Outcome{code, error.empty() ? "cannot open " + path : error};
+#else
+    outcome = Outcome{INKVANE_ERROR_UNSUPPORTED_TYPE,
+                      "cannot open " + path + ": unsupported type '" + type + "'"};
+#endif
+  }
+  if (!outcome.isOk()) return outcome;
+  document_ = std::move(opened);
+  documentType_ = type;
+  return Outcome{};
+}
+
+Outcome Pageloom::createFile(const std::string& requestedType) {
+  closeFile();
+  if (!initialized()) return Outcome{INKVANE_ERROR_NOT_INITIALIZED, "the engine is not initialised"};
+  std::string type = lowerCase(requestedType);
+  bool known = isWordPackageType(type) || type == "txt";
+#if defined(INKVANE_HAVE_FORMATS)
+  known = known || formats::canWrite(type);
+#endif
+  if (!known) {
+    return Outcome{INKVANE_ERROR_UNSUPPORTED_TYPE,
+                   "cannot create a document of type '" + type + "': unsupported type"};
+  }
+  model::Document created;
+  Outcome outcome = outcomeOf(model::Document::create(created), "cannot create a document");
+  if (!outcome.isOk()) return outcome;
+  document_ = std::move(created);
+  documentType_ = type;
+  return Outcome{};
+}
+
+Outcome Pageloom::saveFile(const std::string& requestedType, const std::string& path) {
+  if (!initialized()) return Outcome{INKVANE_ERROR_NOT_INITIALIZED, "the engine is not initialised"};
+  if (!document_.isOpen()) {
+    return Outcome{INKVANE_ERROR_NO_DOCUMENT, "cannot save " + path + ": no document is open"};
+  }
+  if (path.empty()) return Outcome{INKVANE_ERROR_CANNOT_WRITE, "cannot save: no path given"};
+  std::string type = lowerCase(requestedType);
+  if (isWordPackageType(type)) {
+    return outcomeOf(document_.save(path), "cannot write " + path);
+  }
+  if (type == "txt") return outcomeOf(document_.savePlainText(path), "cannot write " + path);
+#if defined(INKVANE_HAVE_FORMATS)
+  if (formats::canWrite(type)) {
+    std::string error;
+    int code = formats::writeDocument(document_, type, path, error);
+    if (code == INKVANE_OK) return Outcome{};
+    return Outcome{code, error.empty() ? "cannot write " + path : error};
+  }
+#endif
+  return Outcome{INKVANE_ERROR_UNSUPPORTED_TYPE,
+                 "cannot save " + path + " as type '" + type + "': unsupported type"};
+}
+
+Outcome Pageloom::saveFileType(int type, const std::string& path) {
+  if (type == INKVANE_SAVE_TYPE_TEXT) return saveFile("txt", path);
+  if (!initialized()) return Outcome{INKVANE_ERROR_NOT_INITIALIZED, "the engine is not initialised"};
+  return Outcome{INKVANE_ERROR_UNSUPPORTED_TYPE,
+                 "cannot save " + path + " as type " + std::to_string(type) + ": unsupported type"};
+}
+
+void Pageloom::closeFile() {
+  if (document_.isOpen()) document_.close();
+  document_ = model::Document();
+  documentType_.clear();
+}
+
+bool Pageloom::runFile(const std::string& path, std::string& error) {
+  if (!initialized()) {
+    error = "the engine is not initialised";
+    return false;
+  }
+  std::string bytes;
+  if (path.empty() || !readWholeFile(path, bytes)) {
+    error = "cannot read script " + path;
+    return false;
+  }
+  return runText(bytes, path, error);
+}
+
+bool Pageloom::runText(const std::string& text, const std::string& fileName, std::string& error) {
+  if (!initialized()) {
+    error = "the engine is not initialised";
+    return false;
+  }
+  ScriptContext* script = scriptContext(error);
+  if (script == nullptr) return false;
+  ActivePageloomScope active(this);
+  return script->evaluate(scriptSourceText(text), fileName, error);
+}
+
+}  // namespace inkvane

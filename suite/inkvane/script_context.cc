@@ -1,0 +1,139 @@
+#include "script_context.h"
+
+#include <stdexcept>
+
+#include "unicode.h"
+
+namespace inkvane {
+namespace {
+
+// Thrown by the fatal handler: Duktape requires that it never returns.
+class FatalScriptError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct ProtectedBody {
+  const std::function<void(duk_context*)>* body;
+};
+
+duk_ret_t runProtectedBody(duk_context* context, void* userData) {
+  auto* call = static_cast<ProtectedBody*>(userData);
+  std::string failure;
+  try {
+    (*call->body)(context);
+    return 0;
+  } catch (const std::exception& exception) {
+    failure = exception.what();
+  }
+  // Raised outside the catch block so that no C++ exception is in flight
+  // while Duktape unwinds.
+  return duk_error(context, DUK_ERR_ERROR, "%s", failure.c_str());
+}
+
+// Reads the error's own description; runs protected because property reads
+// can run getters.
+duk_ret_t describeTop(duk_context* context, void*) {
+  std::string line;
+  if (duk_is_error(context, -1)) {
+    duk_get_prop_string(context, -1, "fileName");
+    std::string fileName = duk_is_string(context, -1) ? duk_get_string(context, -1) : "";
+    duk_pop(context);
+    duk_get_prop_string(context, -1, "lineNumber");
+    long lineNumber = duk_is_number(context, -1) ? static_cast<long>(duk_get_number(context, -1)) : 0;
+    duk_pop(context);
+    if (!fileName.empty()) line += fileName + ":";
+    if (lineNumber > 0) line += std::to_string(lineNumber) + ":";
+    if (!line.empty()) line += " ";
+  } else {
+    line += "uncaught: ";
+  }
+  line += duk_safe_to_string(context, -1);
+  duk_push_lstring(context, line.data(), line.size());
+  return 1;
+}
+
+std::string oneLine(std::string text) {
+  for (char& c : text) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  return utf8FromScriptString(text);
+}
+
+}  // namespace
+
+ScriptContext::ScriptContext() {
+  context_ = duk_create_heap(nullptr, nullptr, nullptr, this, &ScriptContext::onFatal);
+}
+
+ScriptContext::~ScriptContext() {
+  if (context_ == nullptr) return;
+  try {
+    duk_destroy_heap(context_);
+  } catch (const std::exception&) {
+    // A fatal error during finalisation: nothing left to release safely.
+  }
+}
+
+void ScriptContext::onFatal(void* userData, const char* message) {
+  static_cast<ScriptContext*>(userData)->broken_ = true;
+  throw FatalScriptError(message != nullptr ? message : "fatal script engine error");
+}
+
+std::string ScriptContext::describeError(duk_idx_t index) {
+  duk_dup(context_, index);
+  std::string line;
+  if (duk_safe_call(context_, describeTop, nullptr, 1, 1) == DUK_EXEC_SUCCESS) {
+    line = duk_get_string(context_, -1);
+  } else {
+    line = "an error that cannot be described";
+  }
+  duk_pop(context_);
+  return oneLine(line);
+}
+
+bool ScriptContext::evaluate(std::string_view source, const std::string& fileName,
+                             std::string& error) {
+  if (!usable()) {
+    error = "the script engine is not available";
+    return false;
+  }
+  try {
+    duk_idx_t top = duk_get_top(context_);
+    duk_push_lstring(context_, fileName.data(), fileName.size());
+    bool ok = duk_pcompile_lstring_filename(context_, 0, source.data(), source.size()) == 0;
+    if (ok) ok = duk_pcall(context_, 0) == DUK_EXEC_SUCCESS;
+    if (!ok) error = describeError(-1);
+    duk_set_top(context_, top);
+    return ok;
+  } catch (const std::exception& exception) {
+    error = std::string("fatal script engine error: ") + exception.what();
+    return false;
+  }
+}
+
+bool ScriptContext::protectedCall(const std::function<void(duk_context*)>& body,
+                                  std::string& error) {
+  if (!usable()) {
+    error = "the script engine is not available";
+    return false;
+  }
+  try {
+    duk_idx_t top = duk_get_top(context_);
+    ProtectedBody call{&body};
+    bool ok = duk_safe_call(context_, runProtectedBody, &call, 0, 1) == DUK_EXEC_SUCCESS;
+    if (!ok) error = describeError(-1);
+    duk_set_top(context_, top);
+    return ok;
+  } catch (const std::exception& exception) {
+    error = std::string("fatal script engine error: ") + exception.what();
+    return false;
+  }
+}
+
+std::string scriptSourceText(std::string_view bytes) {
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  return isWellFormedUtf8(bytes) ? std::string(bytes) : utf8FromScriptString(bytes);
+}
+
+}  // namespace inkvane

@@ -1,0 +1,51 @@
+// One Duktape heap and the few protected entry points the engine uses on it.
+// Nothing here lets a C++ exception reach Duktape or a Duktape error escape.
+#ifndef INKVANE_SCRIPT_CONTEXT_H_
+#define INKVANE_SCRIPT_CONTEXT_H_
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "duktape.h"
+
+namespace inkvane {
+
+class ScriptContext {
+ public:
+  ScriptContext();
+  ~ScriptContext();
+  ScriptContext(const ScriptContext&) = delete;
+  ScriptContext& operator=(const ScriptContext&) = delete;
+
+  // Null when the heap could not be created.
+  duk_context* context() const { return context_; }
+  // False once Duktape reported a fatal error; the heap must not be used.
+  bool usable() const { return context_ != nullptr && !broken_; }
+
+  // Compiles and runs source text as a global program named `fileName`.
+  // False on a syntax error or an uncaught exception, with `error` holding
+  // one line: "<file>:<line>: <Error>: <message>".
+  bool evaluate(std::string_view source, const std::string& fileName, std::string& error);
+
+  // Runs `body` inside a protected call (it may use the value stack freely
+  // and throw Duktape errors). False with `error` set when it threw.
+  bool protectedCall(const std::function<void(duk_context*)>& body, std::string& error);
+
+  // One line describing the value at `index` (usually a caught error).
+  std::string describeError(duk_idx_t index);
+
+ private:
+  static void onFatal(void* userData, const char* message);
+
+  duk_context* context_ = nullptr;
+  bool broken_ = false;
+};
+
+// Where a script's source text goes in: a UTF-8 byte-order mark is dropped
+// and the text is made well-formed UTF-8.
+std::string scriptSourceText(std::string_view bytes);
+
+}  // namespace inkvane
+
+#endif  // INKVANE_SCRIPT_CONTEXT_H_
