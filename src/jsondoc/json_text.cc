@@ -14,6 +14,85 @@ bool isScanWhiteSpace(char c) {
 
 bool isJsonWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Length of the RFC 8259 number at the start of `text`, 0 when there is none.
+std::size_t numberLength(std::string_view text) {
+  std::size_t i = 0;
+  if (i < text.size() && text[i] == '-') ++i;
+  if (i >= text.size() || !isDigit(text[i])) return 0;
+  if (text[i] == '0') {
+    ++i;
+  } else {
+    while (i < text.size() && isDigit(text[i])) ++i;
+  }
+  if (i < text.size() && text[i] == '.') {
+    std::size_t digits = i + 1;
+    while (digits < text.size() && isDigit(text[digits])) ++digits;
+    if (digits == i + 1) return 0;
+    i = digits;
+  }
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    std::size_t digits = i + 1;
+    if (digits < text.size() && (text[digits] == '+' || text[digits] == '-')) ++digits;
+    std::size_t first = digits;
+    while (digits < text.size() && isDigit(text[digits])) ++digits;
+    if (digits == first) return 0;
+    i = digits;
+  }
+  return i;
+}
+
+bool isNumberCharacter(char c) {
+  return isDigit(c) || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
+// The parser refuses numbers beyond the range of a double, which JSON
+// allows. Every well-formed number outside strings becomes "0" padded with
+// blanks to its length, so offsets and every other error stay as they were.
+std::string withNumbersNeutralised(std::string_view text) {
+  std::string copy(text);
+  bool inString = false;
+  for (std::size_t i = 0; i < copy.size(); ++i) {
+    char c = copy[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+      continue;
+    }
+    if (c != '-' && !isDigit(c)) continue;
+    std::size_t end = i;
+    while (end < copy.size() && isNumberCharacter(copy[end])) ++end;
+    if (numberLength(std::string_view(copy).substr(i, end - i)) == end - i) {
+      copy[i] = '0';
+      for (std::size_t j = i + 1; j < end; ++j) copy[j] = ' ';
+    }
+    i = end - 1;
+  }
+  return copy;
+}
+
+rapidjson::ParseResult parseJson(std::string_view text, std::size_t& consumed) {
+  rapidjson::MemoryStream stream(text.data(), text.size());
+  rapidjson::BaseReaderHandler<> handler;
+  rapidjson::Reader reader;
+  // The iterative parser keeps deep nesting off the call stack; the rest of
+  // the text is checked by the caller, because the parser would take an
+  // embedded NUL for the end.
+  constexpr unsigned kFlags = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag |
+                              rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseNumbersAsStringsFlag;
+  rapidjson::ParseResult result = reader.Parse<kFlags>(stream, handler);
+  consumed = stream.Tell();
+  return result;
+}
+
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kLineSeparator = "\xE2\x80\xA8";
 constexpr std::string_view kParagraphSeparator = "\xE2\x80\xA9";
@@ -130,21 +209,20 @@ std::string jsStringEscape(std::string_view text) {
 JsonCheck checkJsonText(std::string_view text) {
   JsonCheck check;
   std::size_t start = text.substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size() : 0;
-  rapidjson::MemoryStream stream(text.data() + start, text.size() - start);
-  rapidjson::BaseReaderHandler<> handler;
-  rapidjson::Reader reader;
-  // Numbers stay text, so that no size is "too big"; the iterative parser
-  // keeps deep nesting off the call stack; the rest of the text is checked
-  // below, because the parser would take an embedded NUL for the end.
-  constexpr unsigned kFlags = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag |
-                              rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseNumbersAsStringsFlag;
-  rapidjson::ParseResult result = reader.Parse<kFlags>(stream, handler);
+  std::string_view body = text.substr(start);
+  std::size_t consumed = 0;
+  rapidjson::ParseResult result = parseJson(body, consumed);
+  std::string neutralised;
+  if (result.Code() == rapidjson::kParseErrorNumberTooBig) {
+    neutralised = withNumbersNeutralised(body);
+    result = parseJson(neutralised, consumed);
+  }
   if (result.IsError()) {
     check.offset = start + result.Offset();
     check.reason = rapidjson::GetParseError_En(result.Code());
     return check;
   }
-  for (std::size_t i = start + stream.Tell(); i < text.size(); ++i) {
+  for (std::size_t i = start + consumed; i < text.size(); ++i) {
     if (!isJsonWhiteSpace(text[i])) {
       check.offset = i;
       check.reason = "The document root must not be followed by other values.";

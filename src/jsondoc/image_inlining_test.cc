@@ -1,0 +1,140 @@
+#include "jsondoc/image_inlining.h"
+
+#include <gtest/gtest.h>
+
+#include "jsondoc/test_doubles.h"
+#include "platform/console.h"
+
+namespace loomrun {
+namespace {
+
+TEST(Base64EncodeTest, Rfc4648Vectors) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
+      {std::string("\0\0\0", 3), "AAAA"},
+      {"\xFF\xFF\xFF", "////"},
+      {"\xFB\xEF\xBE", "++++"},
+      {std::string("\x00\x10\x83\x10\x51\x87\x20\x92\x8b\x30\xd3\x8f\x41\x14\x93\x51\x55\x97"
+                   "\x61\x96\x9b\x71\xd7\x9f\x82\x18\xa3\x92\x59\xa7\xa2\x9a\xab\xb2\xdb\xaf"
+                   "\xc3\x1c\xb3\xd3\x5d\xb7\xe3\x9e\xbb\xf3\xdf\xbf",
+                   48),
+       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"},
+  };
+  for (const auto& [bytes, expected] : cases) {
+    EXPECT_EQ(base64Encode(bytes), expected);
+  }
+  std::string out = "prefix:";
+  appendBase64(out, "fo");
+  EXPECT_EQ(out, "prefix:Zm8=");
+}
+
+TEST(MimeTypeForExtensionTest, Table) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"png", "image/png"},   {"jpg", "image/jpeg"},      {"jpeg", "image/jpeg"}, {"gif", "image/gif"},
+      {"bmp", "image/bmp"},   {"webp", "image/webp"},     {"svg", "image/svg+xml"}, {"tif", "image/png"},
+      {"", "image/png"},      {"JPG", "image/png"},  // the caller lower-cases first
+  };
+  for (const auto& [extension, expected] : cases) {
+    EXPECT_EQ(mimeTypeForExtension(extension), expected) << extension;
+  }
+}
+
+class InlineImagesTest : public testing::Test {
+ protected:
+  std::string inline_(const std::string& text) {
+    console.error.clear();
+    return inlineImages(text, fileSystem, console);
+  }
+  MemoryFileSystem fileSystem;
+  RecordingConsole console;
+};
+
+TEST_F(InlineImagesTest, RewritesOnlyAbsolutePathsOfReadableFiles) {
+  fileSystem.files[u"/pics/a.png"] = "foo";
+  fileSystem.files[u"C:a.png"] = "f";
+  fileSystem.files[u"C:\\pics\\photo.JPG"] = "fo";
+  fileSystem.files[u"\\\\server\\share\\x.gif"] = "foob";
+  fileSystem.files[u"/pics/scan.tif"] = "foo";
+  fileSystem.files[u"/pics/empty.png"] = "";
+  fileSystem.files[u"/pics/t\u00e9.svg"] = "foo";
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {R"({"src": "/pics/a.png"})", R"({"src":"data:image/png;base64,Zm9v"})"},
+      {R"({"src": "C:a.png"})", R"({"src":"data:image/png;base64,Zg=="})"},
+      {R"({"src": "C:\\pics\\photo.JPG"})", R"({"src":"data:image/jpeg;base64,Zm8="})"},
+      {R"({"src": "\\\\server\\share\\x.gif"})", R"({"src":"data:image/gif;base64,Zm9vYg=="})"},
+      {R"({"src": "/pics/scan.tif"})", R"({"src":"data:image/png;base64,Zm9v"})"},
+      {R"({"src": "/pics/empty.png"})", R"({"src":"data:image/png;base64,"})"},
+      {"{\"src\": \"/pics/t\xC3\xA9.svg\"}", R"({"src":"data:image/svg+xml;base64,Zm9v"})"},
+      // Left as written, escapes and all.
+      {R"({"src": "images/a.png"})", R"({"src":"images/a.png"})"},
+      {R"({"src": "file:///pics/a.png"})", R"({"src":"file:///pics/a.png"})"},
+      {R"({"src": "http://x/a.png"})", R"({"src":"http://x/a.png"})"},
+      {R"({"src": "https://x/a.png"})", R"({"src":"https://x/a.png"})"},
+      {R"({"src": "data:image/png;base64,AAAA"})", R"({"src":"data:image/png;base64,AAAA"})"},
+      {R"({"src": ""})", R"({"src":""})"},
+      {R"({"src": "a\\b\"c.png"})", R"({"src":"a\\b\"c.png"})"},
+      // Not string values: the blanks go, the value stays.
+      {"{\"src\" \t\n: \r null}", "{\"src\":null}"},
+      {R"({"src": 5, "w": 1})", R"({"src":5, "w": 1})"},
+      {R"({"src" "x"})", R"({"src""x"})"},
+      {R"({"src": {"src": "/pics/a.png"}})", R"({"src":{"src":"data:image/png;base64,Zm9v"}})"},
+      // "src" as a value, and keys that merely contain src.
+      {R"({"k": "src", "srcs": "/pics/a.png"})", R"({"k": "src", "srcs": "/pics/a.png"})"},
+      // Two keys naming the same file are both inlined.
+      {R"([{"src":"/pics/a.png"},{"src":"/pics/a.png"}])",
+       R"([{"src":"data:image/png;base64,Zm9v"},{"src":"data:image/png;base64,Zm9v"}])"},
+      // The end of the text at each step of the scan.
+      {"", ""},
+      {"\"src", "\"src"},
+      {"{\"src\"  ", "{\"src\""},
+      {"{\"src\":  ", "{\"src\":"},
+      {"{\"src\": \"images/a.png", "{\"src\":\"images/a.png\""},
+      {"{\"src\": \"/pics/a.png", "{\"src\":\"data:image/png;base64,Zm9v\""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(inline_(c.text), c.expected) << c.text;
+  }
+}
+
+TEST_F(InlineImagesTest, MessagesAreBytesWithTheirCounts) {
+  fileSystem.files[u"/pics/a.png"] = "foob";
+  fileSystem.files[u"/pics/empty.png"] = "";
+  inline_(R"({"src": "/pics/a.png"})");
+  EXPECT_EQ(console.error, "[image] inlined '/pics/a.png' -> image/png;base64,... (4 -> 8 chars)\n");
+  inline_(R"({"src": "/pics/empty.png"})");
+  EXPECT_EQ(console.error, "[image] inlined '/pics/empty.png' -> image/png;base64,... (0 -> 0 chars)\n");
+
+  // An unreadable file keeps its path, escapes included, and is reported
+  // under its decoded name with the single byte 0x97.
+  EXPECT_EQ(inline_(R"({"src": "C:\\missing\\b.png"})"), R"({"src":"C:\\missing\\b.png"})");
+  EXPECT_EQ(console.error, "[image] cannot read 'C:\\missing\\b.png' \x97 keeping path as-is\n");
+  EXPECT_EQ(inline_(R"({"src": "/pics/\u0061.png"})"), R"({"src":"/pics/\u0061.png"})");
+  EXPECT_EQ(console.error, "[image] cannot read '/pics/u0061.png' \x97 keeping path as-is\n");
+
+  // Relative paths and URLs are not even looked up.
+  fileSystem.log.clear();
+  inline_(R"({"src": "a.png", "src": "https://x/a.png"})");
+  EXPECT_EQ(console.error, "");
+  EXPECT_TRUE(fileSystem.log.empty());
+}
+
+TEST_F(InlineImagesTest, PathWithNulIsNotShortened) {
+  fileSystem.files[u"/pics/a.png"] = "foo";
+  std::string text = std::string("{\"src\": \"/pics/a.png\\") + '\0' + "x\"}";
+  std::string out = inline_(text);
+  EXPECT_EQ(out, std::string("{\"src\":\"/pics/a.png\\") + '\0' + "x\"}");
+  EXPECT_EQ(console.error.substr(0, 21), "[image] cannot read '");
+}
+
+}  // namespace
+}  // namespace loomrun

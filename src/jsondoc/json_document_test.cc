@@ -1,0 +1,201 @@
+#include "jsondoc/json_document.h"
+
+#include <gtest/gtest.h>
+
+#include "jsondoc/bridge_script.h"
+#include "jsondoc/test_doubles.h"
+#include "platform/console.h"
+#include "platform/paths.h"
+#include "testing/fake_dictionary.h"
+#include "testing/fake_engine.h"
+
+namespace loomrun {
+namespace {
+
+using Calls = std::vector<std::string>;
+
+class JsonDocumentTest : public testing::Test {
+ protected:
+  JsonDocumentTest() : host{fileSystem, processRunner, console, engine, spellLibrary} {
+    options.exeDirectory = u"/exe";
+    options.workDirectory = u"/work";
+    options.inputPath = u"/data/doc.json";
+    options.outputPath = u"/out/report.docx";
+    // The template script as it stands when the engine runs it.
+    engine.onRun = [this](const std::string& path) {
+      auto found = fileSystem.files.find(fromUtf8(path));
+      templateScript = found == fileSystem.files.end() ? "<missing>" : found->second;
+    };
+  }
+
+  static std::string scriptPath() {
+    return toUtf8(temporaryDirectory()) + "pageloom_tpl_" + std::to_string(processId()) + ".pageloom";
+  }
+
+  int run(const std::string& json) {
+    fileSystem.files[options.inputPath] = json;
+    return runJsonDocument(options, host);
+  }
+
+  MemoryFileSystem fileSystem;
+  RecordingProcessRunner processRunner;
+  RecordingConsole console;
+  FakeEngine engine;
+  FakeSpellLibrary spellLibrary;
+  Host host;
+  RunOptions options;
+  std::string templateScript;
+};
+
+TEST(BridgeScriptTest, IsOneTextEndingWithOneLineFeed) {
+  std::string_view script = bridgeScriptText();
+  ASSERT_GT(script.size(), 1000u);
+  EXPECT_EQ(script.back(), '\n');
+  EXPECT_EQ(script.find('\0'), std::string_view::npos);
+  EXPECT_EQ(script.find('\r'), std::string_view::npos);
+  EXPECT_NE(script.find("function populateContent(doc, container, items)"), std::string_view::npos);
+}
+
+TEST_F(JsonDocumentTest, NormalModeRunsPreambleAndBridgeThenSaves) {
+  const std::string json = "{\"content\": [{\"type\": \"paragraph\", \"text\": \"Hi\"}]}\n";
+  EXPECT_EQ(run(json), 0);
+  EXPECT_EQ(engine.calls, (Calls{"Initialize(/work)", "construct", "SetProperty(--work-directory,/work)",
+                                 "CreateFile(docx)", "RunTextA", "SaveFile(docx,/out/report.docx,null)",
+                                 "CloseFile", "Dispose", "destroy"}));
+  ASSERT_EQ(engine.scriptTexts.size(), 1u);
+  EXPECT_EQ(engine.scriptTexts[0], "var __docJson = " + json + ";\n" + std::string(bridgeScriptText()));
+  EXPECT_EQ(console.output, "RunTextA(fromjson.js) -> 1\nSaveFile(/out/report.docx) -> 0\n");
+  EXPECT_EQ(console.error, "");
+}
+
+TEST_F(JsonDocumentTest, NormalModeSavesWhatWasBuiltAfterAFailedRun) {
+  engine.runTextResult = false;
+  EXPECT_EQ(run("{}"), 2);
+  EXPECT_EQ(engine.calls[5], "SaveFile(docx,/out/report.docx,null)");
+  EXPECT_EQ(engine.calls[6], "CloseFile");
+  EXPECT_EQ(engine.calls[7], "Dispose");
+  EXPECT_EQ(console.output, "RunTextA(fromjson.js) -> 0\nSaveFile(/out/report.docx) -> 0\n");
+
+  engine.calls.clear();
+  console.output.clear();
+  engine.runTextResult = true;
+  engine.saveResult = 5;
+  EXPECT_EQ(run("{}"), 2);
+  EXPECT_EQ(console.output, "RunTextA(fromjson.js) -> 1\nSaveFile(/out/report.docx) -> 5\n");
+}
+
+TEST_F(JsonDocumentTest, NormalModeTypeIsTheOutputExtension) {
+  const std::pair<std::u16string, std::string> cases[] = {
+      {u"/out/REPORT.PDF", "pdf"}, {u"/out/noext", ""}, {u"/out.d/noext", "d/noext"}};
+  for (const auto& [output, type] : cases) {
+    engine.calls.clear();
+    options.outputPath = output;
+    run("{}");
+    EXPECT_EQ(engine.calls[3], "CreateFile(" + type + ")");
+    EXPECT_EQ(engine.calls[5], "SaveFile(" + type + "," + toUtf8(output) + ",null)");
+  }
+}
+
+TEST_F(JsonDocumentTest, UnreadableOrIllFormedJsonNeverReachesTheEngine) {
+  options.inputPath = u"/data/missing.json";
+  EXPECT_EQ(runJsonDocument(options, host), 1);
+  EXPECT_EQ(console.error, "cannot open JSON: /data/missing.json\n");
+
+  options.inputPath = u"/data/doc.json";
+  const std::string bad[] = {"", "// note\n{}", "{\"a\": [1,]}", "{\"a\": 1,}", "{} var x = 1;", "{\"a\": 1};",
+                             "{\"template\": \"t.docx\""};
+  for (const std::string& text : bad) {
+    console.error.clear();
+    EXPECT_EQ(run(text), 1) << text;
+    EXPECT_EQ(console.error.rfind("no valid JSON in /data/doc.json: ", 0), 0u) << console.error;
+    EXPECT_NE(console.error.find("(offset "), std::string::npos) << console.error;
+  }
+  EXPECT_TRUE(engine.calls.empty());
+  EXPECT_TRUE(fileSystem.log.size() == 1 + std::size(bad));  // only the reads
+}
+
+TEST_F(JsonDocumentTest, PreambleKeepsTheTextButEscapesLineSeparators) {
+  const std::string json = "\xEF\xBB\xBF{\"content\": [{\"type\": \"paragraph\", \"text\": \"a\xE2\x80\xA8" "b\xE2\x80\xA9\"}]}";
+  EXPECT_EQ(run(json), 0);
+  ASSERT_EQ(engine.scriptTexts.size(), 1u);
+  const std::string expected = "var __docJson = \xEF\xBB\xBF{\"content\": [{\"type\": \"paragraph\", \"text\": \"a\\u2028b\\u2029\"}]};\n";
+  EXPECT_EQ(engine.scriptTexts[0].substr(0, expected.size()), expected);
+}
+
+TEST_F(JsonDocumentTest, ImagesAreInlinedBeforeTheScriptIsBuilt) {
+  fileSystem.files[u"/pics/logo.png"] = "foo";
+  EXPECT_EQ(run("{\"content\": [{\"type\": \"image\", \"src\" : \"/pics/logo.png\"}]}"), 0);
+  ASSERT_EQ(engine.scriptTexts.size(), 1u);
+  EXPECT_NE(engine.scriptTexts[0].find("{\"type\": \"image\", \"src\":\"data:image/png;base64,Zm9v\"}"),
+            std::string::npos);
+  EXPECT_EQ(console.error, "[image] inlined '/pics/logo.png' -> image/png;base64,... (3 -> 4 chars)\n");
+}
+
+TEST_F(JsonDocumentTest, TemplateModeRunsAScriptFileAndDeletesIt) {
+  const std::string json = "{\"template\": \"forms/t.docx\", \"items\": []}";
+  EXPECT_EQ(run(json), 0);
+  EXPECT_EQ(engine.calls, (Calls{"Initialize(/work)", "construct", "SetProperty(--work-directory,/work)",
+                                 "Run(" + scriptPath() + ")", "Dispose", "destroy"}));
+  std::string expected = "builder.OpenFile(\"/data/forms/t.docx\", \"\");\n"
+                         "var __docJson = " + json + ";\n" + std::string(bridgeScriptText()) + "\n" +
+                         "builder.SaveFile(\"docx\", \"/out/report.docx\");\n"
+                         "builder.CloseFile();\n";
+#ifdef _WIN32
+  expected = toCrLfLineEnds(expected);
+#endif
+  EXPECT_EQ(templateScript, expected);
+  EXPECT_EQ(console.output, "Run(template script) -> 1\n");
+  EXPECT_FALSE(fileSystem.has(fromUtf8(scriptPath())));
+
+  engine.runResult = false;
+  console.output.clear();
+  EXPECT_EQ(run(json), 2);
+  EXPECT_EQ(console.output, "Run(template script) -> 0\n");
+  EXPECT_FALSE(fileSystem.has(fromUtf8(scriptPath())));
+}
+
+TEST_F(JsonDocumentTest, TemplateScriptEscapesPathsAndDefaultsTheType) {
+  options.inputPath = u"/data/in\"q\\/doc.json";
+  options.outputPath = u"/out/new\nline";
+  EXPECT_EQ(run(R"({"template": "t\"1\\.docx"})"), 0);
+  EXPECT_EQ(templateScript.substr(0, templateScript.find('\n') + 1),
+            "builder.OpenFile(\"/data/in\\\"q\\\\/t\\\"1\\\\.docx\", \"\");\n");
+  EXPECT_NE(templateScript.find("builder.SaveFile(\"docx\", \"/out/new\\nline\");\nbuilder.CloseFile();\n"),
+            std::string::npos);
+
+  options.inputPath = u"doc.json";
+  options.outputPath = u"/out/report.PDF";
+  run(R"({"template": "t.docx"})");
+  EXPECT_EQ(templateScript.substr(0, templateScript.find('\n') + 1), "builder.OpenFile(\"t.docx\", \"\");\n");
+  EXPECT_NE(templateScript.find("builder.SaveFile(\"pdf\", \"/out/report.PDF\");\n"), std::string::npos);
+}
+
+TEST_F(JsonDocumentTest, TheFirstTemplateKeyAnywhereDecidesTheMode) {
+  run(R"({"meta": {"template": "/nested.docx"}, "content": []})");
+  EXPECT_EQ(templateScript.substr(0, 32), "builder.OpenFile(\"/nested.docx\",");
+
+  const std::string normal[] = {R"({"template": ""})", R"({"template": 5})", R"({"template": true})", "{}"};
+  for (const std::string& json : normal) {
+    engine.calls.clear();
+    run(json);
+    EXPECT_EQ(engine.calls[3], "CreateFile(docx)") << json;
+  }
+}
+
+TEST_F(JsonDocumentTest, UnwritableTemplateScriptEndsTheRun) {
+  fileSystem.unwritable.insert(fromUtf8(scriptPath()));
+  EXPECT_EQ(run(R"({"template": "/t.docx"})"), 1);
+  EXPECT_EQ(console.error, "cannot write temp script: " + scriptPath() + "\n");
+  EXPECT_EQ(engine.calls, (Calls{"Initialize(/work)", "construct", "SetProperty(--work-directory,/work)",
+                                 "Dispose", "destroy"}));
+  EXPECT_FALSE(fileSystem.has(fromUtf8(scriptPath())));
+}
+
+TEST_F(JsonDocumentTest, EngineThatCannotStartEndsWithTwo) {
+  engine.initializeResult = false;
+  EXPECT_EQ(run("{}"), 2);
+  EXPECT_EQ(engine.calls, (Calls{"Initialize(/work)"}));
+}
+
+}  // namespace
+}  // namespace loomrun
