@@ -1,0 +1,234 @@
+"""The spell check of the built loomrun, with the real en_US and ru_RU
+dictionaries; suggestions are compared with `hunspell -a` on the same
+dictionaries where that program is installed."""
+import glob
+import json
+import os
+import shutil
+import subprocess
+import unittest
+
+from harness import SUITE_TREE, Scratch, ScratchTestCase
+
+SYSTEM_DICTIONARIES = "/usr/share/hunspell"
+
+
+def dictionary_source(language):
+    """The folder holding <language>.aff/.dic: the build's suite tree, else
+    the system's dictionaries."""
+    built = os.path.join(SUITE_TREE, "dictionaries", language)
+    if os.path.isfile(os.path.join(built, language + ".aff")):
+        return built
+    if os.path.isfile(os.path.join(SYSTEM_DICTIONARIES, language + ".aff")):
+        return SYSTEM_DICTIONARIES
+    return None
+
+
+def install_dictionary(suite_dir, language):
+    source = dictionary_source(language)
+    if source is None:
+        raise unittest.SkipTest("no %s dictionary" % language)
+    target = os.path.join(suite_dir, "dictionaries", language)
+    os.makedirs(target, exist_ok=True)
+    for extension in (".aff", ".dic"):
+        shutil.copyfile(os.path.join(source, language + extension),
+                        os.path.join(target, language + extension))
+
+
+def hunspell_suggestions(language, words):
+    """What `hunspell -a` suggests for each word (None: accepted)."""
+    program = shutil.which("hunspell")
+    source = dictionary_source(language)
+    if program is None or source is None:
+        return None
+    text = "".join("^" + word + "\n" for word in words)
+    output = subprocess.run([program, "-d", os.path.join(source, language), "-a"],
+                            input=text.encode(), stdout=subprocess.PIPE, check=True).stdout
+    answers = {}
+    lines = [line for line in output.decode().split("\n")[1:] if line]
+    for word, line in zip(words, lines):
+        if line.startswith("&"):
+            answers[word] = line.split(": ", 1)[1].split(", ")
+        elif line.startswith("#"):
+            answers[word] = []
+        else:
+            answers[word] = None
+    return answers
+
+
+def errors(result):
+    """Standard error without the work-directory preparation's lines."""
+    return b"".join(line for line in result.stderr.splitlines(keepends=True)
+                    if not line.startswith(b"[setup] "))
+
+
+class SpellCheckTest(ScratchTestCase):
+    suite = "empty"
+
+    def setUp(self):
+        super().setUp()
+        for language in ("en_US", "ru_RU"):
+            install_dictionary(self.scratch.suite_dir, language)
+        self.temporary = self.scratch.path("tmp")
+        os.makedirs(self.temporary)
+
+    def check(self, *args):
+        return self.scratch.run("-grammar_check", *args, env={"TMPDIR": self.temporary})
+
+    def report(self, result):
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return json.loads(result.stdout.decode("utf-8"))
+
+    def test_text_file_with_both_languages(self):
+        text = ("Hello wrld, it's 2nd-rate.\r\n"
+                "\n"
+                "Привет, превед and wrld again\r\n")
+        path = self.scratch.write("notes.TXT", text)
+        result = self.check("-i", path)
+        self.assertEqual(errors(result), b"")
+        records = self.report(result)
+        self.assertEqual([(r["line"], r["col"], r["word"]) for r in records],
+                         [(1, 7, "wrld"), (1, 19, "nd"), (3, 9, "превед"), (3, 20, "wrld")])
+        self.assertIn("world", records[0]["suggestions"])
+        self.assertIn("пред", records[2]["suggestions"])
+        self.assertEqual(records[0]["suggestions"], records[3]["suggestions"])
+        english = hunspell_suggestions("en_US", ["wrld", "nd"])
+        russian = hunspell_suggestions("ru_RU", ["превед"])
+        if english and russian:
+            self.assertEqual(records[0]["suggestions"], english["wrld"])
+            self.assertEqual(records[1]["suggestions"], english["nd"])
+            self.assertEqual(records[2]["suggestions"], russian["превед"])
+        # The layout is fixed to the byte.
+        self.assertTrue(result.stdout.startswith(
+            b'[\n  {\n    "line": 1,\n    "col": 7,\n    "word": "wrld",\n    "suggestions": ["'))
+        self.assertTrue(result.stdout.endswith(b'"]\n  }\n]\n'))
+
+    def test_utf16_input_gives_the_same_report(self):
+        text = "\U0001F600wrld превед\n"
+        utf8 = self.check("-i", self.scratch.write("a.txt", text.encode("utf-8")))
+        utf16 = self.check("-i", self.scratch.write("b.txt", b"\xff\xfe" + text.encode("utf-16-le")))
+        self.assertEqual(utf8.stdout, utf16.stdout)
+        self.assertEqual([(r["col"], r["word"]) for r in self.report(utf8)],
+                         [(3, "wrld"), (8, "превед")])
+
+    def test_named_language_checks_cyrillic_against_it(self):
+        path = self.scratch.write("a.txt", "мир world\n")
+        result = self.check("-i", path, "-grammar_lang", "en_US")
+        self.assertEqual(errors(result), b"")
+        records = self.report(result)
+        self.assertEqual([(r["col"], r["word"]) for r in records], [(1, "мир")])
+        english = hunspell_suggestions("en_US", ["мир"])
+        if english:
+            self.assertEqual(records[0]["suggestions"], english["мир"])
+
+    def test_missing_russian_dictionary_skips_cyrillic_words(self):
+        shutil.rmtree(os.path.join(self.scratch.suite_dir, "dictionaries", "ru_RU"))
+        path = self.scratch.write("a.txt", "превед wrld\n")
+        result = self.check("-i", path)
+        affix = os.path.join(self.scratch.suite_dir, "dictionaries", "ru_RU", "ru_RU.aff")
+        self.assertEqual(errors(result).decode(),
+                         "Dictionary not found: %s\n"
+                         "Warning: ru_RU dictionary not found, Cyrillic words will be skipped\n"
+                         % affix)
+        self.assertEqual([r["word"] for r in self.report(result)], ["wrld"])
+
+    def test_missing_language_fails_and_leaves_no_temporary_file(self):
+        path = self.scratch.write("a.txt", "wrld\n")
+        result = self.check("-i", path, "-grammar_lang", "de_DE")
+        affix = os.path.join(self.scratch.suite_dir, "dictionaries", "de_DE", "de_DE.aff")
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(errors(result).decode(), "Dictionary not found: %s\n" % affix)
+        self.assertEqual(result.stdout, b"")
+        self.assertEqual(os.listdir(self.temporary), [])
+
+    def test_ignored_word_is_no_longer_reported(self):
+        path = self.scratch.write("a.txt", "wrld превед Loomrun\n")
+        self.assertEqual([r["word"] for r in self.report(self.check("-i", path))],
+                         ["wrld", "превед", "Loomrun"])
+        for word in ("превед", "Loomrun"):
+            added = self.scratch.run("-grammar_ignore_add", word)
+            self.assertEqual(added.returncode, 0)
+        self.assertEqual([r["word"] for r in self.report(self.check("-i", path))], ["wrld"])
+
+    def test_missing_text_input_gives_the_empty_report(self):
+        result = self.check("-i", self.scratch.path("missing.txt"))
+        self.assertEqual((result.returncode, result.stdout, errors(result)), (0, b"[\n]\n", b""))
+
+    def test_library_lacking_a_function_is_one_line(self):
+        # Any other shared library under Hunspell's name, first on PATH.
+        candidates = glob.glob("/usr/lib/x86_64-linux-gnu/libz.so.1") + \
+            glob.glob("/lib/*/libz.so.1") + glob.glob("/usr/lib/*/libz.so.1")
+        if not candidates:
+            self.skipTest("no stand-in shared library")
+        fake_dir = self.scratch.path("fakelib")
+        os.makedirs(fake_dir)
+        shutil.copyfile(candidates[0], os.path.join(fake_dir, "libhunspell-1.7.so.0"))
+        path = self.scratch.write("a.txt", "wrld\n")
+        result = self.scratch.run("-grammar_check", "-i", path, env={
+            "PATH": fake_dir + os.pathsep + os.environ.get("PATH", ""),
+            "TMPDIR": self.temporary})
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout, b"")
+        self.assertEqual(errors(result).decode(),
+                         "the Hunspell library libhunspell-1.7.so.0 lacks Hunspell_create\n")
+
+
+class DocumentSpellCheckTest(ScratchTestCase):
+    """Office documents go through the suite's engine."""
+    suite = "copy"
+
+    def setUp(self):
+        super().setUp()
+        if not glob.glob(os.path.join(self.scratch.suite_dir, "**", "libinkvane.so*"),
+                         recursive=True):
+            self.skipTest("the build's suite has no engine library")
+        for language in ("en_US", "ru_RU"):
+            install_dictionary(self.scratch.suite_dir, language)
+        self.temporary = self.scratch.path("tmp")
+        os.makedirs(self.temporary)
+
+    def make_docx(self, name, paragraphs):
+        try:
+            import docx
+        except ImportError:
+            self.skipTest("python3-docx is not installed")
+        document = docx.Document()
+        for text in paragraphs:
+            document.add_paragraph(text)
+        path = self.scratch.path(name)
+        document.save(path)
+        return path
+
+    def check(self, *args):
+        return self.scratch.run("-grammar_check", *args, env={"TMPDIR": self.temporary})
+
+    def test_docx_input(self):
+        path = self.make_docx("Report.DOCX", ["Hello wrld", "Привет превед"])
+        result = self.check("-i", path)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        records = json.loads(result.stdout.decode("utf-8"))
+        self.assertEqual([(r["line"], r["col"], r["word"]) for r in records],
+                         [(1, 7, "wrld"), (2, 8, "превед")])
+        self.assertIn("world", records[0]["suggestions"])
+        self.assertIn("пред", records[1]["suggestions"])
+        self.assertEqual(os.listdir(self.temporary), [])
+
+    def test_docx_with_missing_language_leaves_no_temporary_file(self):
+        path = self.make_docx("a.docx", ["Hello wrld"])
+        result = self.check("-i", path, "-grammar_lang", "de_DE")
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout, b"")
+        self.assertIn(b"Dictionary not found: ", errors(result))
+        self.assertEqual(os.listdir(self.temporary), [])
+
+    def test_document_that_cannot_be_opened(self):
+        path = self.scratch.write("broken.docx", b"not a zip")
+        result = self.check("-i", path)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout, b"")
+        self.assertRegex(errors(result).decode(), r"^OpenFile failed \(-?\d+\): .*broken\.docx\n$")
+        self.assertEqual(os.listdir(self.temporary), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
