@@ -31,3 +31,8 @@ find_program(LOOMRUN_WINE wine)
 if(LOOMRUN_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${LOOMRUN_WINE})
 endif()
+
+# Every executable of the cross build (the unit-test binary and the test
+# doubles too) runs on a bare Windows: the MinGW runtime goes inside.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
