@@ -75,10 +75,16 @@ class WineScratch:
             return f.read()
 
     def install_converter(self):
-        """The recording converter as the suite's converter\\morphex.exe."""
+        """The recording converter as the suite's converter\\morphex.exe, with
+        an empty converter folder and a native script, so that preparation
+        has nothing to report."""
         target = os.path.join(self.suite_dir, "converter", "morphex.exe")
-        os.makedirs(os.path.dirname(target), exist_ok=True)
+        os.makedirs(os.path.join(self.suite_dir, "converter", "empty"), exist_ok=True)
         shutil.copy2(CONVERTER_EXE, target)
+        native = os.path.join(self.suite_dir, "editors", "vellum", "common", "Native")
+        os.makedirs(native, exist_ok=True)
+        with open(os.path.join(native, "nimbet.js"), "wb") as f:
+            f.write(b"function NativeOpenFileData(t,i,n,e){}\n")
         return target
 
     def install_engine(self):
