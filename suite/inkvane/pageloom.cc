@@ -46,9 +46,22 @@ int codeOf(const model::Result& result) {
   return 3;
 }
 
-Outcome outcomeOf(const model::Result& result, const std::string& fallback) {
+std::string namingPath(const std::string& message, const std::string& action,
+                       const std::string& path);
+
+// The failure with a message that always names the file: `action` is
+// "cannot open <path>" or the like.
+Outcome outcomeOf(const model::Result& result, const std::string& action,
+                  const std::string& path) {
   if (result.isOk()) return Outcome{};
-  return Outcome{codeOf(result), result.message.empty() ? fallback : result.message};
+  return Outcome{codeOf(result), namingPath(result.message, action, path)};
+}
+
+std::string namingPath(const std::string& message, const std::string& action,
+                       const std::string& path) {
+  if (message.empty()) return action;
+  if (message.find(path) != std::string::npos) return message;
+  return action + ": " + message;
 }
 
 bool readWholeFile(const std::string& path, std::string& bytes) {
@@ -118,7 +131,7 @@ Outcome Pageloom::callNativeOpen(const std::string& type, long long size,
       [&](duk_context* context) {
         if (!duk_get_global_string(context, "NativeOpenFileData") ||
             !duk_is_function(context, -1)) {
-          duk_error(context, DUK_ERR_REFERENCE_ERROR,
+          duk_error_raw(context, DUK_ERR_REFERENCE_ERROR, nullptr, 0,
                     "NativeOpenFileData is not defined by the native script");
         }
         duk_push_lstring(context, type.data(), type.size());
@@ -148,12 +161,12 @@ Outcome Pageloom::openFile(const std::string& path, const std::string& /*paramet
   model::Document opened;
   Outcome outcome;
   if (isWordPackageType(type)) {
-    outcome = outcomeOf(model::Document::open(path, opened), "cannot open " + path);
+    outcome = outcomeOf(model::Document::open(path, opened), "cannot open " + path, path);
   } else {
 #if defined(INKVANE_HAVE_FORMATS)
     std::string error;
     int code = formats::readDocument(path, type, opened, error);
-    if (code != INKVANE_OK) outcome = Outcome{code, error.empty() ? "cannot open " + path : error};
+    if (code != INKVANE_OK) outcome = Outcome{code, namingPath(error, "cannot open " + path, path)};
 #else
     outcome = Outcome{INKVANE_ERROR_UNSUPPORTED_TYPE,
                       "cannot open " + path + ": unsupported type '" + type + "'"};
@@ -178,7 +191,7 @@ Outcome Pageloom::createFile(const std::string& requestedType) {
                    "cannot create a document of type '" + type + "': unsupported type"};
   }
   model::Document created;
-  Outcome outcome = outcomeOf(model::Document::create(created), "cannot create a document");
+  Outcome outcome = outcomeOf(model::Document::create(created), "cannot create a document", "");
   if (!outcome.isOk()) return outcome;
   document_ = std::move(created);
   documentType_ = type;
@@ -193,15 +206,17 @@ Outcome Pageloom::saveFile(const std::string& requestedType, const std::string& 
   if (path.empty()) return Outcome{INKVANE_ERROR_CANNOT_WRITE, "cannot save: no path given"};
   std::string type = lowerCase(requestedType);
   if (isWordPackageType(type)) {
-    return outcomeOf(document_.save(path), "cannot write " + path);
+    return outcomeOf(document_.save(path), "cannot write " + path, path);
   }
-  if (type == "txt") return outcomeOf(document_.savePlainText(path), "cannot write " + path);
+  if (type == "txt") {
+    return outcomeOf(document_.savePlainText(path), "cannot write " + path, path);
+  }
 #if defined(INKVANE_HAVE_FORMATS)
   if (formats::canWrite(type)) {
     std::string error;
     int code = formats::writeDocument(document_, type, path, error);
     if (code == INKVANE_OK) return Outcome{};
-    return Outcome{code, error.empty() ? "cannot write " + path : error};
+    return Outcome{code, namingPath(error, "cannot write " + path, path)};
   }
 #endif
   return Outcome{INKVANE_ERROR_UNSUPPORTED_TYPE,

@@ -171,7 +171,9 @@ duk_ret_t bound(duk_context* context) {
       message = exception.what();
     }
   }
-  return duk_error(context, errorCode, "%s", message.c_str());
+  // No C file and line: the error takes the position of the calling script.
+  duk_error_raw(context, errorCode, nullptr, 0, "%s", message.c_str());
+  return 0;
 }
 
 struct MethodSpec {

@@ -28,7 +28,8 @@ duk_ret_t runProtectedBody(duk_context* context, void* userData) {
   }
   // Raised outside the catch block so that no C++ exception is in flight
   // while Duktape unwinds.
-  return duk_error(context, DUK_ERR_ERROR, "%s", failure.c_str());
+  duk_error_raw(context, DUK_ERR_ERROR, nullptr, 0, "%s", failure.c_str());
+  return 0;
 }
 
 // Reads the error's own description; runs protected because property reads

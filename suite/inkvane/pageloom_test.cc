@@ -1,0 +1,457 @@
+// Scripts driving the engine the way the tool's bridge and pageloom scripts
+// do, against a scratch work directory holding an Inkvane.config.
+#include "pageloom.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "inkvane.h"
+#include "unicode.h"
+
+namespace inkvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readText(const fs::path& path) {
+  std::ifstream stream(path, std::ios::binary);
+  std::ostringstream buffer;
+  buffer << stream.rdbuf();
+  return buffer.str();
+}
+
+void writeText(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream stream(path, std::ios::binary);
+  stream << text;
+}
+
+// Standard error of the process, redirected into a file for one scope.
+class StderrCapture {
+ public:
+  StderrCapture() {
+    std::fflush(stderr);
+    file_ = std::tmpfile();
+    saved_ = dup(2);
+    dup2(fileno(file_), 2);
+  }
+  ~StderrCapture() { restore(); }
+  std::string text() {
+    restore();
+    std::rewind(file_);
+    std::string out;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file_)) > 0) out.append(buffer, n);
+    return out;
+  }
+
+ private:
+  void restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, 2);
+    close(saved_);
+    saved_ = -1;
+  }
+  FILE* file_;
+  int saved_ = -1;
+};
+
+// A work directory like the one the tool prepares: the native script copy
+// (patched or not) and a config naming the tree's other scripts.
+class WorkDirectory {
+ public:
+  explicit WorkDirectory(bool patched = true) {
+    root_ = fs::temp_directory_path() /
+            ("inkvane-test-" + std::to_string(getpid()) + "-" + std::to_string(counter_++));
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+    const fs::path tree = INKVANE_TREE_SOURCE;
+    std::string native = readText(tree / "editors/vellum/common/Native/nimbet.js");
+    if (patched) {
+      const std::string searched = "function NativeOpenFileData(t,i,n,e){";
+      size_t at = native.find(searched);
+      if (at != std::string::npos) native.insert(at + searched.size(), "e=e||{};");
+    }
+    writeText(root_ / "nimbet.js", native);
+    std::string editors = (tree / "editors").string();
+    writeText(root_ / "Inkvane.config",
+              "<Settings>\r\n<file>nimbet.js</file>\r\n"
+              "<file>" + editors + "/vellum/common/Native/dovrel.js</file>\r\n"
+              "<fonthoard>" + editors + "/vellum/common/Fonthoard.js</fonthoard>\r\n"
+              "<file>" + editors + "/portico/vendor/sarnex/sarnex-all-min.js</file>\r\n"
+              "<vellum>" + editors + "/vellum</vellum>\r\n</Settings>\r\n");
+  }
+  ~WorkDirectory() { fs::remove_all(root_); }
+  const fs::path& root() const { return root_; }
+  std::string path(const std::string& name) const { return (root_ / name).string(); }
+
+ private:
+  static inline int counter_ = 0;
+  fs::path root_;
+};
+
+std::shared_ptr<const EngineSetup> setupFor(const WorkDirectory& work) {
+  auto setup = std::make_shared<EngineSetup>();
+  setup->workDirectory = work.root().string();
+  for (const char* name : {"nimbet.js"}) {
+    setup->scripts.push_back({work.path(name), readText(work.root() / name)});
+  }
+  const fs::path tree = INKVANE_TREE_SOURCE;
+  for (const char* name : {"editors/vellum/common/Native/dovrel.js",
+                           "editors/vellum/common/Fonthoard.js",
+                           "editors/portico/vendor/sarnex/sarnex-all-min.js"}) {
+    setup->scripts.push_back({(tree / name).string(), readText(tree / name)});
+  }
+  return setup;
+}
+
+class PageloomTest : public ::testing::Test {
+ protected:
+  PageloomTest() : engine_(setupFor(work_)) {}
+
+  // Runs script text; returns "" on success, else the error line.
+  std::string run(const std::string& text) {
+    std::string error;
+    if (engine_.runText(text, "script text", error)) return "";
+    return error.empty() ? "(failed without a message)" : error;
+  }
+  // Evaluates an expression and returns its string value.
+  std::string value(const std::string& expression) {
+    std::string error = run("globalThis.__result = String(" + expression + ");");
+    if (!error.empty()) return "error: " + error;
+    error = run("if (globalThis.__result !== undefined) throw new Error('<' + __result + '>');");
+    size_t open = error.find('<');
+    size_t close = error.rfind('>');
+    return open == std::string::npos ? error : error.substr(open + 1, close - open - 1);
+  }
+
+  WorkDirectory work_;
+  Pageloom engine_;
+};
+
+TEST_F(PageloomTest, BuildsADocumentTheWayTheBridgeDoes) {
+  ASSERT_TRUE(engine_.createFile("docx").isOk());
+  ASSERT_EQ(run(R"(
+    var oDoc = Api.GetDocument();
+    oDoc.RemoveAllElements();
+    var oSection = oDoc.GetFinalSection();
+    oSection.SetTitlePage(true);
+    var oHeader = oSection.GetHeader("default", true);
+    oHeader.RemoveAllElements();
+    var hp = Api.CreateParagraph();
+    var hr = Api.CreateRun(); hr.AddText("Header text"); hp.AddElement(hr);
+    oHeader.Push(hp);
+    var p = Api.CreateParagraph();
+    p.SetStyle(oDoc.GetStyle("Heading 1"));
+    p.SetJc("both");
+    p.SetSpacingBefore(240); p.SetSpacingAfter(120);
+    var r = Api.CreateRun();
+    r.AddText("Bold red"); r.SetBold(true); r.SetItalic(true); r.SetUnderline(true);
+    r.SetFontSize(28); r.SetColor(255, 0, 0, false);
+    p.AddElement(r);
+    oDoc.Push(p);
+    var t = Api.CreateTable(3, 2);
+    t.GetRow(1).GetCell(2).SetBackgroundColor(0, 128, 255, false);
+    var content = t.GetRow(1).GetCell(2).GetContent();
+    content.RemoveAllElements();
+    var cp = Api.CreateParagraph(); cp.AddText("cell"); content.Push(cp);
+    oDoc.Push(t);
+    var numbering = oDoc.CreateNumbering("bullet");
+    var lp = Api.CreateParagraph(); lp.SetNumbering(numbering.GetLevel(0)); lp.AddText("item");
+    oDoc.Push(lp);
+    var fp = Api.CreateParagraph(); oDoc.Push(fp);
+    fp.AddText("Page "); fp.AddPageNumber(); fp.AddText(" of "); fp.AddPagesCount();
+    var mp = Api.CreateParagraph(); oDoc.Push(mp);
+    var mr = Api.CreateRun(); mr.AddText("Name"); mp.AddElement(mr); mr.WrapInMailMergeField();
+    Api.CreateRange(p, 0, 1).AddBookmark("top");
+    var xp = Api.CreateParagraph(); oDoc.Push(xp);
+    xp.AddText("See: ");
+    if (!xp.AddBookmarkCrossRef("text", "top", true, false)) throw new Error("no cross-reference");
+  )"), "");
+  EXPECT_EQ(value("Api.GetDocument().GetElementsCount()"), "7");
+  EXPECT_EQ(value("Api.GetDocument().GetElement(0).GetText()"), "Bold red");
+  EXPECT_EQ(value("Api.GetDocument().GetElement(1).GetClassType()"), "table");
+  EXPECT_EQ(value("Api.GetDocument().GetElement(4).GetText()"), "\xC2\xABName\xC2\xBB");
+  EXPECT_EQ(value("Api.GetDocument().GetElement(5).GetText()"), "See: Bold red");
+  EXPECT_EQ(value("Api.GetDocument().GetElement(99)"), "null");
+  EXPECT_EQ(value("Api.GetDocument().GetStyle('No such style')"), "null");
+  EXPECT_EQ(value("Api.GetDocument().GetStyle('Heading 1').GetName()"), "Heading 1");
+
+  std::string out = work_.path("out.docx");
+  ASSERT_TRUE(engine_.saveFile("docx", out).isOk());
+  model::Document reread;
+  ASSERT_TRUE(model::Document::open(out, reread).isOk());
+  ASSERT_EQ(reread.body().elementCount(), 7);
+  model::Paragraph heading = reread.body().element(0).asParagraph();
+  EXPECT_EQ(heading.style().name(), "Heading 1");
+  EXPECT_EQ(heading.paragraphProperties().jc(), "both");
+  EXPECT_EQ(heading.paragraphProperties().spacingBefore(), 240);
+  ASSERT_EQ(heading.runs().size(), 1u);
+  model::TextProperties text = heading.runs()[0].textProperties();
+  EXPECT_EQ(text.bold(), true);
+  EXPECT_EQ(text.italic(), true);
+  EXPECT_EQ(text.underline(), true);
+  EXPECT_EQ(text.fontSize(), 28);
+  EXPECT_EQ(text.color(), "FF0000");
+  model::Table table = reread.body().element(1).asTable();
+  EXPECT_EQ(table.rowCount(), 2);
+  EXPECT_EQ(table.row(1).cell(2).backgroundColor(), "0080FF");
+  EXPECT_TRUE(reread.finalSection().titlePage());
+  EXPECT_EQ(reread.finalSection().header("default", false).paragraphs().at(0).text(),
+            "Header text");
+  EXPECT_TRUE(reread.updateFields());
+
+  std::string textOut = work_.path("out.txt");
+  ASSERT_TRUE(engine_.saveFileType(INKVANE_SAVE_TYPE_TEXT, textOut).isOk());
+  std::string plain = readText(textOut);
+  EXPECT_NE(plain.find("Bold red\n"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("cell\n"), std::string::npos) << plain;
+}
+
+TEST_F(PageloomTest, HandlesAreTypeCheckedAndDieWithTheirDocument) {
+  ASSERT_TRUE(engine_.createFile("docx").isOk());
+  std::string error = run("var p = Api.CreateParagraph(); p.AddText.call(Api.CreateRun(), 'x');");
+  EXPECT_NE(error.find("TypeError"), std::string::npos) << error;
+  EXPECT_NE(error.find("Paragraph.AddText"), std::string::npos) << error;
+  EXPECT_NE(error.find("script text:1:"), std::string::npos) << error;
+
+  error = run("Api.CreateParagraph().AddElement(Api.CreateParagraph());");
+  EXPECT_NE(error.find("Paragraph.AddElement: argument 1 is not a Run"), std::string::npos)
+      << error;
+  error = run("Api.CreateRun().SetBold.call({}, true);");
+  EXPECT_NE(error.find("Run.SetBold: this is not a Run"), std::string::npos) << error;
+  // An object that only inherits from a handle reaches the same value.
+  EXPECT_EQ(value("Object.create(Api.CreateRun()).GetClassType()"), "run");
+
+  ASSERT_EQ(run("var kept = Api.CreateParagraph(); var doc = Api.GetDocument();"), "");
+  engine_.closeFile();
+  ASSERT_TRUE(engine_.createFile("docx").isOk());
+  error = run("kept.AddText('late');");
+  EXPECT_NE(error.find("Paragraph.AddText: this belongs to a document that is closed"),
+            std::string::npos)
+      << error;
+  error = run("doc.GetElementsCount();");
+  EXPECT_NE(error.find("closed"), std::string::npos) << error;
+  error = run("Api.GetDocument().Push(kept);");
+  EXPECT_NE(error.find("argument belongs to a document that is closed"), std::string::npos)
+      << error;
+}
+
+TEST_F(PageloomTest, ScriptErrorsRaisedInsideBindingsUnwindCleanly) {
+  ASSERT_TRUE(engine_.createFile("docx").isOk());
+  // A toString that throws runs while a binding is converting its argument.
+  EXPECT_EQ(value("(function(){ try { Api.CreateRun().AddText({toString: function(){"
+                  " throw new Error('boom'); }}); return 'no'; } catch (e) { return e.message; }})()"),
+            "boom");
+  // The engine stays usable, and model failures arrive as catchable errors.
+  EXPECT_EQ(value("(function(){ try { Api.CreateImage('/no/such/picture.png', 10, 10);"
+                  " return 'no'; } catch (e) { return e.name; }})()"),
+            "Error");
+  EXPECT_EQ(value("(function(){ try { Api.CreateTable(-1, 2); return 'no'; }"
+                  " catch (e) { return e.name; }})()"),
+            "RangeError");
+  // Deep recursion is a script error, not a crash.
+  std::string error = run("function f(n) { return f(n + 1) + 1; } f(0);");
+  EXPECT_NE(error.find("RangeError"), std::string::npos) << error;
+  EXPECT_EQ(value("1 + 1"), "2");
+}
+
+TEST_F(PageloomTest, ManyShortLivedHandlesAreCollected) {
+  ASSERT_TRUE(engine_.createFile("docx").isOk());
+  EXPECT_EQ(run("var d = Api.GetDocument();"
+                "for (var i = 0; i < 20000; i++) { var p = Api.CreateParagraph();"
+                "  var r = Api.CreateRun(); r.AddText('x' + i); p.AddElement(r);"
+                "  if (i % 1000 == 0) d.Push(p); }"),
+            "");
+  EXPECT_EQ(value("Api.GetDocument().GetElementsCount()"), "20");
+}
+
+TEST_F(PageloomTest, ErrorsNameTheScriptLine) {
+  std::string error = run("var a = 1;\nvar b = 2;\nthrow new TypeError('third line');");
+  EXPECT_EQ(error, "script text:3: TypeError: third line");
+  error = run("var a = ;");
+  EXPECT_NE(error.find("SyntaxError"), std::string::npos) << error;
+  EXPECT_NE(error.find("script text:1"), std::string::npos) << error;
+  error = run("throw 'plain';");
+  EXPECT_EQ(error, "uncaught: plain");
+  // Api without a document: a clear error rather than a crash.
+  error = run("Api.GetDocument();");
+  EXPECT_NE(error.find("Api.GetDocument: no document is open"), std::string::npos) << error;
+}
+
+TEST_F(PageloomTest, BuilderScriptsOpenSaveAndClose) {
+  std::string out = work_.path("built.docx");
+  std::string script = work_.path("make.pageloom");
+  writeText(script,
+            "builder.CreateFile('docx');\n"
+            "var p = Api.CreateParagraph(); p.AddText('from a script');\n"
+            "Api.GetDocument().Push(p);\n"
+            "builder.SaveFile('docx', '" + out + "');\n"
+            "builder.CloseFile();\n"
+            "builder.OpenFile('" + out + "', '');\n"
+            "if (Api.GetDocument().GetElement(0).GetText() != 'from a script') throw new Error('lost');\n"
+            "builder.SaveFile(69, '" + work_.path("built.txt") + "');\n");
+  std::string error;
+  ASSERT_TRUE(engine_.runFile(script, error)) << error;
+  EXPECT_EQ(readText(work_.root() / "built.txt"), "from a script\n");
+
+  // A save that fails ends the script, so the run does not look like a success.
+  writeText(script, "builder.CreateFile('docx');\nbuilder.SaveFile('docx', '/no/such/dir/x.docx');\n");
+  EXPECT_FALSE(engine_.runFile(script, error));
+  EXPECT_NE(error.find(":2:"), std::string::npos) << error;
+  EXPECT_NE(error.find("builder.SaveFile"), std::string::npos) << error;
+  writeText(script, "builder.CreateFile('pdf');\n");
+  EXPECT_FALSE(engine_.runFile(script, error));
+  EXPECT_NE(error.find("'pdf'"), std::string::npos) << error;
+  EXPECT_FALSE(engine_.runFile(work_.path("missing.pageloom"), error));
+  EXPECT_NE(error.find("missing.pageloom"), std::string::npos) << error;
+}
+
+TEST_F(PageloomTest, DispatchesByTypeAndRefusesBadFiles) {
+  EXPECT_EQ(engine_.saveFile("docx", work_.path("x.docx")).code, INKVANE_ERROR_NO_DOCUMENT);
+  EXPECT_EQ(engine_.createFile("xyz").code, INKVANE_ERROR_UNSUPPORTED_TYPE);
+  ASSERT_TRUE(engine_.createFile("docx").isOk());
+  Outcome unsupported = engine_.saveFile("xyz", work_.path("x.xyz"));
+  EXPECT_EQ(unsupported.code, INKVANE_ERROR_UNSUPPORTED_TYPE);
+  EXPECT_NE(unsupported.message.find("'xyz'"), std::string::npos);
+  EXPECT_EQ(engine_.saveFileType(12, work_.path("x.bin")).code, INKVANE_ERROR_UNSUPPORTED_TYPE);
+  EXPECT_EQ(engine_.saveFile("docx", work_.path("no/such/dir/x.docx")).code,
+            INKVANE_ERROR_CANNOT_WRITE);
+  ASSERT_TRUE(engine_.saveFile("DOCX", work_.path("good.docx")).isOk());
+  std::string good = readText(work_.root() / "good.docx");
+
+  struct Case {
+    std::string name;
+    std::string bytes;
+    int code;
+  } cases[] = {
+      {"empty.docx", "", INKVANE_ERROR_DAMAGED_FILE},
+      {"text.docx", "this is not a zip archive", INKVANE_ERROR_DAMAGED_FILE},
+      {"truncated.docx", good.substr(0, good.size() / 2), INKVANE_ERROR_DAMAGED_FILE},
+  };
+  for (const Case& c : cases) {
+    writeText(work_.root() / c.name, c.bytes);
+    Outcome outcome = engine_.openFile(work_.path(c.name), "");
+    EXPECT_EQ(outcome.code, c.code) << c.name << ": " << outcome.message;
+    EXPECT_FALSE(outcome.message.empty()) << c.name;
+    EXPECT_FALSE(engine_.document().isOpen()) << c.name;
+  }
+  EXPECT_EQ(engine_.openFile(work_.path("absent.docx"), "").code, INKVANE_ERROR_CANNOT_READ);
+  EXPECT_EQ(engine_.openFile(work_.root().string(), "").code, INKVANE_ERROR_CANNOT_READ);
+  EXPECT_TRUE(engine_.openFile(work_.path("good.docx"), "").isOk());
+}
+
+TEST(PageloomNativeScriptTest, OpeningNeedsThePatchedNativeScript) {
+  WorkDirectory unpatchedWork(false);
+  Pageloom unpatched(setupFor(unpatchedWork));
+  ASSERT_TRUE(unpatched.createFile("docx").isOk());
+  std::string file = unpatchedWork.path("a.docx");
+  ASSERT_TRUE(unpatched.saveFile("docx", file).isOk());
+  Outcome refused = unpatched.openFile(file, "");
+  EXPECT_EQ(refused.code, INKVANE_ERROR_CANNOT_READ);
+  EXPECT_NE(refused.message.find("NativeOpenFileData"), std::string::npos) << refused.message;
+  EXPECT_NE(refused.message.find("TypeError"), std::string::npos) << refused.message;
+
+  WorkDirectory patchedWork(true);
+  Pageloom patched(setupFor(patchedWork));
+  EXPECT_TRUE(patched.openFile(file, "").isOk());
+}
+
+// The exported interface, bound at run time as the tool binds it.
+class LibraryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    library_ = dlopen(INKVANE_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library_, nullptr) << dlerror();
+  }
+  void TearDown() override {
+    if (library_ != nullptr) dlclose(library_);
+  }
+  template <class F>
+  F bind(const char* name) {
+    void* symbol = dlsym(library_, name);
+    EXPECT_NE(symbol, nullptr) << name;
+    return reinterpret_cast<F>(symbol);
+  }
+  void* library_ = nullptr;
+};
+
+TEST_F(LibraryTest, FailedStartsNameThePathAndLaterCallsFail) {
+  auto initialize = bind<void (*)(const char16_t*)>("Inkvane_Initialize");
+  auto dispose = bind<void (*)()>("Inkvane_Dispose");
+  auto create = bind<InkvanePageloom* (*)()>("Inkvane_Create");
+  auto destroy = bind<void (*)(InkvanePageloom*)>("Inkvane_Destroy");
+  auto createFile = bind<int (*)(InkvanePageloom*, const char16_t*)>("Inkvane_CreateFile");
+  auto runText = bind<int (*)(InkvanePageloom*, const char*)>("Inkvane_RunTextA");
+  auto saveFile = bind<int (*)(InkvanePageloom*, const char16_t*, const char16_t*,
+                               const char16_t*)>("Inkvane_SaveFile");
+  auto openFile =
+      bind<int (*)(InkvanePageloom*, const char16_t*, const char16_t*)>("Inkvane_OpenFile");
+
+  WorkDirectory work;
+  fs::remove(work.root() / "Inkvane.config");
+  {
+    StderrCapture capture;
+    initialize(utf16FromUtf8(work.root().string()).c_str());
+    std::string text = capture.text();
+    EXPECT_NE(text.find((work.root() / "Inkvane.config").string()), std::string::npos) << text;
+  }
+  InkvanePageloom* pageloom = create();
+  ASSERT_NE(pageloom, nullptr);
+  {
+    StderrCapture capture;
+    EXPECT_EQ(openFile(pageloom, u"/x.docx", u""), INKVANE_ERROR_NOT_INITIALIZED);
+    EXPECT_EQ(createFile(pageloom, u"docx"), 0);
+  }
+  destroy(pageloom);
+  dispose();
+
+  // A config naming a script that is not there.
+  writeText(work.root() / "Inkvane.config",
+            "<Settings>\r\n<file>nimbet.js</file>\r\n<file>gone.js</file>\r\n</Settings>\r\n");
+  {
+    StderrCapture capture;
+    initialize(utf16FromUtf8(work.root().string()).c_str());
+    std::string text = capture.text();
+    EXPECT_NE(text.find((work.root() / "gone.js").string()), std::string::npos) << text;
+  }
+  dispose();
+
+  // A working start, an uncaught exception, and a save.
+  WorkDirectory good;
+  initialize(utf16FromUtf8(good.root().string()).c_str());
+  pageloom = create();
+  EXPECT_EQ(createFile(pageloom, u"docx"), 1);
+  {
+    StderrCapture capture;
+    EXPECT_EQ(runText(pageloom, "var x = 1;\nundefinedFunction();"), 0);
+    std::string text = capture.text();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_NE(text.find("script text:2:"), std::string::npos) << text;
+    EXPECT_NE(text.find("ReferenceError"), std::string::npos) << text;
+  }
+  EXPECT_EQ(runText(pageloom, "var p = Api.CreateParagraph(); p.AddText('\xD0\xAF \xF0\x9F\x98\x80');"
+                              "Api.GetDocument().Push(p);"),
+            1);
+  std::u16string out = utf16FromUtf8(good.path("lib.docx"));
+  EXPECT_EQ(saveFile(pageloom, u"docx", out.c_str(), nullptr), INKVANE_OK);
+  EXPECT_EQ(openFile(pageloom, out.c_str(), u""), INKVANE_OK);
+  EXPECT_EQ(runText(pageloom, "if (Api.GetDocument().GetElement(0).GetText() !="
+                              " '\xD0\xAF \xF0\x9F\x98\x80') throw new Error('text changed');"),
+            1);
+  destroy(pageloom);
+  dispose();
+}
+
+}  // namespace
+}  // namespace inkvane
