@@ -1,0 +1,196 @@
+#include "data_uri.h"
+
+#include <cctype>
+#include <cstdint>
+
+namespace inkvane::formats {
+namespace {
+
+const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int base64Value(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+' || c == '-') return 62;
+  if (c == '/' || c == '_') return 63;
+  return -1;
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+uint32_t bigEndian(const std::string& b, size_t at, int bytes) {
+  uint32_t value = 0;
+  for (int i = 0; i < bytes; ++i) value = value << 8 | static_cast<unsigned char>(b[at + i]);
+  return value;
+}
+
+uint32_t littleEndian(const std::string& b, size_t at, int bytes) {
+  uint32_t value = 0;
+  for (int i = bytes - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(b[at + i]);
+  return value;
+}
+
+}  // namespace
+
+std::string encodeBase64(const std::string& bytes) {
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    uint32_t v = static_cast<unsigned char>(bytes[i]) << 16 |
+                 static_cast<unsigned char>(bytes[i + 1]) << 8 |
+                 static_cast<unsigned char>(bytes[i + 2]);
+    out += kAlphabet[v >> 18];
+    out += kAlphabet[(v >> 12) & 63];
+    out += kAlphabet[(v >> 6) & 63];
+    out += kAlphabet[v & 63];
+  }
+  if (i < bytes.size()) {
+    uint32_t v = static_cast<unsigned char>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    out += kAlphabet[v >> 18];
+    out += kAlphabet[(v >> 12) & 63];
+    out += i + 1 < bytes.size() ? kAlphabet[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+bool decodeBase64(const std::string& text, std::string& bytes) {
+  std::string out;
+  out.reserve(text.size() / 4 * 3);
+  uint32_t accumulator = 0;
+  int bits = 0;
+  size_t padding = 0;
+  for (char c : text) {
+    if (c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f') continue;
+    if (c == '=') {
+      ++padding;
+      continue;
+    }
+    int value = base64Value(c);
+    if (value < 0 || padding > 0) return false;
+    accumulator = accumulator << 6 | value;
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>((accumulator >> bits) & 0xFF);
+    }
+  }
+  if (bits >= 6 || padding > 2) return false;
+  bytes = std::move(out);
+  return true;
+}
+
+bool decodeDataUri(const std::string& uri, std::string& bytes, std::string& mediaType) {
+  size_t start = 0;
+  while (start < uri.size() && (uri[start] == ' ' || uri[start] == '\t' || uri[start] == '\n'))
+    ++start;
+  if (uri.size() - start < 5) return false;
+  std::string scheme = uri.substr(start, 5);
+  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (scheme != "data:") return false;
+  size_t comma = uri.find(',', start + 5);
+  if (comma == std::string::npos) return false;
+  std::string header = uri.substr(start + 5, comma - start - 5);
+  for (char& c : header) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  bool base64 = false;
+  if (header.size() >= 7 && header.compare(header.size() - 7, 7, ";base64") == 0) {
+    base64 = true;
+    header.resize(header.size() - 7);
+  }
+  mediaType = header.substr(0, header.find(';'));
+  std::string payload = uri.substr(comma + 1);
+  if (base64) {
+    // A payload may still carry percent-escapes of its own characters.
+    if (payload.find('%') != std::string::npos) {
+      std::string unescaped;
+      for (size_t i = 0; i < payload.size(); ++i) {
+        if (payload[i] == '%' && i + 2 < payload.size() && hexValue(payload[i + 1]) >= 0 &&
+            hexValue(payload[i + 2]) >= 0) {
+          unescaped += static_cast<char>(hexValue(payload[i + 1]) * 16 + hexValue(payload[i + 2]));
+          i += 2;
+        } else {
+          unescaped += payload[i];
+        }
+      }
+      payload = std::move(unescaped);
+    }
+    return decodeBase64(payload, bytes);
+  }
+  std::string out;
+  for (size_t i = 0; i < payload.size(); ++i) {
+    if (payload[i] == '%' && i + 2 < payload.size() && hexValue(payload[i + 1]) >= 0 &&
+        hexValue(payload[i + 2]) >= 0) {
+      out += static_cast<char>(hexValue(payload[i + 1]) * 16 + hexValue(payload[i + 2]));
+      i += 2;
+    } else {
+      out += payload[i];
+    }
+  }
+  bytes = std::move(out);
+  return true;
+}
+
+std::string pictureType(const std::string& b) {
+  if (b.size() >= 8 && b.compare(0, 8, "\x89PNG\r\n\x1A\n") == 0) return "image/png";
+  if (b.size() >= 3 && b.compare(0, 3, "\xFF\xD8\xFF") == 0) return "image/jpeg";
+  if (b.size() >= 6 && (b.compare(0, 6, "GIF87a") == 0 || b.compare(0, 6, "GIF89a") == 0))
+    return "image/gif";
+  if (b.size() >= 2 && b.compare(0, 2, "BM") == 0) return "image/bmp";
+  return "";
+}
+
+bool pictureSize(const std::string& b, int& width, int& height) {
+  std::string type = pictureType(b);
+  if (type == "image/png") {
+    if (b.size() < 24) return false;
+    width = static_cast<int>(bigEndian(b, 16, 4));
+    height = static_cast<int>(bigEndian(b, 20, 4));
+    return width > 0 && height > 0;
+  }
+  if (type == "image/gif") {
+    if (b.size() < 10) return false;
+    width = static_cast<int>(littleEndian(b, 6, 2));
+    height = static_cast<int>(littleEndian(b, 8, 2));
+    return width > 0 && height > 0;
+  }
+  if (type == "image/bmp") {
+    if (b.size() < 26) return false;
+    width = static_cast<int>(static_cast<int32_t>(littleEndian(b, 18, 4)));
+    height = static_cast<int>(static_cast<int32_t>(littleEndian(b, 22, 4)));
+    if (height < 0) height = -height;
+    return width > 0 && height > 0;
+  }
+  if (type == "image/jpeg") {
+    size_t i = 2;
+    while (i + 9 < b.size()) {
+      if (static_cast<unsigned char>(b[i]) != 0xFF) return false;
+      unsigned char marker = static_cast<unsigned char>(b[i + 1]);
+      if (marker == 0xFF) {
+        ++i;
+        continue;
+      }
+      uint32_t length = bigEndian(b, i + 2, 2);
+      bool startOfFrame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 &&
+                          marker != 0xC8 && marker != 0xCC;
+      if (startOfFrame) {
+        height = static_cast<int>(bigEndian(b, i + 5, 2));
+        width = static_cast<int>(bigEndian(b, i + 7, 2));
+        return width > 0 && height > 0;
+      }
+      if (length < 2) return false;
+      i += 2 + length;
+    }
+    return false;
+  }
+  return false;
+}
+
+}  // namespace inkvane::formats

@@ -1,0 +1,322 @@
+#include "flow_builder.h"
+
+#include "xml.h"
+
+#include <cctype>
+#include <cstdlib>
+
+namespace inkvane::formats {
+namespace {
+
+bool parseHexColor(const std::string& hex, int& red, int& green, int& blue) {
+  if (hex.size() != 6) return false;
+  for (char c : hex) {
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+  }
+  long value = std::strtol(hex.c_str(), nullptr, 16);
+  red = static_cast<int>((value >> 16) & 0xFF);
+  green = static_cast<int>((value >> 8) & 0xFF);
+  blue = static_cast<int>(value & 0xFF);
+  return true;
+}
+
+void applyFormat(model::Run& run, const TextFormat& format) {
+  model::TextProperties properties = run.textProperties();
+  if (format.bold) properties.setBold(true);
+  if (format.italic) properties.setItalic(true);
+  if (format.underline) properties.setUnderline(true);
+  if (format.strike) properties.setStrike(true);
+  if (!format.verticalAlign.empty()) properties.setVerticalAlign(format.verticalAlign);
+  int red, green, blue;
+  if (parseHexColor(format.color, red, green, blue)) properties.setColor(red, green, blue);
+  if (!format.highlight.empty()) properties.setHighlight(format.highlight);
+  if (format.halfPoints > 0) properties.setFontSize(format.halfPoints);
+  if (!format.fontFamily.empty()) properties.setFontFamily(format.fontFamily);
+}
+
+void setCellSpan(model::TableCell& cell, int columnSpan, const char* verticalMerge) {
+  if (columnSpan <= 1 && !verticalMerge) return;
+  pugi::xml_node tcPr = model::xml::ensureFirstChild(cell.node(), "w:tcPr");
+  if (columnSpan > 1) {
+    model::xml::ensureChild(tcPr, "w:gridSpan", model::xml::cellPropertiesOrder())
+        .append_attribute("w:val") = columnSpan;
+  }
+  if (verticalMerge) {
+    model::xml::ensureChild(tcPr, "w:vMerge", model::xml::cellPropertiesOrder())
+        .append_attribute("w:val") = verticalMerge;
+  }
+}
+
+// XML 1.0 cannot carry the other C0 controls; they are dropped.
+std::string xmlSafe(const std::string& text) {
+  bool clean = true;
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') clean = false;
+  }
+  if (clean) return text;
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\r') {
+      if (i + 1 >= text.size() || text[i + 1] != '\n') out += '\n';
+    } else if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n') {
+      out += c;
+    }
+  }
+  return out;
+}
+
+int spanOf(const pugi::xml_node& tc) {
+  int span = tc.child("w:tcPr").child("w:gridSpan").attribute("w:val").as_int(1);
+  return span < 1 ? 1 : span;
+}
+
+}  // namespace
+
+FlowBuilder::FlowBuilder(model::Document& document, model::Content target)
+    : document_(document), target_(std::move(target)) {
+  model::Style hyperlink = document_.style("Hyperlink");
+  if (hyperlink) hyperlinkStyleId_ = hyperlink.styleId();
+}
+
+model::Style FlowBuilder::styleNamed(const std::string& name) {
+  auto found = styles_.find(name);
+  if (found != styles_.end()) return found->second;
+  model::Style style = document_.style(name);
+  styles_.emplace(name, style);
+  return style;
+}
+
+void FlowBuilder::pushBlock(const model::Element& element) {
+  if (!tables_.empty() && tables_.back().cellOpen && tables_.back().cellFresh) {
+    target_.removeAll();
+    tables_.back().cellFresh = false;
+  }
+  target_.push(element);
+}
+
+void FlowBuilder::startParagraph(const ParagraphFormat& format) {
+  endParagraph();
+  if (!tables_.empty() && !tables_.back().cellOpen) startCell(1, 1, "");
+  paragraph_ = document_.createParagraph();
+  pushBlock(paragraph_);
+  if (!format.styleName.empty()) {
+    model::Style style = styleNamed(format.styleName);
+    if (style) paragraph_.setStyle(style);
+  }
+  if (!format.alignment.empty()) paragraph_.setJc(format.alignment);
+  if (format.indentLeftTwips > 0) paragraph_.setIndLeft(format.indentLeftTwips);
+  if (format.pageBreakBefore) paragraph_.paragraphProperties().setPageBreakBefore(true);
+  if (format.numbering.isValid()) paragraph_.setNumbering(format.numbering);
+  paragraphEmpty_ = true;
+}
+
+void FlowBuilder::endParagraph() {
+  paragraph_ = model::Paragraph();
+  lastRun_ = model::Run();
+  hyperlink_ = model::Hyperlink();
+  paragraphEmpty_ = true;
+}
+
+void FlowBuilder::ensureParagraph() {
+  if (!paragraph_) startParagraph(ParagraphFormat());
+}
+
+model::Run FlowBuilder::newRun(const TextFormat& format) {
+  model::Run run;
+  if (format.link.empty()) {
+    hyperlink_ = model::Hyperlink();
+    run = document_.createRun();
+    paragraph_.addElement(run);
+  } else if (hyperlink_ && lastFormat_.link == format.link) {
+    run = document_.createRun();
+    if (!hyperlinkStyleId_.empty()) run.textProperties().setRunStyleId(hyperlinkStyleId_);
+    hyperlink_.addElement(run);
+  } else {
+    hyperlink_ = paragraph_.addHyperlink(format.link, "");
+    std::vector<model::Run> runs = hyperlink_.runs();
+    if (!runs.empty()) {
+      run = runs.front();
+    } else {
+      run = document_.createRun();
+      hyperlink_.addElement(run);
+    }
+  }
+  applyFormat(run, format);
+  lastRun_ = run;
+  lastFormat_ = format;
+  return run;
+}
+
+void FlowBuilder::addText(const std::string& text, const TextFormat& format) {
+  std::string safe = xmlSafe(text);
+  if (safe.empty()) return;
+  ensureParagraph();
+  if (!lastRun_ || !(format == lastFormat_)) newRun(format);
+  lastRun_.addText(safe);
+  paragraphEmpty_ = false;
+}
+
+void FlowBuilder::addLineBreak() {
+  ensureParagraph();
+  if (!lastRun_) newRun(TextFormat());
+  lastRun_.addLineBreak();
+  paragraphEmpty_ = false;
+}
+
+void FlowBuilder::addTab() {
+  ensureParagraph();
+  if (!lastRun_) newRun(TextFormat());
+  lastRun_.addTab();
+  paragraphEmpty_ = false;
+}
+
+void FlowBuilder::addPageBreak() {
+  ensureParagraph();
+  newRun(TextFormat()).addPageBreak();
+  paragraphEmpty_ = false;
+}
+
+bool FlowBuilder::addImage(const std::string& bytes, std::int64_t widthEmu,
+                           std::int64_t heightEmu) {
+  model::Image image;
+  if (!document_.createImageFromData(bytes, widthEmu, heightEmu, image)) return false;
+  ensureParagraph();
+  model::Run run = newRun(TextFormat());
+  run.addDrawing(image);
+  paragraphEmpty_ = false;
+  return true;
+}
+
+void FlowBuilder::startTable() {
+  endParagraph();
+  if (!tables_.empty() && !tables_.back().cellOpen) startCell(1, 1, "");
+  TableState state;
+  state.table = document_.createTable(0, 0);
+  pushBlock(state.table);
+  state.outer = target_;
+  tables_.push_back(std::move(state));
+}
+
+void FlowBuilder::startRow(bool header) {
+  if (tables_.empty()) startTable();
+  TableState& state = tables_.back();
+  if (state.rowOpen) endRow();
+  state.row = state.table.addRow(0);
+  state.rowOpen = true;
+  state.column = 0;
+  if (header) {
+    pugi::xml_node trPr = model::xml::ensureFirstChild(state.row.node(), "w:trPr");
+    if (!trPr.child("w:tblHeader")) trPr.append_child("w:tblHeader");
+  }
+}
+
+model::TableCell FlowBuilder::addCell(TableState& state, int columnSpan,
+                                      const char* verticalMerge) {
+  model::TableCell cell = state.row.addCell();
+  setCellSpan(cell, columnSpan, verticalMerge);
+  state.column += columnSpan;
+  return cell;
+}
+
+void FlowBuilder::fillSpannedCells(TableState& state, bool toRowEnd) {
+  // Rows covered by a cell above get a continuation cell in its columns;
+  // at the row's end, a gap before such a column is filled with plain cells.
+  while (state.column < static_cast<int>(state.spans.size())) {
+    PendingSpan& span = state.spans[state.column];
+    if (span.rowsLeft > 0) {
+      --span.rowsLeft;
+      addCell(state, span.columnSpan, "continue");
+      continue;
+    }
+    if (!toRowEnd) return;
+    bool laterSpan = false;
+    for (size_t c = state.column + 1; c < state.spans.size(); ++c) {
+      if (state.spans[c].rowsLeft > 0) laterSpan = true;
+    }
+    if (!laterSpan) return;
+    addCell(state, 1, nullptr);
+  }
+}
+
+void FlowBuilder::startCell(int columnSpan, int rowSpan, const std::string& fill) {
+  if (tables_.empty()) startTable();
+  if (!tables_.back().rowOpen) startRow(false);
+  TableState& state = tables_.back();
+  if (state.cellOpen) endCell();
+  if (columnSpan < 1) columnSpan = 1;
+  if (columnSpan > 63) columnSpan = 63;
+  if (rowSpan < 1) rowSpan = 1;
+  fillSpannedCells(state, false);
+  int start = state.column;
+  model::TableCell cell = addCell(state, columnSpan, rowSpan > 1 ? "restart" : nullptr);
+  if (rowSpan > 1) {
+    if (static_cast<int>(state.spans.size()) < start + 1) state.spans.resize(start + 1);
+    state.spans[start] = {rowSpan - 1, columnSpan};
+  }
+  int red, green, blue;
+  if (parseHexColor(fill, red, green, blue)) cell.setBackgroundColor(red, green, blue);
+  target_ = cell.content();
+  state.cellOpen = true;
+  state.cellFresh = true;
+}
+
+void FlowBuilder::endCell() {
+  if (tables_.empty() || !tables_.back().cellOpen) return;
+  endParagraph();
+  // A cell must end with a paragraph; a table as its last block gets one.
+  int count = target_.elementCount();
+  if (count > 0 && target_.element(count - 1).kind() == model::ElementKind::Table) {
+    target_.push(document_.createParagraph());
+  }
+  TableState& state = tables_.back();
+  state.cellOpen = false;
+  state.cellFresh = false;
+  target_ = state.outer;
+}
+
+void FlowBuilder::endRow() {
+  if (tables_.empty()) return;
+  TableState& state = tables_.back();
+  if (!state.rowOpen) return;
+  endCell();
+  fillSpannedCells(state, true);
+  if (state.column > state.columns) state.columns = state.column;
+  state.rowOpen = false;
+}
+
+void FlowBuilder::endTable() {
+  if (tables_.empty()) return;
+  endRow();
+  TableState& state = tables_.back();
+  // Rows shorter than the widest one are padded, so every row covers the grid.
+  for (model::TableRow row : state.table.rows()) {
+    int covered = 0;
+    for (pugi::xml_node tc = row.node().child("w:tc"); tc; tc = tc.next_sibling("w:tc")) {
+      covered += spanOf(tc);
+    }
+    for (; covered < state.columns; ++covered) row.addCell();
+  }
+  pugi::xml_node grid = state.table.node().child("w:tblGrid");
+  if (grid) {
+    int have = 0;
+    for (pugi::xml_node col = grid.child("w:gridCol"); col; col = col.next_sibling("w:gridCol")) {
+      ++have;
+    }
+    int width = state.columns > 0 ? 9000 / state.columns : 9000;
+    for (; have < state.columns; ++have) {
+      grid.append_child("w:gridCol").append_attribute("w:w") = width;
+    }
+  }
+  target_ = state.outer;
+  tables_.pop_back();
+  endParagraph();
+}
+
+void FlowBuilder::finish() {
+  while (!tables_.empty()) endTable();
+  endParagraph();
+}
+
+}  // namespace inkvane::formats

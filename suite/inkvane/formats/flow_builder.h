@@ -1,0 +1,113 @@
+// Builds model content in reading order, the way the readers meet it:
+// paragraphs with runs of formatted text, breaks, pictures and links, and
+// tables whose cells span columns and rows. Text outside any paragraph gets
+// a plain one; a cell left empty keeps one empty paragraph.
+#ifndef INKVANE_FORMATS_FLOW_BUILDER_H_
+#define INKVANE_FORMATS_FLOW_BUILDER_H_
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "document.h"
+
+namespace inkvane::formats {
+
+struct TextFormat {
+  bool bold = false;
+  bool italic = false;
+  bool underline = false;
+  bool strike = false;
+  std::string verticalAlign;  // "", "superscript" or "subscript"
+  std::string color;          // "RRGGBB", empty for the style's
+  std::string highlight;      // a highlight name such as "yellow"
+  int halfPoints = 0;         // 0 for the style's size
+  std::string fontFamily;
+  std::string link;           // hyperlink target; empty when none
+
+  bool operator==(const TextFormat&) const = default;
+};
+
+struct ParagraphFormat {
+  std::string styleName;  // "Heading 2", "List Paragraph"...; empty: the default
+  std::string alignment;  // "left", "center", "right", "both"; empty: the style's
+  bool pageBreakBefore = false;
+  model::NumberingLevel numbering;
+  int indentLeftTwips = 0;
+};
+
+class FlowBuilder {
+ public:
+  FlowBuilder(model::Document& document, model::Content target);
+
+  model::Document& document() { return document_; }
+
+  void startParagraph(const ParagraphFormat& format);
+  void endParagraph();
+  bool inParagraph() const { return static_cast<bool>(paragraph_); }
+  // True when the open paragraph has no content yet.
+  bool paragraphEmpty() const { return paragraphEmpty_; }
+
+  // "\n" in text becomes a line break and "\t" a tab.
+  void addText(const std::string& text, const TextFormat& format);
+  void addLineBreak();
+  void addTab();
+  // Page breaks of a paragraph in progress stay in it; else they make one.
+  void addPageBreak();
+  // False when the bytes are no picture the model takes.
+  bool addImage(const std::string& bytes, std::int64_t widthEmu, std::int64_t heightEmu);
+
+  void startTable();
+  void startRow(bool header);
+  // fill: "RRGGBB" or empty. Later rows get continuation cells for rowSpan.
+  void startCell(int columnSpan, int rowSpan, const std::string& fill);
+  void endCell();
+  void endRow();
+  void endTable();
+  int tableDepth() const { return static_cast<int>(tables_.size()); }
+
+  // Closes whatever is still open (cells, rows, tables, the paragraph).
+  void finish();
+
+ private:
+  struct PendingSpan {
+    int rowsLeft = 0;
+    int columnSpan = 1;
+  };
+  struct TableState {
+    model::Table table;
+    model::TableRow row;
+    bool rowOpen = false;
+    int column = 0;          // next grid column in the open row
+    int columns = 0;         // widest row so far
+    std::vector<PendingSpan> spans;  // by starting grid column
+    model::Content outer;    // where the table stands
+    bool cellOpen = false;
+    bool cellFresh = false;  // the cell still holds only its initial paragraph
+  };
+
+  model::Content& target() { return target_; }
+  void ensureParagraph();
+  model::Run newRun(const TextFormat& format);
+  void pushBlock(const model::Element& element);
+  void fillSpannedCells(TableState& state, bool toRowEnd);
+  model::TableCell addCell(TableState& state, int columnSpan, const char* verticalMerge);
+  model::Style styleNamed(const std::string& name);
+
+  model::Document& document_;
+  model::Content target_;
+  bool targetFresh_ = false;
+  model::Paragraph paragraph_;
+  bool paragraphEmpty_ = true;
+  model::Run lastRun_;
+  TextFormat lastFormat_;
+  model::Hyperlink hyperlink_;
+  std::vector<TableState> tables_;
+  std::map<std::string, model::Style> styles_;
+  std::string hyperlinkStyleId_;
+};
+
+}  // namespace inkvane::formats
+
+#endif  // INKVANE_FORMATS_FLOW_BUILDER_H_

@@ -1,0 +1,191 @@
+#include "formats.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "html_reader.h"
+#include "html_writer.h"
+#include "odt_reader.h"
+#include "text_reader.h"
+
+namespace inkvane::formats {
+namespace {
+
+// Larger inputs are refused rather than read into memory whole.
+constexpr long long kMaxInputBytes = 1024ll << 20;
+
+const char kDocRefusal[] =
+    "the old binary word-processing format (.doc) is not supported; save it as .docx";
+
+bool looksLikeBinaryDoc(const std::string& bytes) {
+  return bytes.size() >= 8 && bytes.compare(0, 8, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") == 0;
+}
+
+bool readFile(const std::string& path, std::string& bytes, std::string& error) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) {
+    error = "cannot open " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::string content;
+  char buffer[65536];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+    content.append(buffer, got);
+    if (static_cast<long long>(content.size()) > kMaxInputBytes) {
+      std::fclose(file);
+      error = "cannot open " + path + ": the file is larger than 1 GiB";
+      return false;
+    }
+  }
+  bool failed = std::ferror(file) != 0;
+  int savedErrno = errno;
+  std::fclose(file);
+  if (failed) {
+    error = "cannot read " + path + ": " + std::strerror(savedErrno);
+    return false;
+  }
+  bytes = std::move(content);
+  return true;
+}
+
+bool writeFile(const std::string& path, const std::string& bytes, std::string& error) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) {
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  int savedErrno = errno;
+  if (std::fclose(file) != 0 && ok) {
+    ok = false;
+    savedErrno = errno;
+  }
+  if (!ok) {
+    error = "cannot write " + path + ": " + std::strerror(savedErrno);
+    std::remove(path.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool canRead(const std::string& type) {
+  return type == "docx" || type == "odt" || type == "html" || type == "htm" || type == "txt";
+}
+
+bool canWrite(const std::string& type) {
+  return type == "docx" || type == "html" || type == "htm" || type == "txt";
+}
+
+int resultCode(const model::Result& result) {
+  switch (result.status) {
+    case model::Status::Ok:
+      return INKVANE_OK;
+    case model::Status::CannotRead:
+      return INKVANE_ERROR_CANNOT_READ;
+    case model::Status::CannotWrite:
+      return INKVANE_ERROR_CANNOT_WRITE;
+    case model::Status::Unsupported:
+      return INKVANE_ERROR_UNSUPPORTED_TYPE;
+    case model::Status::Damaged:
+    case model::Status::InvalidArgument:
+    case model::Status::NotFound:
+      break;
+  }
+  return INKVANE_ERROR_DAMAGED_FILE;
+}
+
+int readDocumentBytes(const std::string& bytes, const std::string& type,
+                      const std::string& sourcePathUtf8, model::Document& document,
+                      std::string& error) {
+  document.close();
+  if (type == "doc") {
+    error = kDocRefusal;
+    return INKVANE_ERROR_UNSUPPORTED_TYPE;
+  }
+  model::Result result;
+  if (type == "docx") {
+    if (looksLikeBinaryDoc(bytes)) {
+      error = kDocRefusal;
+      return INKVANE_ERROR_UNSUPPORTED_TYPE;
+    }
+    result = model::Document::openBytes(bytes, document);
+  } else if (type == "odt") {
+    result = readOdt(bytes, document);
+  } else if (type == "html" || type == "htm") {
+    result = readHtml(bytes, sourcePathUtf8, document);
+  } else if (type == "txt") {
+    result = readPlainText(bytes, document);
+  } else {
+    error = "documents of type " + (type.empty() ? std::string("(none)") : "." + type) +
+            " cannot be opened (readable: docx, odt, html, htm, txt)";
+    return INKVANE_ERROR_UNSUPPORTED_TYPE;
+  }
+  if (!result) {
+    document.close();
+    error = result.message.empty() ? std::string("the file is not a valid .") + type + " document"
+                                   : result.message;
+    return resultCode(result);
+  }
+  return INKVANE_OK;
+}
+
+int readDocument(const std::string& pathUtf8, const std::string& type,
+                 model::Document& document, std::string& error) {
+  document.close();
+  if (type == "doc" || !canRead(type)) {
+    int code = readDocumentBytes(std::string(), type, pathUtf8, document, error);
+    error = pathUtf8 + ": " + error;
+    return code;
+  }
+  std::string bytes;
+  if (!readFile(pathUtf8, bytes, error)) return INKVANE_ERROR_CANNOT_READ;
+  int code = readDocumentBytes(bytes, type, pathUtf8, document, error);
+  if (code != INKVANE_OK) error = pathUtf8 + ": " + error;
+  return code;
+}
+
+int writeDocumentBytes(const model::Document& document, const std::string& type,
+                       std::string& bytes, std::string& error) {
+  if (!document.isOpen()) {
+    error = "no document is open";
+    return INKVANE_ERROR_NO_DOCUMENT;
+  }
+  if (type == "docx") {
+    model::Result result = document.saveBytes(bytes);
+    if (!result) {
+      error = result.message;
+      return resultCode(result) == INKVANE_ERROR_DAMAGED_FILE ? INKVANE_ERROR_CANNOT_WRITE
+                                                              : resultCode(result);
+    }
+    return INKVANE_OK;
+  }
+  if (type == "html" || type == "htm") {
+    bytes = writeHtml(document);
+    return INKVANE_OK;
+  }
+  if (type == "txt") {
+    bytes = document.plainText();
+    return INKVANE_OK;
+  }
+  error = "documents cannot be saved as " + (type.empty() ? std::string("(no type)") : "." + type) +
+          " (writable: docx, html, htm, txt)";
+  return INKVANE_ERROR_UNSUPPORTED_TYPE;
+}
+
+int writeDocument(const model::Document& document, const std::string& type,
+                  const std::string& pathUtf8, std::string& error) {
+  std::string bytes;
+  int code = writeDocumentBytes(document, type, bytes, error);
+  if (code != INKVANE_OK) {
+    error = pathUtf8 + ": " + error;
+    return code;
+  }
+  if (!writeFile(pathUtf8, bytes, error)) return INKVANE_ERROR_CANNOT_WRITE;
+  return INKVANE_OK;
+}
+
+}  // namespace inkvane::formats

@@ -1,0 +1,677 @@
+#include "html_writer.h"
+
+#include <cctype>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "data_uri.h"
+
+namespace inkvane::formats {
+namespace {
+
+const char kPageBreak[] = "<div class=\"page-break\"></div>\n";
+
+void escapeInto(std::string& out, const std::string& text) {
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+}
+
+std::string escaped(const std::string& text) {
+  std::string out;
+  escapeInto(out, text);
+  return out;
+}
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool isHex6(const std::string& s) {
+  if (s.size() != 6) return false;
+  for (char c : s) {
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+std::string points(double value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.4g", value);
+  return buffer;
+}
+
+// Links that a browser would run or that reach into the reader's machine
+// are not carried over; everything else keeps its target.
+bool isSafeLink(const std::string& target) {
+  std::string cleaned;
+  for (char c : target) {
+    if (static_cast<unsigned char>(c) > 0x20) cleaned += c;
+  }
+  if (cleaned.empty()) return false;
+  if (cleaned[0] == '#') return true;
+  size_t colon = cleaned.find(':');
+  size_t stop = cleaned.find_first_of("/?#");
+  if (colon == std::string::npos || (stop != std::string::npos && stop < colon)) return true;
+  std::string scheme = lower(cleaned.substr(0, colon));
+  return scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "ftp" ||
+         scheme == "tel";
+}
+
+// Font names go into a quoted CSS string: only characters that cannot end it.
+std::string cssFontName(const std::string& name) {
+  std::string out;
+  for (char c : name) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (std::isalnum(u) || c == ' ' || c == '-' || c == '_' || c == '.' || u >= 0x80) out += c;
+  }
+  return out;
+}
+
+std::string cssIdent(const std::string& id) {
+  std::string out;
+  for (char c : id) {
+    out += std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' ? c : '_';
+  }
+  return out;
+}
+
+std::string highlightColor(const std::string& name) {
+  static const std::map<std::string, std::string> colors = {
+      {"yellow", "FFFF00"},    {"green", "00FF00"},     {"cyan", "00FFFF"},
+      {"magenta", "FF00FF"},   {"blue", "0000FF"},      {"red", "FF0000"},
+      {"darkBlue", "000080"},  {"darkCyan", "008080"},  {"darkGreen", "008000"},
+      {"darkMagenta", "800080"}, {"darkRed", "800000"}, {"darkYellow", "808000"},
+      {"darkGray", "808080"},  {"lightGray", "C0C0C0"}, {"black", "000000"},
+      {"white", "FFFFFF"}};
+  auto found = colors.find(name);
+  return found == colors.end() ? std::string() : found->second;
+}
+
+// Text formatting with every property optional, so that layers (style,
+// character style, direct) can be stacked.
+struct TextLook {
+  std::optional<bool> bold, italic, underline, strike;
+  std::optional<int> halfPoints;
+  std::string color, font, background, verticalAlign;
+
+  void overlay(const model::TextProperties& p) {
+    if (!p) return;
+    if (auto v = p.bold()) bold = v;
+    if (auto v = p.italic()) italic = v;
+    if (auto v = p.underline()) underline = v;
+    if (auto v = p.strike()) strike = v;
+    if (auto v = p.fontSize(); v && *v > 0) halfPoints = v;
+    if (auto v = p.color(); v && isHex6(*v)) color = *v;
+    std::string family = p.fontFamily();
+    if (!family.empty()) font = family;
+    std::string highlight = highlightColor(p.highlight());
+    if (!highlight.empty()) background = highlight;
+    std::string fill = p.node().child("w:rPr").child("w:shd").attribute("w:fill").value();
+    if (isHex6(fill)) background = fill;
+    std::string vertical = p.verticalAlign();
+    if (!vertical.empty()) verticalAlign = vertical == "baseline" ? std::string() : vertical;
+  }
+
+  std::string css() const {
+    std::string out;
+    if (bold) out += *bold ? "font-weight:bold;" : "font-weight:normal;";
+    if (italic) out += *italic ? "font-style:italic;" : "font-style:normal;";
+    if (underline || strike) {
+      std::string lines;
+      if (underline.value_or(false)) lines += " underline";
+      if (strike.value_or(false)) lines += " line-through";
+      out += "text-decoration:" + (lines.empty() ? std::string("none") : lines.substr(1)) + ";";
+    }
+    if (halfPoints) out += "font-size:" + points(*halfPoints / 2.0) + "pt;";
+    if (!color.empty()) out += "color:#" + color + ";";
+    if (!font.empty()) {
+      std::string name = cssFontName(font);
+      if (!name.empty()) out += "font-family:'" + name + "';";
+    }
+    if (!background.empty()) out += "background-color:#" + background + ";";
+    return out;
+  }
+};
+
+struct ParagraphLook {
+  std::string alignment;
+  std::optional<int> before, after, indentLeft, indentRight, firstLine;
+  bool pageBreakBefore = false;
+  std::optional<int> outlineLevel;
+  int numId = -1;  // -1 unset, 0 explicitly none
+  int numLevel = 0;
+
+  void overlay(const model::ParagraphProperties& p) {
+    if (!p) return;
+    std::string jc = p.jc();
+    if (!jc.empty()) alignment = jc;
+    if (auto v = p.spacingBefore()) before = v;
+    if (auto v = p.spacingAfter()) after = v;
+    if (auto v = p.indLeft()) indentLeft = v;
+    if (auto v = p.indRight()) indentRight = v;
+    if (auto v = p.indFirstLine()) firstLine = v;
+    if (auto v = p.outlineLevel()) outlineLevel = v;
+    if (p.pageBreakBefore()) pageBreakBefore = true;
+    pugi::xml_node numPr = p.node().child("w:pPr").child("w:numPr");
+    if (!numPr && std::string(p.node().name()) == "w:style") {
+      numPr = p.node().child("w:pPr").child("w:numPr");
+    }
+    if (numPr) {
+      pugi::xml_node id = numPr.child("w:numId");
+      if (id) numId = id.attribute("w:val").as_int(0);
+      pugi::xml_node level = numPr.child("w:ilvl");
+      if (level) numLevel = level.attribute("w:val").as_int(0);
+    }
+  }
+
+  std::string css() const {
+    std::string out;
+    if (alignment == "center") out += "text-align:center;";
+    else if (alignment == "right" || alignment == "end") out += "text-align:right;";
+    else if (alignment == "both" || alignment == "distribute" || alignment == "justify")
+      out += "text-align:justify;";
+    else if (alignment == "left" || alignment == "start") out += "text-align:left;";
+    if (before) out += "margin-top:" + points(*before / 20.0) + "pt;";
+    if (after) out += "margin-bottom:" + points(*after / 20.0) + "pt;";
+    if (indentLeft) out += "margin-left:" + points(*indentLeft / 20.0) + "pt;";
+    if (indentRight) out += "margin-right:" + points(*indentRight / 20.0) + "pt;";
+    if (firstLine) out += "text-indent:" + points(*firstLine / 20.0) + "pt;";
+    return out;
+  }
+};
+
+struct ResolvedStyle {
+  std::string className;  // empty when the style adds nothing
+  std::string css;
+  int headingLevel = 0;
+  ParagraphLook paragraph;
+};
+
+// How the paragraph being written is opened and closed, so that a page
+// break inside it can close it and open it again.
+struct ParagraphFrame {
+  std::string open;
+  std::string close;
+  bool listItem = false;
+  bool brokenOut = false;  // a list item left its list at a page break
+};
+
+struct OpenList {
+  int numId;
+  int level;
+  std::string tag;
+  bool itemOpen;
+};
+
+class HtmlWriter {
+ public:
+  explicit HtmlWriter(const model::Document& document) : document_(document) {}
+
+  std::string page();
+
+ private:
+  void content(const model::Content& content, int depth);
+  void paragraph(const model::Paragraph& paragraph);
+  void table(const model::Table& table, int depth);
+  void other(const model::Element& element);
+  void runs(const model::Paragraph& paragraph, ParagraphFrame& frame);
+  void image(const model::Image& image);
+  const ResolvedStyle& paragraphStyle(const std::string& styleId);
+  TextLook characterStyle(const std::string& styleId);
+  void closeLists(int toSize);
+  void listItem(int numId, int level, const std::string& attributes);
+
+  const model::Document& document_;
+  std::string out_;
+  std::map<std::string, ResolvedStyle> styles_;
+  std::map<std::string, TextLook> characterStyles_;
+  std::string defaultParagraphStyleId_;
+  bool defaultStyleLooked_ = false;
+  std::vector<OpenList> lists_;
+  std::map<std::pair<int, int>, int> listCounters_;
+  std::string firstHeading_;
+};
+
+const ResolvedStyle& HtmlWriter::paragraphStyle(const std::string& requestedId) {
+  if (!defaultStyleLooked_) {
+    defaultStyleLooked_ = true;
+    for (const model::Style& style : document_.styles()) {
+      if (style.type() == "paragraph" && style.node().attribute("w:default").as_bool()) {
+        defaultParagraphStyleId_ = style.styleId();
+        break;
+      }
+    }
+  }
+  const std::string& styleId = requestedId.empty() ? defaultParagraphStyleId_ : requestedId;
+  auto found = styles_.find(styleId);
+  if (found != styles_.end()) return found->second;
+
+  ResolvedStyle resolved;
+  std::vector<model::Style> chain;
+  model::Style style = styleId.empty() ? model::Style() : document_.styleById(styleId);
+  for (int guard = 0; style && guard < 32; ++guard) {
+    chain.push_back(style);
+    style = style.basedOn();
+  }
+  TextLook text;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    text.overlay(it->textProperties());
+    resolved.paragraph.overlay(it->paragraphProperties());
+  }
+  if (!chain.empty()) {
+    std::string name = chain.front().name();
+    std::string lowered = lower(name);
+    if (lowered.compare(0, 8, "heading ") == 0) {
+      int level = std::atoi(lowered.c_str() + 8);
+      if (level >= 1) resolved.headingLevel = level > 6 ? 6 : level;
+    } else if (lowered == "title") {
+      resolved.headingLevel = 1;
+    }
+  }
+  if (resolved.headingLevel == 0 && resolved.paragraph.outlineLevel &&
+      *resolved.paragraph.outlineLevel >= 0 && *resolved.paragraph.outlineLevel < 9) {
+    resolved.headingLevel = *resolved.paragraph.outlineLevel > 5 ? 6 : *resolved.paragraph.outlineLevel + 1;
+  }
+  resolved.css = resolved.paragraph.css() + text.css();
+  if (!resolved.css.empty()) resolved.className = "s-" + cssIdent(styleId);
+  return styles_.emplace(styleId, std::move(resolved)).first->second;
+}
+
+TextLook HtmlWriter::characterStyle(const std::string& styleId) {
+  auto found = characterStyles_.find(styleId);
+  if (found != characterStyles_.end()) return found->second;
+  std::vector<model::Style> chain;
+  model::Style style = document_.styleById(styleId);
+  for (int guard = 0; style && guard < 32; ++guard) {
+    chain.push_back(style);
+    style = style.basedOn();
+  }
+  TextLook look;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) look.overlay(it->textProperties());
+  return characterStyles_.emplace(styleId, look).first->second;
+}
+
+void HtmlWriter::closeLists(int toSize) {
+  while (static_cast<int>(lists_.size()) > toSize) {
+    if (lists_.back().itemOpen) out_ += "</li>";
+    out_ += "</" + lists_.back().tag + ">\n";
+    lists_.pop_back();
+  }
+}
+
+void HtmlWriter::listItem(int numId, int level, const std::string& attributes) {
+  model::ListLevelInfo info = document_.listLevel(numId, level);
+  std::string tag = info.format == "bullet" || info.format == "none" || info.format.empty()
+                        ? "ul" : "ol";
+  while (!lists_.empty() && lists_.back().level > level) closeLists(lists_.size() - 1);
+  if (!lists_.empty() && lists_.back().level == level &&
+      (lists_.back().numId != numId || lists_.back().tag != tag)) {
+    closeLists(lists_.size() - 1);
+  }
+  // Numbering runs on across interruptions, as a word processor counts it;
+  // deeper levels start over under each new item.
+  int& counter = listCounters_[{numId, level}];
+  ++counter;
+  for (auto it = listCounters_.begin(); it != listCounters_.end(); ++it) {
+    if (it->first.first == numId && it->first.second > level) it->second = 0;
+  }
+  if (!lists_.empty() && lists_.back().level == level) {
+    if (lists_.back().itemOpen) out_ += "</li>\n";
+  } else {
+    std::string open = "<" + tag;
+    if (tag == "ol") {
+      const char* type = nullptr;
+      if (info.format == "lowerLetter") type = "lower-alpha";
+      else if (info.format == "upperLetter") type = "upper-alpha";
+      else if (info.format == "lowerRoman") type = "lower-roman";
+      else if (info.format == "upperRoman") type = "upper-roman";
+      if (type) open += std::string(" style=\"list-style-type:") + type + "\"";
+      int start = info.start + counter - 1;
+      if (start != 1) open += " start=\"" + std::to_string(start) + "\"";
+    } else if (info.format == "none") {
+      open += " style=\"list-style-type:none\"";
+    }
+    out_ += open + ">";
+    lists_.push_back({numId, level, tag, false});
+  }
+  out_ += "<li" + attributes + ">";
+  lists_.back().itemOpen = true;
+}
+
+void HtmlWriter::image(const model::Image& picture) {
+  std::string data = picture.data();
+  if (data.empty()) return;
+  std::string type = picture.contentType();
+  if (type.empty()) type = pictureType(data);
+  if (type.empty()) type = "application/octet-stream";
+  out_ += "<img src=\"data:" + escaped(type) + ";base64," + encodeBase64(data) + "\"";
+  constexpr double kEmuPerPixel = 9525.0;
+  if (picture.widthEmu() > 0) {
+    out_ += " width=\"" + std::to_string(static_cast<long long>(picture.widthEmu() / kEmuPerPixel + 0.5)) + "\"";
+  }
+  if (picture.heightEmu() > 0) {
+    out_ += " height=\"" + std::to_string(static_cast<long long>(picture.heightEmu() / kEmuPerPixel + 0.5)) + "\"";
+  }
+  out_ += " alt=\"" + escaped(picture.description()) + "\">";
+}
+
+void HtmlWriter::runs(const model::Paragraph& paragraph, ParagraphFrame& frame) {
+  std::string link;  // the open <a>'s target; empty when none is open
+  bool linkOpen = false;
+  for (const model::Run& run : paragraph.runs()) {
+    if (run.isFieldCode()) continue;
+    bool deleted = false;
+    for (pugi::xml_node up = run.node().parent(); up && up != paragraph.node(); up = up.parent()) {
+      std::string name = up.name();
+      if (name == "w:del" || name == "w:moveFrom") deleted = true;
+    }
+    if (deleted) continue;
+
+    std::string target = run.hyperlinkTarget();
+    if (linkOpen && target != link) {
+      out_ += "</a>";
+      linkOpen = false;
+    }
+    if (!target.empty() && !linkOpen) {
+      out_ += isSafeLink(target) ? "<a href=\"" + escaped(target) + "\">" : std::string("<a>");
+      link = target;
+      linkOpen = true;
+    }
+
+    model::TextProperties properties = run.textProperties();
+    TextLook look;
+    std::string characterStyleId = properties.runStyleId();
+    if (!characterStyleId.empty()) look = characterStyle(characterStyleId);
+    look.overlay(properties);
+    std::string css = look.css();
+    std::string spanOpen, spanClose;
+    if (look.verticalAlign == "superscript") {
+      spanOpen = "<sup>";
+      spanClose = "</sup>";
+    } else if (look.verticalAlign == "subscript") {
+      spanOpen = "<sub>";
+      spanClose = "</sub>";
+    }
+    if (!css.empty()) {
+      spanOpen = "<span style=\"" + css + "\">" + spanOpen;
+      spanClose += "</span>";
+    }
+
+    std::vector<model::Image> pictures;
+    size_t nextPicture = 0;
+    bool picturesLoaded = false;
+    std::string piece;
+    out_ += spanOpen;
+    for (pugi::xml_node child : run.node().children()) {
+      std::string name = child.name();
+      if (name == "w:t") {
+        escapeInto(out_, child.text().get());
+      } else if (name == "w:tab" || name == "w:ptab") {
+        out_ += '\t';
+      } else if (name == "w:br" || name == "w:cr") {
+        if (std::string(child.attribute("w:type").value()) == "page") {
+          // A page break cannot stand inside a paragraph element: the
+          // paragraph is closed around it and opened again after it.
+          out_ += spanClose;
+          if (linkOpen) out_ += "</a>";
+          if (frame.listItem && !frame.brokenOut) {
+            closeLists(0);
+            frame.open = "<p>";
+            frame.close = "</p>\n";
+            frame.brokenOut = true;
+          } else {
+            out_ += frame.close;
+          }
+          out_ += kPageBreak;
+          out_ += frame.open;
+          if (linkOpen) {
+            out_ += isSafeLink(link) ? "<a href=\"" + escaped(link) + "\">" : std::string("<a>");
+          }
+          out_ += spanOpen;
+        } else {
+          out_ += "<br>";
+        }
+      } else if (name == "w:noBreakHyphen") {
+        out_ += "\xE2\x80\x91";
+      } else if (name == "w:softHyphen") {
+        out_ += "&shy;";
+      } else if (name == "w:drawing" || name == "w:pict" || name == "w:object") {
+        if (!picturesLoaded) {
+          pictures = run.images();
+          picturesLoaded = true;
+        }
+        if (nextPicture < pictures.size()) image(pictures[nextPicture++]);
+      }
+    }
+    out_ += spanClose;
+  }
+  if (linkOpen) out_ += "</a>";
+}
+
+void HtmlWriter::paragraph(const model::Paragraph& paragraph) {
+  const ResolvedStyle& style = paragraphStyle(paragraph.styleId());
+  ParagraphLook direct;
+  direct.overlay(paragraph.paragraphProperties());
+  int numId = direct.numId >= 0 ? direct.numId : style.paragraph.numId;
+  int numLevel = direct.numId >= 0 ? direct.numLevel : style.paragraph.numLevel;
+  if (numLevel < 0) numLevel = 0;
+  if (numLevel > 8) numLevel = 8;
+  bool listed = numId > 0 && !document_.listLevel(numId, numLevel).format.empty();
+
+  if (direct.pageBreakBefore || style.paragraph.pageBreakBefore) {
+    closeLists(0);
+    out_ += kPageBreak;
+  }
+
+  std::string attributes;
+  if (!style.className.empty()) attributes += " class=\"" + style.className + "\"";
+  ParagraphLook own = direct;
+  own.pageBreakBefore = false;
+  std::string css = own.css();
+  if (!css.empty()) attributes += " style=\"" + css + "\"";
+  for (const std::string& bookmark : paragraph.bookmarkNames()) {
+    if (bookmark == "_GoBack") continue;
+    attributes += " id=\"" + escaped(bookmark) + "\"";
+    break;
+  }
+
+  std::string tag = "p";
+  if (style.headingLevel > 0 && !listed) tag = "h" + std::to_string(style.headingLevel);
+  ParagraphFrame frame;
+  if (listed) {
+    // The item is the paragraph and stays open for a nested list; a page
+    // break inside it ends the list, and the rest is a plain paragraph.
+    listItem(numId, numLevel, attributes);
+    frame.listItem = true;
+    runs(paragraph, frame);
+    if (frame.brokenOut) out_ += frame.close;
+  } else {
+    closeLists(0);
+    frame.open = "<" + tag + attributes + ">";
+    frame.close = "</" + tag + ">\n";
+    out_ += frame.open;
+    runs(paragraph, frame);
+    out_ += frame.close;
+    if (tag[0] == 'h' && firstHeading_.empty()) firstHeading_ = paragraph.text();
+  }
+
+  pugi::xml_node sectionBreak = paragraph.node().child("w:pPr").child("w:sectPr");
+  if (sectionBreak &&
+      std::string(sectionBreak.child("w:type").attribute("w:val").value()) != "continuous") {
+    closeLists(0);
+    out_ += kPageBreak;
+  }
+}
+
+void HtmlWriter::table(const model::Table& table, int depth) {
+  closeLists(0);
+  std::vector<model::TableRow> rows = table.rows();
+  // Grid positions of each cell, to turn vertical merges into row spans.
+  struct Cell {
+    model::TableCell cell;
+    int column;
+    int span;
+    std::string merge;
+  };
+  std::vector<std::vector<Cell>> grid(rows.size());
+  for (size_t r = 0; r < rows.size(); ++r) {
+    int column = rows[r].node().child("w:trPr").child("w:gridBefore").attribute("w:val").as_int(0);
+    for (const model::TableCell& cell : rows[r].cells()) {
+      int span = cell.gridSpan();
+      grid[r].push_back({cell, column, span, cell.verticalMerge()});
+      column += span;
+    }
+  }
+  out_ += "<table>\n";
+  for (size_t r = 0; r < rows.size(); ++r) {
+    bool header = rows[r].isHeader();
+    out_ += "<tr>";
+    for (const Cell& cell : grid[r]) {
+      if (cell.merge == "continue") continue;
+      int rowSpan = 1;
+      if (cell.merge == "restart") {
+        for (size_t below = r + 1; below < rows.size(); ++below) {
+          bool continues = false;
+          for (const Cell& next : grid[below]) {
+            if (next.column == cell.column && next.merge == "continue") continues = true;
+          }
+          if (!continues) break;
+          ++rowSpan;
+        }
+      }
+      std::string tag = header ? "th" : "td";
+      out_ += "<" + tag;
+      if (cell.span > 1) out_ += " colspan=\"" + std::to_string(cell.span) + "\"";
+      if (rowSpan > 1) out_ += " rowspan=\"" + std::to_string(rowSpan) + "\"";
+      std::string fill = cell.cell.backgroundColor();
+      if (isHex6(fill)) out_ += " style=\"background-color:#" + fill + "\"";
+      out_ += ">";
+      content(cell.cell.content(), depth + 1);
+      closeLists(0);
+      out_ += "</" + tag + ">";
+    }
+    out_ += "</tr>\n";
+  }
+  out_ += "</table>\n";
+}
+
+void HtmlWriter::other(const model::Element& element) {
+  // Structured tags and the like: their paragraphs' text, plainly.
+  closeLists(0);
+  for (pugi::xpath_node found : element.node().select_nodes(".//w:p")) {
+    std::string text;
+    for (pugi::xpath_node t : found.node().select_nodes(".//w:t")) {
+      bool deleted = false;
+      for (pugi::xml_node up = t.node().parent(); up && up != found.node(); up = up.parent()) {
+        if (std::string(up.name()) == "w:del") deleted = true;
+      }
+      if (!deleted) text += t.node().text().get();
+    }
+    out_ += "<p>" + escaped(text) + "</p>\n";
+  }
+}
+
+void HtmlWriter::content(const model::Content& content, int depth) {
+  for (const model::Element& element : content.elements()) {
+    switch (element.kind()) {
+      case model::ElementKind::Paragraph:
+        paragraph(element.asParagraph());
+        break;
+      case model::ElementKind::Table:
+        if (depth < 64) table(element.asTable(), depth);
+        break;
+      default:
+        other(element);
+        break;
+    }
+  }
+  closeLists(0);
+}
+
+std::string HtmlWriter::page() {
+  std::string body;
+  model::Section section = document_.finalSection();
+  bool firstPage = section.titlePage();
+  model::HeaderFooter header = firstPage ? section.header("first", false) : model::HeaderFooter();
+  if (!firstPage) header = section.header("default", false);
+  model::HeaderFooter footer = firstPage ? section.footer("first", false) : model::HeaderFooter();
+  if (!firstPage) footer = section.footer("default", false);
+
+  if (header) {
+    out_ += "<header class=\"page-header\">\n";
+    content(header, 0);
+    out_ += "</header>\n";
+  }
+  out_ += "<main>\n";
+  content(document_.body(), 0);
+  out_ += "</main>\n";
+  if (footer) {
+    out_ += "<footer class=\"page-footer\">\n";
+    content(footer, 0);
+    out_ += "</footer>\n";
+  }
+  body.swap(out_);
+
+  TextLook base;
+  base.overlay(document_.defaultTextProperties());
+  std::string baseCss = "font-family:" +
+                        (base.font.empty() ? std::string() : "'" + cssFontName(base.font) + "',") +
+                        "sans-serif;font-size:" +
+                        points(base.halfPoints.value_or(22) / 2.0) + "pt;";
+  std::string pageCss;
+  int width = section.pageWidth();
+  int height = section.pageHeight();
+  if (width > 0 && height > 0) {
+    pageCss = "@page{size:" + points(width / 20.0) + "pt " + points(height / 20.0) + "pt;}\n";
+    int textWidth = width - section.leftMargin() - section.rightMargin();
+    if (textWidth > 1440) baseCss += "max-width:" + points(textWidth / 20.0) + "pt;";
+  }
+
+  std::string page = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>";
+  escapeInto(page, firstHeading_.empty() ? std::string("Document") : firstHeading_);
+  page += "</title>\n<style>\n";
+  page += pageCss;
+  page += "body{" + baseCss + "margin:1em auto;padding:0 1em;}\n";
+  page +=
+      "p,h1,h2,h3,h4,h5,h6,li{white-space:pre-wrap;}\n"
+      "p{margin:0 0 0.5em 0;}\n"
+      "p:empty{min-height:1.15em;}\n"
+      "table{border-collapse:collapse;margin:0.5em 0;}\n"
+      "td,th{border:1px solid #808080;padding:2pt 5pt;vertical-align:top;text-align:left;}\n"
+      "td p,th p{margin:0;}\n"
+      ".page-break{break-before:page;page-break-before:always;height:0;}\n"
+      "header.page-header{border-bottom:1px solid #c0c0c0;margin-bottom:1em;color:#404040;}\n"
+      "footer.page-footer{border-top:1px solid #c0c0c0;margin-top:1em;color:#404040;}\n";
+  for (const auto& [id, style] : styles_) {
+    if (!style.className.empty()) page += "." + style.className + "{" + style.css + "}\n";
+  }
+  page += "</style>\n</head>\n<body>\n";
+  page += body;
+  page += "</body>\n</html>\n";
+  return page;
+}
+
+}  // namespace
+
+std::string writeHtml(const model::Document& document) {
+  if (!document.isOpen()) {
+    return "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>Document</title>\n"
+           "</head>\n<body>\n</body>\n</html>\n";
+  }
+  HtmlWriter writer(document);
+  return writer.page();
+}
+
+}  // namespace inkvane::formats

@@ -1,0 +1,583 @@
+#include "odt_reader.h"
+
+#include <cctype>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "css.h"
+#include "flow_builder.h"
+#include "package.h"
+
+namespace inkvane::formats {
+namespace {
+
+// Content nested deeper than this is not followed (the XML parser limits
+// depth too; this keeps the recursion here within a small stack).
+constexpr int kMaxDepth = 200;
+constexpr int kMaxRepeat = 1000;
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+struct TextLayer {
+  std::optional<bool> bold, italic, underline, strike;
+  std::optional<int> halfPoints;
+  std::string color, font, verticalAlign, highlight;
+
+  void overlay(const TextLayer& o) {
+    if (o.bold) bold = o.bold;
+    if (o.italic) italic = o.italic;
+    if (o.underline) underline = o.underline;
+    if (o.strike) strike = o.strike;
+    if (o.halfPoints) halfPoints = o.halfPoints;
+    if (!o.color.empty()) color = o.color;
+    if (!o.font.empty()) font = o.font;
+    if (!o.verticalAlign.empty()) verticalAlign = o.verticalAlign == "baseline" ? "" : o.verticalAlign;
+    if (!o.highlight.empty()) highlight = o.highlight;
+  }
+};
+
+struct OdtStyle {
+  std::string name, family, parent, displayName, listStyle;
+  bool automatic = false;
+  TextLayer text;
+  std::string alignment;
+  bool breakBefore = false, breakAfter = false;
+  std::string cellFill;
+  int outlineLevel = 0;
+};
+
+std::string highlightName(const std::string& hex) {
+  if (hex == "FFFF00") return "yellow";
+  if (hex == "00FF00") return "green";
+  if (hex == "00FFFF") return "cyan";
+  if (hex == "FF00FF") return "magenta";
+  if (hex == "C0C0C0") return "lightGray";
+  return "";
+}
+
+TextLayer readTextProperties(pugi::xml_node props) {
+  TextLayer layer;
+  if (!props) return layer;
+  std::string weight = props.attribute("fo:font-weight").value();
+  if (!weight.empty()) layer.bold = weight == "bold" || std::atoi(weight.c_str()) >= 600;
+  std::string style = props.attribute("fo:font-style").value();
+  if (!style.empty()) layer.italic = style == "italic" || style == "oblique";
+  std::string underline = props.attribute("style:text-underline-style").value();
+  if (!underline.empty()) layer.underline = underline != "none";
+  std::string strike = props.attribute("style:text-line-through-style").value();
+  if (!strike.empty()) layer.strike = strike != "none";
+  std::string color = parseColor(props.attribute("fo:color").value());
+  if (!color.empty()) layer.color = color;
+  std::string size = props.attribute("fo:font-size").value();
+  if (!size.empty() && size.find('%') == std::string::npos) {
+    int halfPoints = parseFontSize(size, 24);
+    if (halfPoints > 0) layer.halfPoints = halfPoints;
+  }
+  std::string font = props.attribute("style:font-name").value();
+  if (font.empty()) font = props.attribute("fo:font-family").value();
+  if (!font.empty()) layer.font = font;
+  std::string position = lower(props.attribute("style:text-position").value());
+  if (!position.empty()) {
+    if (position.compare(0, 5, "super") == 0) layer.verticalAlign = "superscript";
+    else if (position.compare(0, 3, "sub") == 0) layer.verticalAlign = "subscript";
+    else if (position[0] == '-') layer.verticalAlign = "subscript";
+    else if (position[0] == '0') layer.verticalAlign = "baseline";
+    else if (std::isdigit(static_cast<unsigned char>(position[0]))) layer.verticalAlign = "superscript";
+  }
+  std::string background = parseColor(props.attribute("fo:background-color").value());
+  if (!background.empty()) layer.highlight = highlightName(background);
+  return layer;
+}
+
+std::string alignmentOf(const std::string& value) {
+  if (value == "start" || value == "left") return "left";
+  if (value == "center") return "center";
+  if (value == "end" || value == "right") return "right";
+  if (value == "justify") return "both";
+  return "";
+}
+
+std::int64_t emuOf(const std::string& length) {
+  double points;
+  if (!parseLengthPoints(length, points) || points <= 0) return 0;
+  return static_cast<std::int64_t>(points * 12700.0 + 0.5);
+}
+
+class OdtWalker {
+ public:
+  OdtWalker(const model::Package& package, model::Document& document)
+      : package_(package), document_(document) {}
+
+  void readStyles(pugi::xml_node container, bool automatic);
+  void readListStyles(pugi::xml_node container);
+  void blocks(FlowBuilder& builder, pugi::xml_node parent, int depth);
+
+ private:
+  struct ListContext {
+    std::string styleName;
+    std::map<bool, model::Numbering> numberings;  // by numbered
+  };
+
+  const OdtStyle* style(const std::string& name) const {
+    auto found = styles_.find(name);
+    return found == styles_.end() ? nullptr : &found->second;
+  }
+  // The style and its ancestors, nearest first.
+  std::vector<const OdtStyle*> chain(const std::string& name) const {
+    std::vector<const OdtStyle*> out;
+    const OdtStyle* s = style(name);
+    for (int guard = 0; s && guard < 32; ++guard) {
+      out.push_back(s);
+      s = s->parent.empty() ? nullptr : style(s->parent);
+    }
+    return out;
+  }
+  TextLayer textOf(const std::string& styleName, bool skipNamedHeadings) const;
+  TextFormat formatOf(const TextLayer& layer, const std::string& link) const;
+
+  void paragraph(FlowBuilder& builder, pugi::xml_node node, int depth, int headingLevel,
+                 model::NumberingLevel numbering, bool listItem);
+  void inlines(FlowBuilder& builder, pugi::xml_node parent, const TextLayer& layer,
+               const std::string& link, int depth);
+  void text(FlowBuilder& builder, const std::string& raw, const TextFormat& format);
+  void list(FlowBuilder& builder, pugi::xml_node node, int depth);
+  void table(FlowBuilder& builder, pugi::xml_node node, int depth);
+  void rows(FlowBuilder& builder, pugi::xml_node parent, bool header, int depth);
+  void frame(FlowBuilder& builder, pugi::xml_node node);
+  bool listNumbered(const std::string& listStyle, int level) const;
+
+  const model::Package& package_;
+  model::Document& document_;
+  std::map<std::string, OdtStyle> styles_;
+  std::map<std::string, std::map<int, bool>> listStyles_;  // name -> level -> numbered
+  std::vector<ListContext> lists_;
+  ListContext lastTopList_;
+  bool pendingBreak_ = false;
+  bool lineStart_ = true;
+  bool pendingSpace_ = false;
+};
+
+void OdtWalker::readStyles(pugi::xml_node container, bool automatic) {
+  for (pugi::xml_node node : container.children("style:style")) {
+    OdtStyle s;
+    s.name = node.attribute("style:name").value();
+    if (s.name.empty()) continue;
+    s.family = node.attribute("style:family").value();
+    s.parent = node.attribute("style:parent-style-name").value();
+    s.displayName = node.attribute("style:display-name").value();
+    if (s.displayName.empty()) s.displayName = s.name;
+    s.listStyle = node.attribute("style:list-style-name").value();
+    s.automatic = automatic;
+    s.outlineLevel = node.attribute("style:default-outline-level").as_int(0);
+    s.text = readTextProperties(node.child("style:text-properties"));
+    pugi::xml_node paragraphProps = node.child("style:paragraph-properties");
+    s.alignment = alignmentOf(paragraphProps.attribute("fo:text-align").value());
+    s.breakBefore = std::string(paragraphProps.attribute("fo:break-before").value()) == "page";
+    s.breakAfter = std::string(paragraphProps.attribute("fo:break-after").value()) == "page";
+    s.cellFill = parseColor(node.child("style:table-cell-properties")
+                                .attribute("fo:background-color").value());
+    styles_[s.name] = std::move(s);
+  }
+}
+
+void OdtWalker::readListStyles(pugi::xml_node container) {
+  for (pugi::xml_node node : container.children("text:list-style")) {
+    std::map<int, bool>& levels = listStyles_[node.attribute("style:name").value()];
+    for (pugi::xml_node level : node.children()) {
+      std::string name = level.name();
+      int index = level.attribute("text:level").as_int(1);
+      if (name == "text:list-level-style-number") {
+        // A level with no number format shows nothing: a plain bullet-less item.
+        std::string format = level.attribute("style:num-format").value();
+        levels[index] = !format.empty();
+      } else if (name == "text:list-level-style-bullet" || name == "text:list-level-style-image") {
+        levels[index] = false;
+      }
+    }
+  }
+}
+
+bool OdtWalker::listNumbered(const std::string& listStyle, int level) const {
+  auto found = listStyles_.find(listStyle);
+  if (found == listStyles_.end()) return false;
+  auto entry = found->second.find(level);
+  if (entry == found->second.end()) return false;
+  return entry->second;
+}
+
+TextLayer OdtWalker::textOf(const std::string& styleName, bool skipNamedHeadings) const {
+  TextLayer layer;
+  std::vector<const OdtStyle*> styles = chain(styleName);
+  for (auto it = styles.rbegin(); it != styles.rend(); ++it) {
+    // Named heading and title styles become the document's own styles,
+    // which carry their look themselves.
+    if (skipNamedHeadings && !(*it)->automatic) continue;
+    layer.overlay((*it)->text);
+  }
+  return layer;
+}
+
+TextFormat OdtWalker::formatOf(const TextLayer& layer, const std::string& link) const {
+  TextFormat format;
+  format.bold = layer.bold.value_or(false);
+  format.italic = layer.italic.value_or(false);
+  format.underline = layer.underline.value_or(false);
+  format.strike = layer.strike.value_or(false);
+  format.halfPoints = layer.halfPoints.value_or(0);
+  format.color = layer.color;
+  format.fontFamily = layer.font;
+  format.verticalAlign = layer.verticalAlign;
+  format.highlight = layer.highlight;
+  format.link = link;
+  return format;
+}
+
+void OdtWalker::text(FlowBuilder& builder, const std::string& raw, const TextFormat& format) {
+  // White space collapses to single spaces, none at the paragraph's start.
+  std::string collapsed;
+  bool space = pendingSpace_;
+  for (char c : raw) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      space = true;
+      continue;
+    }
+    if (space && !(collapsed.empty() && lineStart_)) collapsed += ' ';
+    space = false;
+    collapsed += c;
+  }
+  pendingSpace_ = space;
+  if (collapsed.empty()) return;
+  builder.addText(collapsed, format);
+  lineStart_ = false;
+}
+
+void OdtWalker::frame(FlowBuilder& builder, pugi::xml_node node) {
+  pugi::xml_node image = node.child("draw:image");
+  if (!image) return;
+  std::string href = image.attribute("xlink:href").value();
+  if (href.compare(0, 2, "./") == 0) href = href.substr(2);
+  if (href.empty() || !package_.hasPart(href)) return;
+  std::int64_t width = emuOf(node.attribute("svg:width").value());
+  std::int64_t height = emuOf(node.attribute("svg:height").value());
+  if (builder.addImage(package_.part(href), width, height)) {
+    lineStart_ = false;
+    pendingSpace_ = false;
+  }
+}
+
+void OdtWalker::inlines(FlowBuilder& builder, pugi::xml_node parent, const TextLayer& layer,
+                        const std::string& link, int depth) {
+  if (depth > kMaxDepth) return;
+  TextFormat format = formatOf(layer, link);
+  for (pugi::xml_node child : parent.children()) {
+    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
+      text(builder, child.value(), format);
+      continue;
+    }
+    if (child.type() != pugi::node_element) continue;
+    std::string name = child.name();
+    if (name == "text:s") {
+      int count = child.attribute("text:c").as_int(1);
+      if (count < 1) count = 1;
+      if (count > 1000) count = 1000;
+      builder.addText(std::string(count, ' '), format);
+      pendingSpace_ = false;
+      lineStart_ = false;
+    } else if (name == "text:tab") {
+      builder.addTab();
+      pendingSpace_ = false;
+      lineStart_ = false;
+    } else if (name == "text:line-break") {
+      builder.addLineBreak();
+      pendingSpace_ = false;
+      lineStart_ = true;
+    } else if (name == "text:span") {
+      TextLayer inner = layer;
+      inner.overlay(textOf(child.attribute("text:style-name").value(), false));
+      inlines(builder, child, inner, link, depth + 1);
+    } else if (name == "text:a") {
+      TextLayer inner = layer;
+      inner.overlay(textOf(child.attribute("text:style-name").value(), false));
+      std::string href = child.attribute("xlink:href").value();
+      inlines(builder, child, inner, href.empty() ? link : href, depth + 1);
+    } else if (name == "draw:frame") {
+      frame(builder, child);
+    } else if (name == "draw:a") {
+      for (pugi::xml_node inner : child.children("draw:frame")) frame(builder, inner);
+    } else if (name == "text:note" || name == "office:annotation" ||
+               name == "office:annotation-end" || name == "text:ruby-text" ||
+               name == "text:bookmark" || name == "text:bookmark-start" ||
+               name == "text:bookmark-end" || name == "text:soft-page-break" ||
+               name == "text:change" || name == "text:change-start" ||
+               name == "text:change-end" || name == "draw:custom-shape" ||
+               name == "text:reference-mark-start" || name == "text:reference-mark-end") {
+      continue;
+    } else {
+      // Fields and the like: what they show is their text content.
+      inlines(builder, child, layer, link, depth + 1);
+    }
+  }
+}
+
+void OdtWalker::paragraph(FlowBuilder& builder, pugi::xml_node node, int depth,
+                          int headingLevel, model::NumberingLevel numbering, bool listItem) {
+  std::string styleName = node.attribute("text:style-name").value();
+  std::vector<const OdtStyle*> styles = chain(styleName);
+  ParagraphFormat format;
+  bool breakAfter = false;
+  bool title = false;
+  for (auto it = styles.rbegin(); it != styles.rend(); ++it) {
+    if (!(*it)->alignment.empty()) format.alignment = (*it)->alignment;
+    if ((*it)->breakBefore) format.pageBreakBefore = true;
+    if ((*it)->breakAfter) breakAfter = true;
+    if ((*it)->displayName == "Title") title = true;
+  }
+  if (headingLevel == 0 && !styles.empty()) {
+    for (const OdtStyle* s : styles) {
+      if (!s->automatic && s->outlineLevel > 0 && s->family == "paragraph") {
+        headingLevel = s->outlineLevel;
+        break;
+      }
+    }
+  }
+  if (headingLevel > 0) {
+    format.styleName = "Heading " + std::to_string(headingLevel > 9 ? 9 : headingLevel);
+  } else if (title) {
+    format.styleName = "Title";
+  } else if (listItem) {
+    format.styleName = "List Paragraph";
+  }
+  format.numbering = numbering;
+  if (pendingBreak_) {
+    format.pageBreakBefore = true;
+    pendingBreak_ = false;
+  }
+  builder.startParagraph(format);
+  lineStart_ = true;
+  pendingSpace_ = false;
+  inlines(builder, node, textOf(styleName, headingLevel > 0 || title), "", depth + 1);
+  builder.endParagraph();
+  if (breakAfter) pendingBreak_ = true;
+}
+
+void OdtWalker::list(FlowBuilder& builder, pugi::xml_node node, int depth) {
+  ListContext context;
+  context.styleName = node.attribute("text:style-name").value();
+  if (context.styleName.empty() && !lists_.empty()) context.styleName = lists_.back().styleName;
+  bool continues = std::string(node.attribute("text:continue-numbering").value()) == "true" ||
+                   node.attribute("text:continue-list");
+  if (lists_.empty() && continues) {
+    context.numberings = lastTopList_.numberings;
+  } else if (!lists_.empty()) {
+    context.numberings = lists_.back().numberings;
+  }
+  lists_.push_back(context);
+  int level = static_cast<int>(lists_.size());
+  for (pugi::xml_node item : node.children()) {
+    std::string name = item.name();
+    if (name != "text:list-item" && name != "text:list-header") continue;
+    bool numberedItem = name == "text:list-item";
+    bool first = true;
+    for (pugi::xml_node child : item.children()) {
+      std::string childName = child.name();
+      if (childName == "text:p" || childName == "text:h") {
+        model::NumberingLevel numbering;
+        if (first && numberedItem) {
+          std::string listStyle = lists_.back().styleName;
+          if (listStyle.empty()) {
+            for (const OdtStyle* s : chain(child.attribute("text:style-name").value())) {
+              if (!s->listStyle.empty()) {
+                listStyle = s->listStyle;
+                break;
+              }
+            }
+          }
+          bool numbered = listNumbered(listStyle, level);
+          model::Numbering& definition = lists_.back().numberings[numbered];
+          if (!definition) definition = document_.createNumbering(numbered ? "decimal" : "bullet");
+          numbering = definition.level(level - 1 > 8 ? 8 : level - 1);
+        }
+        int heading = childName == "text:h" ? child.attribute("text:outline-level").as_int(1) : 0;
+        paragraph(builder, child, depth + 1, heading, numbering, true);
+        first = false;
+      } else if (childName == "text:list") {
+        if (depth < kMaxDepth) {
+          // Nested lists number on with the outer list's definitions.
+          list(builder, child, depth + 1);
+        }
+        first = false;
+      } else {
+        blocks(builder, item, depth + 1);
+        break;
+      }
+    }
+  }
+  ListContext finished = lists_.back();
+  lists_.pop_back();
+  if (!lists_.empty()) {
+    for (auto& [numbered, definition] : finished.numberings) {
+      if (!lists_.back().numberings[numbered]) lists_.back().numberings[numbered] = definition;
+    }
+  } else {
+    lastTopList_ = finished;
+  }
+}
+
+void OdtWalker::rows(FlowBuilder& builder, pugi::xml_node parent, bool header, int depth) {
+  for (pugi::xml_node child : parent.children()) {
+    std::string name = child.name();
+    if (name == "table:table-header-rows") {
+      rows(builder, child, true, depth + 1);
+    } else if (name == "table:table-rows" || name == "table:table-row-group") {
+      rows(builder, child, header, depth + 1);
+    } else if (name == "table:table-row") {
+      int repeat = child.attribute("table:number-rows-repeated").as_int(1);
+      if (repeat < 1) repeat = 1;
+      if (repeat > kMaxRepeat) repeat = kMaxRepeat;
+      for (int r = 0; r < repeat; ++r) {
+        builder.startRow(header);
+        for (pugi::xml_node cell : child.children()) {
+          std::string cellName = cell.name();
+          if (cellName == "table:covered-table-cell") continue;
+          if (cellName != "table:table-cell") continue;
+          int repeatCells = cell.attribute("table:number-columns-repeated").as_int(1);
+          if (repeatCells < 1) repeatCells = 1;
+          if (repeatCells > kMaxRepeat) repeatCells = kMaxRepeat;
+          std::string fill;
+          for (const OdtStyle* s : chain(cell.attribute("table:style-name").value())) {
+            if (!s->cellFill.empty()) {
+              fill = s->cellFill;
+              break;
+            }
+          }
+          for (int c = 0; c < repeatCells; ++c) {
+            builder.startCell(cell.attribute("table:number-columns-spanned").as_int(1),
+                              cell.attribute("table:number-rows-spanned").as_int(1), fill);
+            blocks(builder, cell, depth + 1);
+            builder.endCell();
+          }
+        }
+        builder.endRow();
+      }
+    }
+  }
+}
+
+void OdtWalker::table(FlowBuilder& builder, pugi::xml_node node, int depth) {
+  builder.startTable();
+  rows(builder, node, false, depth + 1);
+  builder.endTable();
+}
+
+void OdtWalker::blocks(FlowBuilder& builder, pugi::xml_node parent, int depth) {
+  if (depth > kMaxDepth) return;
+  for (pugi::xml_node child : parent.children()) {
+    std::string name = child.name();
+    if (name == "text:p") {
+      paragraph(builder, child, depth, 0, model::NumberingLevel(), false);
+    } else if (name == "text:h") {
+      paragraph(builder, child, depth, child.attribute("text:outline-level").as_int(1),
+                model::NumberingLevel(), false);
+    } else if (name == "text:list" || name == "text:numbered-paragraph") {
+      if (name == "text:list") list(builder, child, depth + 1);
+      else blocks(builder, child, depth + 1);
+    } else if (name == "table:table") {
+      table(builder, child, depth + 1);
+    } else if (name == "text:section" || name == "text:index-body" ||
+               name == "text:table-of-content" || name == "text:alphabetical-index" ||
+               name == "text:illustration-index" || name == "text:table-index" ||
+               name == "text:object-index" || name == "text:user-index" ||
+               name == "text:bibliography" || name == "text:index-title") {
+      blocks(builder, child, depth + 1);
+    } else if (name == "draw:frame") {
+      builder.startParagraph(ParagraphFormat());
+      frame(builder, child);
+      builder.endParagraph();
+    }
+    // Declarations, tracked changes, forms and source templates of indexes
+    // hold no text of their own.
+  }
+}
+
+}  // namespace
+
+model::Result readOdt(const std::string& bytes, model::Document& out) {
+  model::Package package;
+  model::Result read = model::Package::readZip(bytes, package);
+  if (!read) {
+    return model::Result::failure(model::Status::Damaged,
+                                  "not an OpenDocument text file: " + read.message);
+  }
+  if (!package.hasPart("content.xml")) {
+    return model::Result::failure(model::Status::Damaged,
+                                  "not an OpenDocument text file: content.xml is missing");
+  }
+  std::string mimetype = package.part("mimetype");
+  if (!mimetype.empty() && mimetype.find("opendocument.text") == std::string::npos) {
+    return model::Result::failure(model::Status::Unsupported,
+                                  "this OpenDocument file is not a text document (" + mimetype + ")");
+  }
+  pugi::xml_document content, styles;
+  pugi::xml_parse_result parsed = content.load_buffer(package.part("content.xml").data(),
+                                                      package.part("content.xml").size(),
+                                                      pugi::parse_default | pugi::parse_ws_pcdata);
+  if (!parsed) {
+    return model::Result::failure(model::Status::Damaged,
+                                  std::string("content.xml is not well-formed XML: ") +
+                                      parsed.description());
+  }
+  if (package.hasPart("styles.xml")) {
+    styles.load_buffer(package.part("styles.xml").data(), package.part("styles.xml").size(),
+                       pugi::parse_default | pugi::parse_ws_pcdata);
+  }
+  pugi::xml_node body = content.child("office:document-content").child("office:body").child("office:text");
+  if (!body) {
+    return model::Result::failure(model::Status::Damaged,
+                                  "not an OpenDocument text file: it has no text body");
+  }
+
+  model::Document document;
+  model::Result created = model::Document::create(document);
+  if (!created) return created;
+  OdtWalker walker(package, document);
+  pugi::xml_node stylesRoot = styles.child("office:document-styles");
+  walker.readStyles(stylesRoot.child("office:styles"), false);
+  walker.readListStyles(stylesRoot.child("office:styles"));
+  walker.readStyles(stylesRoot.child("office:automatic-styles"), true);
+  walker.readListStyles(stylesRoot.child("office:automatic-styles"));
+  pugi::xml_node contentRoot = content.child("office:document-content");
+  walker.readStyles(contentRoot.child("office:automatic-styles"), true);
+  walker.readListStyles(contentRoot.child("office:automatic-styles"));
+
+  model::Content target = document.body();
+  target.removeAll();
+  {
+    FlowBuilder builder(document, target);
+    walker.blocks(builder, body, 0);
+    builder.finish();
+  }
+
+  // The page header and footer of the first master page.
+  pugi::xml_node master = stylesRoot.child("office:master-styles").child("style:master-page");
+  for (int footer = 0; footer < 2; ++footer) {
+    pugi::xml_node part = master.child(footer ? "style:footer" : "style:header");
+    if (!part || std::string(part.attribute("style:display").value()) == "false") continue;
+    if (!part.first_child()) continue;
+    model::Section section = document.finalSection();
+    model::HeaderFooter headerFooter =
+        footer ? section.footer("default", true) : section.header("default", true);
+    if (!headerFooter) continue;
+    headerFooter.removeAll();
+    FlowBuilder builder(document, headerFooter);
+    walker.blocks(builder, part, 0);
+    builder.finish();
+  }
+  out = std::move(document);
+  return model::Result::ok();
+}
+
+}  // namespace inkvane::formats

@@ -1,0 +1,76 @@
+#include "morphex.h"
+
+#include "atomic_output.h"
+#include "formats.h"
+
+namespace morphex {
+namespace {
+
+const char kInputFormats[] = "docx, odt, html, htm, txt";
+const char kOutputFormats[] = "docx, html, htm, txt";
+
+std::string shown(const std::string& extension) {
+  return extension.empty() ? std::string("(no extension)") : "." + extension;
+}
+
+}  // namespace
+
+std::string fileExtension(const std::string& path) {
+  size_t slash = path.rfind('/');
+  size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  std::string extension = path.substr(dot + 1);
+  for (char& c : extension) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return extension;
+}
+
+int runMorphex(const std::vector<std::string>& arguments, std::ostream& err) {
+  if (arguments.size() != 2 || arguments[0].empty() || arguments[1].empty()) {
+    err << "usage: morphex <input> <output>\n";
+    return kUsage;
+  }
+  const std::string& input = arguments[0];
+  const std::string& output = arguments[1];
+  std::string inputType = fileExtension(input);
+  std::string outputType = fileExtension(output);
+
+  if (!inkvane::formats::canWrite(outputType)) {
+    err << "morphex: cannot write " << shown(outputType) << " files (output formats: "
+        << kOutputFormats << "): " << output << "\n";
+    return kUsage;
+  }
+  // "doc" is known to the readers only so that it is refused with its own
+  // message; it falls through to readDocument.
+  if (!inkvane::formats::canRead(inputType) && inputType != "doc") {
+    err << "morphex: cannot read " << shown(inputType) << " files (input formats: "
+        << kInputFormats << "): " << input << "\n";
+    return kUsage;
+  }
+
+  inkvane::model::Document document;
+  std::string error;
+  if (inkvane::formats::readDocument(input, inputType, document, error) != INKVANE_OK) {
+    err << "morphex: " << error << "\n";
+    return kFailure;
+  }
+
+  AtomicOutput target(output);
+  if (!target.create(error)) {
+    err << "morphex: " << error << "\n";
+    return kFailure;
+  }
+  if (inkvane::formats::writeDocument(document, outputType, target.temporaryPath(), error) !=
+      INKVANE_OK) {
+    err << "morphex: " << error << "\n";
+    return kFailure;
+  }
+  if (!target.commit(error)) {
+    err << "morphex: " << error << "\n";
+    return kFailure;
+  }
+  return kSuccess;
+}
+
+}  // namespace morphex
