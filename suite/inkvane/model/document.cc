@@ -1,4 +1,671 @@
 #include "document.h"
 
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <sstream>
+
+#include "document_state.h"
+#include "template_parts.h"
+#include "xml.h"
+
 namespace inkvane::model {
+
+namespace {
+
+std::atomic<std::uint64_t> nextDocumentId{1};
+
+const char kPartWrapper[] = "inkvane-part";
+
+const char kMainContentType[] =
+    "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml";
+const char kNumberingContentType[] =
+    "application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml";
+const char kSettingsContentType[] =
+    "application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml";
+
+bool readFile(const std::string& path, std::uint64_t limit, std::string& out, bool& tooBig) {
+  tooBig = false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size < 0) return false;
+  if (static_cast<std::uint64_t>(size) > limit) {
+    tooBig = true;
+    return false;
+  }
+  in.seekg(0, std::ios::beg);
+  out.resize(static_cast<std::size_t>(size));
+  if (size > 0 && !in.read(out.data(), size)) return false;
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- helpers
+
+bool isBlockName(std::string_view name) {
+  return name == "w:p" || name == "w:tbl" || name == "w:sdt" || name == "w:customXml";
+}
+
+std::string lowerAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+std::size_t utf16Length(std::string_view text) {
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if ((c & 0xC0) == 0x80) continue;  // continuation byte
+    units += (c >= 0xF0) ? 2 : 1;
+  }
+  return units;
+}
+
+std::size_t byteOffsetOfUtf16(std::string_view text, std::size_t units) {
+  std::size_t counted = 0;
+  std::size_t i = 0;
+  while (i < text.size() && counted < units) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    std::size_t length = 1;
+    if (c >= 0xF0) length = 4;
+    else if (c >= 0xE0) length = 3;
+    else if (c >= 0xC0) length = 2;
+    counted += (length == 4) ? 2 : 1;
+    i += length;
+  }
+  return std::min(i, text.size());
+}
+
+std::string hexColor(int red, int green, int blue) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (int channel : {red, green, blue}) {
+    channel = std::clamp(channel, 0, 255);
+    out += digits[channel >> 4];
+    out += digits[channel & 15];
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- state
+
+Result DocumentState::parsePart(const std::string& name, const std::string& bytes,
+                                pugi::xml_node& root) {
+  root = pugi::xml_node();
+  pugi::xml_node wrapper = tree.append_child(kPartWrapper);
+  wrapper.append_attribute("name").set_value(name.c_str());
+  const pugi::xml_parse_result parsed = wrapper.append_buffer(
+      bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata_single,
+      pugi::encoding_auto);
+  if (!parsed) {
+    tree.remove_child(wrapper);
+    return Result::failure(Status::Damaged, "XML error in " + name + " at offset " +
+                                                std::to_string(parsed.offset) + ": " +
+                                                parsed.description());
+  }
+  pugi::xml_node element = wrapper.first_child();
+  while (element && element.type() != pugi::node_element) element = element.next_sibling();
+  if (!element) {
+    tree.remove_child(wrapper);
+    return Result::failure(Status::Damaged, name + " has no root element");
+  }
+  if (xml::depthOf(element, options.maxXmlDepth) > options.maxXmlDepth) {
+    tree.remove_child(wrapper);
+    return Result::failure(Status::Damaged, name + " nests its elements too deeply");
+  }
+  parts[name] = element;
+  root = element;
+  return Result::ok();
+}
+
+pugi::xml_node DocumentState::partRoot(const std::string& name) {
+  auto found = parts.find(name);
+  if (found != parts.end()) return found->second;
+  if (name.empty() || !package.hasPart(name)) return {};
+  pugi::xml_node root;
+  if (!parsePart(name, package.part(name), root)) {
+    parts[name] = pugi::xml_node();  // do not try again
+    return {};
+  }
+  return root;
+}
+
+std::string DocumentState::partOf(pugi::xml_node node) const {
+  pugi::xml_node current = node;
+  while (current && current.parent() && current.parent().type() != pugi::node_document) {
+    current = current.parent();
+  }
+  if (!current || std::string_view(current.name()) != kPartWrapper) return {};
+  return current.attribute("name").value();
+}
+
+bool DocumentState::isDetached(pugi::xml_node node) const {
+  pugi::xml_node current = node;
+  while (current && current.parent() && current.parent().type() != pugi::node_document) {
+    current = current.parent();
+  }
+  return current == detached || current == removed || !current;
+}
+
+pugi::xml_node DocumentState::body() {
+  pugi::xml_node root = mainRoot();
+  pugi::xml_node result = xml::child(root, "w:body");
+  if (!result && root) result = root.append_child("w:body");
+  return result;
+}
+
+pugi::xml_node DocumentState::stylesRoot() { return partRoot(stylesPart); }
+
+std::string DocumentState::ensureMainRelatedPart(const char* relationshipType,
+                                                 const std::string& partName,
+                                                 const std::string& contentType,
+                                                 const std::string& xmlText) {
+  for (const Relationship& relationship : package.relationships(mainPart)) {
+    if (relationship.type == relationshipType && !relationship.external) {
+      const std::string target = Package::resolveTarget(mainPart, relationship.target);
+      if (package.hasPart(target)) return target;
+    }
+  }
+  std::string name = partName;
+  int number = 2;
+  while (package.hasPart(name)) {
+    const std::size_t dot = partName.rfind('.');
+    name = partName.substr(0, dot) + std::to_string(number++) + partName.substr(dot);
+  }
+  package.setPart(name, xmlText);
+  package.setOverride(name, contentType);
+  package.addRelationship(mainPart, relationshipType, Package::relativeTarget(mainPart, name));
+  return name;
+}
+
+pugi::xml_node DocumentState::numberingRoot(bool create) {
+  if (numberingPart.empty() && create) {
+    numberingPart = ensureMainRelatedPart(
+        reltype::kNumbering, "word/numbering.xml", kNumberingContentType,
+        std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+                    "<w:numbering xmlns:w=\"") + ns::kW + "\"/>");
+  }
+  return partRoot(numberingPart);
+}
+
+pugi::xml_node DocumentState::settingsRoot(bool create) {
+  if (settingsPart.empty() && create) {
+    settingsPart = ensureMainRelatedPart(
+        reltype::kSettings, "word/settings.xml", kSettingsContentType,
+        std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+                    "<w:settings xmlns:w=\"") + ns::kW + "\"/>");
+  }
+  return partRoot(settingsPart);
+}
+
+std::string DocumentState::addPending(const std::string& type, const std::string& target,
+                                      bool external) {
+  const std::string token = "inkvanePending" + std::to_string(nextPendingId++);
+  pending[token] = PendingRelationship{type, target, external};
+  return token;
+}
+
+std::string DocumentState::relationshipIdFor(const std::string& sourcePart,
+                                             const std::string& type,
+                                             const std::string& target, bool external) {
+  for (const Relationship& relationship : package.relationships(sourcePart)) {
+    if (relationship.type != type || relationship.external != external) continue;
+    const std::string resolved =
+        external ? relationship.target : Package::resolveTarget(sourcePart, relationship.target);
+    if (resolved == target) return relationship.id;
+  }
+  return package.addRelationship(sourcePart, type,
+                                 external ? target : Package::relativeTarget(sourcePart, target),
+                                 external);
+}
+
+// ---------------------------------------------------------------- Element
+
+Element::Element(const std::shared_ptr<DocumentState>& state, pugi::xml_node node)
+    : state_(state), node_(node), documentId_(state ? state->id : 0) {}
+
+DocumentState* Element::state() const {
+  if (!node_) return nullptr;
+  std::shared_ptr<DocumentState> locked = state_.lock();
+  return locked.get();
+}
+
+bool Element::isAlive() const { return state() != nullptr; }
+
+pugi::xml_node Element::node() const { return isAlive() ? node_ : pugi::xml_node(); }
+
+ElementKind Element::kind() const {
+  if (!isAlive()) return ElementKind::None;
+  const std::string_view name = node_.name();
+  if (name == "w:p") return ElementKind::Paragraph;
+  if (name == "w:tbl") return ElementKind::Table;
+  if (name == "w:tr") return ElementKind::Row;
+  if (name == "w:tc") return ElementKind::Cell;
+  if (name == "w:r") return ElementKind::Run;
+  if (name == "w:hyperlink") return ElementKind::Hyperlink;
+  if (name == "w:drawing") return ElementKind::Image;
+  if (name == "w:body") return ElementKind::Body;
+  if (name == "w:hdr") return ElementKind::Header;
+  if (name == "w:ftr") return ElementKind::Footer;
+  if (name == "w:sectPr") return ElementKind::Section;
+  if (name == "w:style") return ElementKind::Style;
+  if (name == "w:num") return ElementKind::Numbering;
+  return ElementKind::Other;
+}
+
+bool Element::operator==(const Element& other) const {
+  return documentId_ == other.documentId_ && node_ == other.node_;
+}
+
+Paragraph Element::asParagraph() const {
+  return kind() == ElementKind::Paragraph ? DocumentAccess::wrap<Paragraph>(*this, node_)
+                                          : Paragraph();
+}
+Table Element::asTable() const {
+  return kind() == ElementKind::Table ? DocumentAccess::wrap<Table>(*this, node_) : Table();
+}
+Run Element::asRun() const {
+  return kind() == ElementKind::Run ? DocumentAccess::wrap<Run>(*this, node_) : Run();
+}
+
+// ---------------------------------------------------------------- Content
+
+namespace {
+
+bool isContentChild(pugi::xml_node node) {
+  return node.type() == pugi::node_element && isBlockName(node.name());
+}
+
+pugi::xml_node blockAt(pugi::xml_node container, int index) {
+  if (index < 0) return {};
+  int position = 0;
+  for (pugi::xml_node node = container.first_child(); node; node = node.next_sibling()) {
+    if (!isContentChild(node)) continue;
+    if (position == index) return node;
+    ++position;
+  }
+  return {};
+}
+
+}  // namespace
+
+int Content::elementCount() const {
+  if (!isAlive()) return 0;
+  int count = 0;
+  for (pugi::xml_node node = node_.first_child(); node; node = node.next_sibling()) {
+    if (isContentChild(node)) ++count;
+  }
+  return count;
+}
+
+Element Content::element(int index) const {
+  if (!isAlive()) return {};
+  return DocumentAccess::wrap<Element>(*this, blockAt(node_, index));
+}
+
+std::vector<Element> Content::elements() const {
+  std::vector<Element> out;
+  if (!isAlive()) return out;
+  for (pugi::xml_node node = node_.first_child(); node; node = node.next_sibling()) {
+    if (isContentChild(node)) out.push_back(DocumentAccess::wrap<Element>(*this, node));
+  }
+  return out;
+}
+
+std::vector<Paragraph> Content::paragraphs() const {
+  std::vector<Paragraph> out;
+  if (!isAlive()) return out;
+  for (pugi::xml_node node : node_.children("w:p")) {
+    out.push_back(DocumentAccess::wrap<Paragraph>(*this, node));
+  }
+  return out;
+}
+
+Result Content::insert(int index, const Element& element) {
+  DocumentState* state = this->state();
+  if (!state) return Result::failure(Status::InvalidArgument, "the container is not available");
+  if (!element.isAlive() || element.documentId() != documentId()) {
+    return Result::failure(Status::InvalidArgument, "the element belongs to no open document of this container");
+  }
+  const pugi::xml_node moving = element.node();
+  if (!isBlockName(moving.name())) {
+    return Result::failure(Status::InvalidArgument, "only paragraphs and tables can be placed in block content");
+  }
+  pugi::xml_node before = blockAt(node_, index);
+  if (!before) {
+    // Appending: the body keeps its final section properties last.
+    pugi::xml_node last = node_.last_child();
+    if (last && std::string_view(last.name()) == "w:sectPr") before = last;
+  }
+  if (before == moving) return Result::ok();
+  const pugi::xml_node moved =
+      before ? node_.insert_move_before(moving, before) : node_.append_move(moving);
+  if (!moved) {
+    return Result::failure(Status::InvalidArgument, "an element cannot be placed inside itself");
+  }
+  return Result::ok();
+}
+
+Result Content::push(const Element& element) { return insert(-1, element); }
+
+void Content::removeAll() {
+  DocumentState* state = this->state();
+  if (!state) return;
+  pugi::xml_node node = node_.first_child();
+  while (node) {
+    pugi::xml_node next = node.next_sibling();
+    if (isContentChild(node)) state->retire(node);
+    node = next;
+  }
+}
+
+// ---------------------------------------------------------------- HeaderFooter
+
+bool HeaderFooter::isHeader() const { return kind() == ElementKind::Header; }
+
+std::string HeaderFooter::partName() const {
+  DocumentState* state = this->state();
+  return state ? state->partOf(node_) : std::string();
+}
+
+// ---------------------------------------------------------------- Section
+
+void Section::setTitlePage(bool on) {
+  if (!isAlive()) return;
+  pugi::xml_node title = xml::ensureChild(node_, "w:titlePg", xml::sectionPropertiesOrder());
+  if (on) {
+    title.remove_attribute("w:val");
+  } else {
+    xml::setAttribute(title, "w:val", "0");
+  }
+}
+
+bool Section::titlePage() const {
+  if (!isAlive()) return false;
+  return xml::toggleValue(node_, "w:titlePg") == 1;
+}
+
+HeaderFooter Section::header(const std::string& type, bool create) const {
+  return headerFooter(true, type, create);
+}
+
+HeaderFooter Section::footer(const std::string& type, bool create) const {
+  return headerFooter(false, type, create);
+}
+
+HeaderFooter Section::headerFooter(bool header, const std::string& type, bool create) const {
+  DocumentState* state = this->state();
+  if (!state) return {};
+  pugi::xml_node section = node_;
+  if (type != "default" && type != "even" && type != "first") return {};
+  const char* referenceName = header ? "w:headerReference" : "w:footerReference";
+  const char* relationshipType = header ? reltype::kHeader : reltype::kFooter;
+  for (pugi::xml_node reference : section.children(referenceName)) {
+    std::string referenceType = reference.attribute("w:type").value();
+    if (referenceType.empty()) referenceType = "default";
+    if (referenceType != type) continue;
+    const std::string id = reference.attribute("r:id").value();
+    for (const Relationship& relationship : state->package.relationships(state->mainPart)) {
+      if (relationship.id != id) continue;
+      const std::string partName = Package::resolveTarget(state->mainPart, relationship.target);
+      pugi::xml_node root = state->partRoot(partName);
+      if (root) return DocumentAccess::wrap<HeaderFooter>(*this, root);
+    }
+  }
+  if (!create) return {};
+
+  const std::string base = header ? "header" : "footer";
+  std::string partName;
+  for (int number = 1;; ++number) {
+    partName = "word/" + base + std::to_string(number) + ".xml";
+    if (!state->package.hasPart(partName)) break;
+  }
+  const std::string rootName = header ? "w:hdr" : "w:ftr";
+  std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<" +
+                     rootName + " xmlns:w=\"" + ns::kW + "\" xmlns:r=\"" + ns::kR +
+                     "\" xmlns:wp=\"" + ns::kWp + "\" xmlns:a=\"" + ns::kA +
+                     "\" xmlns:pic=\"" + ns::kPic + "\"><w:p/></" + rootName + ">";
+  state->package.setPart(partName, text);
+  state->package.setOverride(
+      partName, "application/vnd.openxmlformats-officedocument.wordprocessingml." + base + "+xml");
+  const std::string id = state->package.addRelationship(
+      state->mainPart, relationshipType, Package::relativeTarget(state->mainPart, partName));
+  pugi::xml_node root = state->partRoot(partName);
+  if (!root) return {};
+  // A header paragraph takes the "Header" style when the document has one.
+  pugi::xml_node styles = state->stylesRoot();
+  const std::string styleId = header ? "Header" : "Footer";
+  for (pugi::xml_node style : styles.children("w:style")) {
+    if (styleId == style.attribute("w:styleId").value()) {
+      pugi::xml_node properties = root.child("w:p").prepend_child("w:pPr");
+      properties.append_child("w:pStyle").append_attribute("w:val").set_value(styleId.c_str());
+      break;
+    }
+  }
+  // References come first in the section properties, headers before footers.
+  pugi::xml_node after;
+  for (pugi::xml_node node = section.first_child(); node; node = node.next_sibling()) {
+    const std::string_view name = node.name();
+    if (name == "w:headerReference" || (!header && name == "w:footerReference")) after = node;
+  }
+  pugi::xml_node reference =
+      after ? section.insert_child_after(referenceName, after) : section.prepend_child(referenceName);
+  reference.append_attribute("w:type").set_value(type.c_str());
+  reference.append_attribute("r:id").set_value(id.c_str());
+  if (type == "even") {
+    pugi::xml_node settings = state->settingsRoot(true);
+    xml::ensureChild(settings, "w:evenAndOddHeaders", xml::settingsOrder());
+  }
+  return DocumentAccess::wrap<HeaderFooter>(*this, root);
+}
+
+int Section::pageWidth() const {
+  return isAlive() ? static_cast<int>(xml::intAttribute(node_.child("w:pgSz"), "w:w", 0)) : 0;
+}
+int Section::pageHeight() const {
+  return isAlive() ? static_cast<int>(xml::intAttribute(node_.child("w:pgSz"), "w:h", 0)) : 0;
+}
+int Section::leftMargin() const {
+  return isAlive() ? static_cast<int>(xml::intAttribute(node_.child("w:pgMar"), "w:left", 0)) : 0;
+}
+int Section::rightMargin() const {
+  return isAlive() ? static_cast<int>(xml::intAttribute(node_.child("w:pgMar"), "w:right", 0)) : 0;
+}
+
+// ---------------------------------------------------------------- Document
+
+Document::Document() = default;
+Document::~Document() = default;
+Document::Document(Document&&) noexcept = default;
+Document& Document::operator=(Document&&) noexcept = default;
+
+namespace {
+
+Result load(std::shared_ptr<DocumentState> state, Document& out,
+            std::shared_ptr<DocumentState>& slot) {
+  state->id = nextDocumentId++;
+  state->detached = state->tree.append_child("inkvane-detached");
+  state->removed = state->tree.append_child("inkvane-removed");
+  Package& package = state->package;
+  if (!package.hasPart("[Content_Types].xml")) {
+    return Result::failure(Status::Damaged, "the package has no [Content_Types].xml");
+  }
+  for (const Relationship& relationship : package.relationships("")) {
+    if (relationship.type == reltype::kOfficeDocument && !relationship.external) {
+      state->mainPart = Package::resolveTarget("", relationship.target);
+      break;
+    }
+  }
+  if (state->mainPart.empty() && package.hasPart("word/document.xml")) {
+    state->mainPart = "word/document.xml";
+  }
+  if (state->mainPart.empty() || !package.hasPart(state->mainPart)) {
+    return Result::failure(Status::Damaged, "the package has no main document part");
+  }
+  pugi::xml_node root;
+  Result parsed = state->parsePart(state->mainPart, package.part(state->mainPart), root);
+  if (!parsed) return parsed;
+  if (std::string_view(root.name()) != "w:document") {
+    return Result::failure(Status::Damaged,
+                           "the main part is not a word-processing document (root " +
+                               std::string(root.name()) + ")");
+  }
+  for (const Relationship& relationship : package.relationships(state->mainPart)) {
+    if (relationship.external) continue;
+    const std::string target = Package::resolveTarget(state->mainPart, relationship.target);
+    if (!package.hasPart(target)) continue;
+    if (relationship.type == reltype::kStyles) state->stylesPart = target;
+    if (relationship.type == reltype::kNumbering) state->numberingPart = target;
+    if (relationship.type == reltype::kSettings) state->settingsPart = target;
+  }
+  // Broken XML in the parts every document needs is a damaged file.
+  for (const std::string* name : {&state->stylesPart, &state->numberingPart, &state->settingsPart}) {
+    if (name->empty()) continue;
+    pugi::xml_node partRoot;
+    Result result = state->parsePart(*name, package.part(*name), partRoot);
+    if (!result) return result;
+  }
+  state->body();
+  // New ids continue after the ones in use.
+  long long drawing = 0, bookmark = -1;
+  for (const auto& [name, part] : state->parts) {
+    if (!part) continue;
+    for (pugi::xpath_node hit : part.select_nodes("//wp:docPr")) {
+      drawing = std::max(drawing, xml::intAttribute(hit.node(), "id", 0));
+    }
+    for (pugi::xpath_node hit : part.select_nodes("//w:bookmarkStart")) {
+      bookmark = std::max(bookmark, xml::intAttribute(hit.node(), "w:id", -1));
+    }
+  }
+  state->nextDrawingId = static_cast<int>(drawing) + 1;
+  state->nextBookmarkId = static_cast<int>(bookmark) + 1;
+  slot = std::move(state);
+  (void)out;
+  return Result::ok();
+}
+
+}  // namespace
+
+Result Document::create(Document& out) {
+  out.close();
+  auto state = std::make_shared<DocumentState>();
+  for (const TemplatePart& part : templateParts()) state->package.setPart(part.name, part.bytes);
+  return load(std::move(state), out, out.state_);
+}
+
+Result Document::openBytes(const std::string& bytes, Document& out, const OpenOptions& options) {
+  out.close();
+  auto state = std::make_shared<DocumentState>();
+  state->options = options;
+  Result read = Package::readZip(bytes, state->package, options.limits);
+  if (!read) return read;
+  return load(std::move(state), out, out.state_);
+}
+
+Result Document::open(const std::string& path, Document& out, const OpenOptions& options) {
+  out.close();
+  std::string bytes;
+  bool tooBig = false;
+  if (!readFile(path, options.limits.maxFileBytes, bytes, tooBig)) {
+    if (tooBig) return Result::failure(Status::Damaged, "the file is too big: " + path);
+    return Result::failure(Status::CannotRead, "cannot read " + path);
+  }
+  Result result = openBytes(bytes, out, options);
+  if (!result) result.message += ": " + path;
+  return result;
+}
+
+bool Document::isOpen() const { return state_ != nullptr; }
+std::uint64_t Document::id() const { return state_ ? state_->id : 0; }
+void Document::close() { state_.reset(); }
+
+const Package& Document::package() const {
+  static const Package empty;
+  return state_ ? state_->package : empty;
+}
+
+Content Document::body() const {
+  if (!state_) return {};
+  return DocumentAccess::make<Content>(state_, state_->body());
+}
+
+Section Document::finalSection() const {
+  if (!state_) return {};
+  pugi::xml_node body = state_->body();
+  pugi::xml_node last = body.last_child();
+  while (last && last.type() != pugi::node_element) last = last.previous_sibling();
+  if (!last || std::string_view(last.name()) != "w:sectPr") last = body.append_child("w:sectPr");
+  return DocumentAccess::make<Section>(state_, last);
+}
+
+std::vector<Section> Document::sections() const {
+  std::vector<Section> out;
+  if (!state_) return out;
+  for (pugi::xml_node paragraph : state_->body().children("w:p")) {
+    pugi::xml_node section = paragraph.child("w:pPr").child("w:sectPr");
+    if (section) out.push_back(DocumentAccess::make<Section>(state_, section));
+  }
+  out.push_back(finalSection());
+  return out;
+}
+
+Paragraph Document::createParagraph() const {
+  if (!state_) return {};
+  return DocumentAccess::make<Paragraph>(state_, state_->newDetached("w:p"));
+}
+
+Run Document::createRun() const {
+  if (!state_) return {};
+  return DocumentAccess::make<Run>(state_, state_->newDetached("w:r"));
+}
+
+void Document::setUpdateFields(bool on) {
+  if (!state_) return;
+  pugi::xml_node settings = state_->settingsRoot(true);
+  if (!settings) return;
+  pugi::xml_node update = xml::ensureChild(settings, "w:updateFields", xml::settingsOrder());
+  xml::setAttribute(update, "w:val", on ? "true" : "false");
+}
+
+bool Document::updateFields() const {
+  if (!state_) return false;
+  return xml::toggleValue(state_->settingsRoot(false), "w:updateFields") == 1;
+}
+
+Result Document::saveBytes(std::string& bytes) const {
+  bytes.clear();
+  if (!state_) return Result::failure(Status::InvalidArgument, "no document is open");
+  Result prepared = state_->prepareSave();
+  if (!prepared) return prepared;
+  return state_->package.writeZip(bytes);
+}
+
+Result Document::save(const std::string& path) const {
+  std::string bytes;
+  Result result = saveBytes(bytes);
+  if (!result) return result;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return Result::failure(Status::CannotWrite, "cannot write " + path);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) return Result::failure(Status::CannotWrite, "cannot write " + path);
+  return Result::ok();
+}
+
+Result Document::savePlainText(const std::string& path) const {
+  if (!state_) return Result::failure(Status::InvalidArgument, "no document is open");
+  const std::string text = plainText();
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return Result::failure(Status::CannotWrite, "cannot write " + path);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.close();
+  if (!out) return Result::failure(Status::CannotWrite, "cannot write " + path);
+  return Result::ok();
+}
+
 }  // namespace inkvane::model

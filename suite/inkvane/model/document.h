@@ -510,6 +510,8 @@ struct OpenOptions {
   int maxXmlDepth = 512;
 };
 
+inline constexpr long long kMaxTableCells = 1000000;
+
 class Document {
  public:
   Document();
@@ -560,8 +562,9 @@ class Document {
   Paragraph createParagraph() const;
   Run createRun() const;
   // columns x rows of cells holding one empty paragraph; zero is allowed in
-  // either. Styled "Table Grid" when the document has it, else given
-  // explicit single borders.
+  // either, negative counts as zero. Styled "Table Grid" when the document
+  // has it, else given explicit single borders. Empty when the table would
+  // hold more than kMaxTableCells cells.
   Table createTable(int columns, int rows) const;
   // source: a "data:" URI (base64 or percent-encoded), a "file://" URL or a
   // local path. The picture is stored once per distinct content under

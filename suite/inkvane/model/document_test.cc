@@ -2,12 +2,476 @@
 
 #include <gtest/gtest.h>
 
+#include <pugixml.hpp>
+
+#include "package.h"
+
 namespace inkvane::model {
 namespace {
 
-TEST(ElementTest, EmptyHandleIsNotAlive) {
-  Element element;
-  EXPECT_EQ(element.documentId(), 0u);
+// Saves the document and parses one part of the result.
+pugi::xml_document savedPart(const Document& document, const std::string& part) {
+  std::string bytes;
+  EXPECT_TRUE(document.saveBytes(bytes).isOk());
+  Package package;
+  EXPECT_TRUE(Package::readZip(bytes, package).isOk());
+  pugi::xml_document xml;
+  EXPECT_TRUE(xml.load_string(package.part(part).c_str())) << part;
+  return xml;
+}
+
+// A minimal package around a body fixture.
+std::string fixturePackage(const std::string& bodyXml) {
+  Package package;
+  package.setPart("[Content_Types].xml",
+                  "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                  "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>");
+  package.setPart("_rels/.rels",
+                  "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                  "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                  "relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>");
+  package.setPart("word/document.xml",
+                  "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+                  "<w:body>" + bodyXml + "</w:body></w:document>");
+  std::string bytes;
+  EXPECT_TRUE(package.writeZip(bytes).isOk());
+  return bytes;
+}
+
+Document openFixture(const std::string& bodyXml) {
+  Document document;
+  Result result = Document::openBytes(fixturePackage(bodyXml), document);
+  EXPECT_TRUE(result.isOk()) << result.message;
+  return document;
+}
+
+Document newDocument() {
+  Document document;
+  EXPECT_TRUE(Document::create(document).isOk());
+  return document;
+}
+
+// Builds a paragraph with text, places it and returns it.
+Paragraph pushParagraph(Document& document, const std::string& text) {
+  Paragraph paragraph = document.createParagraph();
+  model::Run run = document.createRun();
+  run.addText(text);
+  paragraph.addElement(run);
+  EXPECT_TRUE(document.body().push(paragraph).isOk());
+  return paragraph;
+}
+
+TEST(HandleTest, EmptyHandlesAreSafe) {
+  Paragraph paragraph;
+  EXPECT_FALSE(paragraph.isAlive());
+  EXPECT_EQ(paragraph.documentId(), 0u);
+  paragraph.setJc("center");
+  EXPECT_EQ(paragraph.text(), "");
+  EXPECT_FALSE(paragraph.addText("x").isAlive());
+  EXPECT_FALSE(paragraph.addBookmarkCrossRef("text", "b", true, false).isOk());
+  Table table;
+  EXPECT_EQ(table.rowCount(), 0);
+  EXPECT_FALSE(table.row(0).cell(0).content().push(paragraph).isOk());
+  Document closed;
+  EXPECT_FALSE(closed.body().isAlive());
+  std::string bytes;
+  EXPECT_EQ(closed.saveBytes(bytes).status, Status::InvalidArgument);
+}
+
+TEST(HandleTest, HandlesDieWithTheirDocumentButKeepItsId) {
+  Document document = newDocument();
+  Paragraph paragraph = pushParagraph(document, "kept");
+  const std::uint64_t id = document.id();
+  EXPECT_EQ(paragraph.documentId(), id);
+  document.close();
+  EXPECT_FALSE(paragraph.isAlive());
+  EXPECT_EQ(paragraph.documentId(), id);
+  EXPECT_EQ(paragraph.text(), "");
+  paragraph.addText("ignored");  // must not crash
+}
+
+TEST(HandleTest, ElementsOfAnotherDocumentAreRefused) {
+  Document first = newDocument();
+  Document second = newDocument();
+  EXPECT_NE(first.id(), second.id());
+  Paragraph stranger = second.createParagraph();
+  EXPECT_EQ(first.body().push(stranger).status, Status::InvalidArgument);
+  EXPECT_EQ(first.createParagraph().addElement(second.createRun()).status, Status::InvalidArgument);
+}
+
+TEST(TemplateTest, NewDocumentHasTheExpectedStylesByName) {
+  Document document = newDocument();
+  for (const char* name : {"Normal", "Heading 1", "Heading 5", "Heading 9", "Title", "Subtitle",
+                           "Caption", "List Paragraph", "Table Grid", "Hyperlink", "Header",
+                           "Footer"}) {
+    Style style = document.style(name);
+    ASSERT_TRUE(style.isAlive()) << name;
+    EXPECT_EQ(style.name(), name);
+  }
+  EXPECT_EQ(document.style("heading 2").styleId(), "Heading2");
+  EXPECT_FALSE(document.style("No Such Style").isAlive());
+  EXPECT_EQ(document.body().elementCount(), 1);  // one empty paragraph
+}
+
+TEST(ContentTest, PushInsertAndRemoveKeepTheSectionLast) {
+  Document document = newDocument();
+  Content body = document.body();
+  body.removeAll();
+  EXPECT_EQ(body.elementCount(), 0);
+  Paragraph a = pushParagraph(document, "a");
+  Paragraph c = pushParagraph(document, "c");
+  Paragraph b = document.createParagraph();
+  b.addText("b");
+  EXPECT_TRUE(body.insert(1, b).isOk());
+  Paragraph zero = document.createParagraph();
+  zero.addText("0");
+  EXPECT_TRUE(body.insert(0, zero).isOk());
+  ASSERT_EQ(body.elementCount(), 4);
+  EXPECT_EQ(body.element(0).asParagraph().text(), "0");
+  EXPECT_EQ(body.element(2).asParagraph().text(), "b");
+  EXPECT_FALSE(body.element(4).isAlive());
+  EXPECT_FALSE(body.element(-1).isAlive());
+  EXPECT_EQ(std::string(body.node().last_child().name()), "w:sectPr");
+
+  b.remove();
+  EXPECT_TRUE(b.isAlive());
+  EXPECT_TRUE(b.isDetached());
+  EXPECT_EQ(body.elementCount(), 3);
+  EXPECT_EQ(document.plainText(), "0\na\nc\n");
+  // A removed paragraph can come back.
+  EXPECT_TRUE(body.push(b).isOk());
+  EXPECT_EQ(document.plainText(), "0\na\nc\nb\n");
+  // A run is no block element.
+  EXPECT_EQ(body.push(document.createRun()).status, Status::InvalidArgument);
+}
+
+TEST(ContentTest, ATableCannotGoIntoItsOwnCell) {
+  Document document = newDocument();
+  Table table = document.createTable(1, 1);
+  EXPECT_EQ(table.row(0).cell(0).content().push(table).status, Status::InvalidArgument);
+}
+
+TEST(ParagraphTest, FormattingIsWrittenInSchemaOrder) {
+  Document document = newDocument();
+  document.body().removeAll();
+  Paragraph paragraph = document.createParagraph();
+  // Set out of schema order on purpose.
+  paragraph.setJc("justify");
+  paragraph.setSpacingAfter(60);
+  paragraph.setIndLeft(720);
+  paragraph.setSpacingBefore(240);
+  paragraph.setStyle(document.style("Heading 1"));
+  paragraph.setIndRight(360);
+  model::Run run = document.createRun();
+  run.addText("Styled");
+  run.setColor(255, 0, 16);
+  run.setUnderline(true);
+  run.setFontSize(28);
+  run.setItalic(true);
+  run.setBold(true);
+  paragraph.addElement(run);
+  document.body().push(paragraph);
+
+  pugi::xml_document xml = savedPart(document, "word/document.xml");
+  pugi::xml_node p = xml.child("w:document").child("w:body").child("w:p");
+  pugi::xml_node pPr = p.child("w:pPr");
+  std::vector<std::string> order;
+  for (pugi::xml_node child : pPr.children()) order.push_back(child.name());
+  EXPECT_EQ(order, (std::vector<std::string>{"w:pStyle", "w:spacing", "w:ind", "w:jc"}));
+  EXPECT_STREQ(pPr.child("w:pStyle").attribute("w:val").value(), "Heading1");
+  EXPECT_STREQ(pPr.child("w:jc").attribute("w:val").value(), "both");
+  EXPECT_STREQ(pPr.child("w:spacing").attribute("w:before").value(), "240");
+  EXPECT_STREQ(pPr.child("w:spacing").attribute("w:after").value(), "60");
+  EXPECT_STREQ(pPr.child("w:ind").attribute("w:left").value(), "720");
+  EXPECT_STREQ(pPr.child("w:ind").attribute("w:right").value(), "360");
+  pugi::xml_node rPr = p.child("w:r").child("w:rPr");
+  order.clear();
+  for (pugi::xml_node child : rPr.children()) order.push_back(child.name());
+  EXPECT_EQ(order, (std::vector<std::string>{"w:b", "w:i", "w:color", "w:sz", "w:szCs", "w:u"}));
+  EXPECT_STREQ(rPr.child("w:color").attribute("w:val").value(), "FF0010");
+  EXPECT_STREQ(rPr.child("w:sz").attribute("w:val").value(), "28");
+  EXPECT_STREQ(rPr.child("w:u").attribute("w:val").value(), "single");
+  EXPECT_STREQ(p.child("w:r").child("w:t").child_value(), "Styled");
+  EXPECT_STREQ(p.child("w:r").child("w:t").attribute("xml:space").value(), "preserve");
+}
+
+TEST(ParagraphTest, TextBreaksTabsAndSetText) {
+  Document document = newDocument();
+  Paragraph paragraph = document.createParagraph();
+  model::Run run = paragraph.addText("one\ttwo");
+  paragraph.addLineBreak();
+  paragraph.addTabStop();
+  paragraph.addText(" three ");
+  EXPECT_EQ(paragraph.text(), "one\ttwo\n\t three ");
+  run.setText("uno");
+  EXPECT_EQ(paragraph.text(), "uno\n\t three ");
+  EXPECT_EQ(run.text(), "uno");
+}
+
+TEST(ParagraphTest, TextSkipsFieldCodesAndDeletedText) {
+  Document document = openFixture(
+      "<w:p><w:r><w:t>a</w:t></w:r><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
+      "<w:r><w:instrText> PAGE </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>"
+      "<w:r><w:t>7</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>"
+      "<w:del><w:r><w:delText>gone</w:delText></w:r></w:del>"
+      "<w:hyperlink r:id=\"x\"><w:r><w:t>link</w:t></w:r></w:hyperlink>"
+      "<w:r><w:t xml:space=\"preserve\"> </w:t></w:r></w:p>");
+  Paragraph paragraph = document.body().element(0).asParagraph();
+  EXPECT_EQ(paragraph.text(), "a7link ");
+  int codeRuns = 0;
+  for (const model::Run& run : paragraph.runs()) codeRuns += run.isFieldCode() ? 1 : 0;
+  EXPECT_EQ(codeRuns, 4);
+  EXPECT_EQ(paragraph.runs().size(), 8u);
+}
+
+TEST(TableTest, AnySizeIncludingZeroWithGridStyleAndShading) {
+  Document document = newDocument();
+  document.body().removeAll();
+  Table empty = document.createTable(0, 0);
+  ASSERT_TRUE(empty.isAlive());
+  EXPECT_EQ(empty.rowCount(), 0);
+  EXPECT_EQ(empty.columnCount(), 0);
+  Table noColumns = document.createTable(0, 2);
+  EXPECT_EQ(noColumns.rowCount(), 2);
+  EXPECT_EQ(noColumns.row(0).cellCount(), 0);
+  Table table = document.createTable(3, 2);
+  EXPECT_EQ(table.rowCount(), 2);
+  EXPECT_EQ(table.columnCount(), 3);
+  EXPECT_FALSE(table.row(2).isAlive());
+  EXPECT_FALSE(table.row(0).cell(3).isAlive());
+  TableCell cell = table.row(1).cell(2);
+  cell.setBackgroundColor(0x12, 0xAB, 0xFF);
+  Content content = cell.content();
+  EXPECT_EQ(content.elementCount(), 1);
+  content.removeAll();
+  Paragraph paragraph = document.createParagraph();
+  paragraph.addText("cell text");
+  content.push(paragraph);
+  Content other = table.row(0).cell(0).content();
+  other.removeAll();  // left empty: the save gives it its paragraph back
+  for (const Table& t : {empty, noColumns, table}) document.body().push(t);
+  EXPECT_FALSE(document.createTable(2000000, 1).isAlive());
+
+  pugi::xml_document xml = savedPart(document, "word/document.xml");
+  pugi::xml_node body = xml.child("w:document").child("w:body");
+  std::vector<pugi::xml_node> tables;
+  for (pugi::xml_node t : body.children("w:tbl")) tables.push_back(t);
+  ASSERT_EQ(tables.size(), 3u);
+  pugi::xml_node saved = tables[2];
+  EXPECT_STREQ(saved.child("w:tblPr").child("w:tblStyle").attribute("w:val").value(), "TableGrid");
+  pugi::xml_node lastCell = saved.child("w:tr").next_sibling("w:tr").last_child();
+  EXPECT_STREQ(lastCell.child("w:tcPr").child("w:shd").attribute("w:fill").value(), "12ABFF");
+  EXPECT_STREQ(lastCell.child("w:p").child("w:r").child("w:t").child_value(), "cell text");
+  EXPECT_TRUE(saved.child("w:tr").child("w:tc").child("w:p"));
+  // Row by row; the emptied cell got its paragraph back on save.
+  EXPECT_EQ(document.plainText(), "\n\n\n\n\ncell text\n");
+}
+
+TEST(TableTest, WidthAndStyle) {
+  Document document = newDocument();
+  Table table = document.createTable(2, 1);
+  table.setWidth("percent", 50);
+  EXPECT_STREQ(table.node().child("w:tblPr").child("w:tblW").attribute("w:w").value(), "2500");
+  EXPECT_STREQ(table.node().child("w:tblPr").child("w:tblW").attribute("w:type").value(), "pct");
+  table.setWidth("twips", 4000);
+  EXPECT_STREQ(table.node().child("w:tblPr").child("w:tblW").attribute("w:type").value(), "dxa");
+  table.setStyle(document.style("Normal Table"));
+  EXPECT_EQ(table.styleId(), "TableNormal");
+  table.setStyle(Style());
+  EXPECT_EQ(table.styleId(), "");
+}
+
+TEST(NumberingTest, EachCallMakesOneDefinitionOfNineLevels) {
+  Document document = newDocument();
+  Numbering bullets = document.createNumbering("bullet");
+  Numbering numbers = document.createNumbering("numbered");
+  EXPECT_NE(bullets.numId(), numbers.numId());
+  EXPECT_EQ(numbers.level(12).level(), 8);
+  EXPECT_EQ(numbers.level(-3).level(), 0);
+  EXPECT_EQ(document.listLevel(bullets.numId(), 0).format, "bullet");
+  EXPECT_EQ(document.listLevel(numbers.numId(), 4).format, "decimal");
+  EXPECT_EQ(document.listLevel(numbers.numId(), 4).text, "%5.");
+  Paragraph item = pushParagraph(document, "item");
+  ASSERT_TRUE(item.setNumbering(numbers.level(2)).isOk());
+  EXPECT_EQ(item.numbering().numId(), numbers.numId());
+  EXPECT_EQ(item.numbering().level(), 2);
+
+  pugi::xml_document xml = savedPart(document, "word/numbering.xml");
+  pugi::xml_node root = xml.child("w:numbering");
+  int abstracts = 0;
+  for (pugi::xml_node abstract : root.children("w:abstractNum")) {
+    ++abstracts;
+    int levels = 0;
+    for (pugi::xml_node level : abstract.children("w:lvl")) {
+      (void)level;
+      ++levels;
+    }
+    EXPECT_EQ(levels, 9);
+  }
+  EXPECT_EQ(abstracts, 2);
+  // Definitions come before the instances that use them.
+  EXPECT_STREQ(root.first_child().name(), "w:abstractNum");
+  EXPECT_STREQ(root.last_child().name(), "w:num");
+}
+
+TEST(FieldTest, PageFieldsMergeFieldsAndUpdateFields) {
+  Document document = newDocument();
+  document.body().removeAll();
+  Paragraph paragraph = pushParagraph(document, "Page ");
+  model::Run page = paragraph.addPageNumber();
+  ASSERT_TRUE(page.isAlive());
+  page.setBold(true);
+  paragraph.addText(" of ");
+  paragraph.addPagesCount();
+  Paragraph breaking = document.createParagraph();
+  model::Run breakRun = document.createRun();
+  breakRun.addPageBreak();
+  breaking.addElement(breakRun);
+  document.body().push(breaking);
+  Paragraph merge = pushParagraph(document, "Client Name");
+  model::Run field = merge.runs().front();
+  ASSERT_TRUE(field.wrapInMailMergeField().isOk());
+  EXPECT_EQ(merge.text(), "\xC2\xAB" "Client Name\xC2\xBB");
+  EXPECT_FALSE(document.createRun().wrapInMailMergeField().isOk());  // not in a paragraph
+
+  EXPECT_EQ(document.plainText(), "Page 1 of 2\n\n\xC2\xAB" "Client Name\xC2\xBB\n");
+  pugi::xml_document xml = savedPart(document, "word/document.xml");
+  std::string instructions;
+  for (pugi::xpath_node hit : xml.select_nodes("//w:instrText")) instructions += hit.node().child_value();
+  EXPECT_NE(instructions.find(" PAGE "), std::string::npos);
+  EXPECT_NE(instructions.find(" NUMPAGES "), std::string::npos);
+  EXPECT_NE(instructions.find("MERGEFIELD \"Client Name\""), std::string::npos);
+  pugi::xml_document settings = savedPart(document, "word/settings.xml");
+  EXPECT_STREQ(settings.child("w:settings").child("w:updateFields").attribute("w:val").value(), "true");
+}
+
+TEST(BookmarkTest, RangesSplitRunsAndCrossReferencesShowTheirTarget) {
+  Document document = newDocument();
+  document.body().removeAll();
+  Numbering numbers = document.createNumbering("numbered");
+  Paragraph first = pushParagraph(document, "First item");
+  first.setNumbering(numbers.level(0));
+  Paragraph second = pushParagraph(document, "Second item");
+  second.setNumbering(numbers.level(0));
+  Range range = document.createRange(second, 0, 1);
+  ASSERT_TRUE(range.isValid());
+  EXPECT_EQ(range.text(), "S");
+  ASSERT_TRUE(range.addBookmark("target").isOk());
+  EXPECT_EQ(range.addBookmark("target").status, Status::InvalidArgument);
+  EXPECT_EQ(second.text(), "Second item");
+  EXPECT_EQ(second.bookmarkNames(), std::vector<std::string>{"target"});
+  ASSERT_EQ(second.runs().size(), 2u);
+
+  Paragraph breaking = document.createParagraph();
+  breaking.addText("").addPageBreak();
+  document.body().push(breaking);
+  Paragraph refs = pushParagraph(document, "See ");
+  ASSERT_TRUE(refs.addBookmarkCrossRef("text", "target", true, false).isOk());
+  ASSERT_TRUE(refs.addBookmarkCrossRef("pageNum", "target", false, false).isOk());
+  ASSERT_TRUE(refs.addBookmarkCrossRef("paraNum", "target", true, false).isOk());
+  EXPECT_EQ(refs.addBookmarkCrossRef("text", "missing", true, false).status, Status::NotFound);
+  EXPECT_EQ(refs.addBookmarkCrossRef("other", "target", true, false).status, Status::InvalidArgument);
+  EXPECT_EQ(document.createParagraph().addBookmarkCrossRef("text", "target", true, false).status,
+            Status::InvalidArgument);
+  EXPECT_EQ(refs.text(), "See S12.");
+
+  pugi::xml_document xml = savedPart(document, "word/document.xml");
+  std::vector<std::string> instructions;
+  for (pugi::xpath_node hit : xml.select_nodes("//w:instrText")) instructions.push_back(hit.node().child_value());
+  EXPECT_EQ(instructions, (std::vector<std::string>{" REF target \\h ", " PAGEREF target ",
+                                                    " REF target \\r \\h "}));
+  pugi::xpath_node start = xml.select_node("//w:bookmarkStart");
+  EXPECT_STREQ(start.node().attribute("w:name").value(), "target");
+  EXPECT_STREQ(start.node().next_sibling().child("w:t").child_value(), "S");
+  EXPECT_STREQ(start.node().next_sibling().next_sibling().name(), "w:bookmarkEnd");
+}
+
+TEST(BookmarkTest, RangeOverAnEmptyParagraphAndInTheMiddleOfMultibyteText) {
+  Document document = newDocument();
+  Paragraph empty = document.body().element(0).asParagraph();
+  ASSERT_TRUE(document.createRange(empty, 0, 1).addBookmark("empty").isOk());
+  Paragraph text = pushParagraph(document, "\xD0\x96\xD0\xB8\xF0\x9F\x98\x80" "z");  // Жи😀z
+  ASSERT_TRUE(document.createRange(text, 2, 4).addBookmark("smile").isOk());
+  EXPECT_EQ(text.text(), "\xD0\x96\xD0\xB8\xF0\x9F\x98\x80" "z");
+  Paragraph ref = pushParagraph(document, "");
+  ASSERT_TRUE(ref.addBookmarkCrossRef("text", "smile", false, false).isOk());
+  EXPECT_EQ(ref.text(), "\xF0\x9F\x98\x80");
+}
+
+TEST(SectionTest, HeadersAndFootersOfEachType) {
+  Document document = newDocument();
+  Section section = document.finalSection();
+  EXPECT_FALSE(section.header("default", false).isAlive());
+  EXPECT_FALSE(section.header("odd", true).isAlive());
+  HeaderFooter header = section.header("default", true);
+  ASSERT_TRUE(header.isAlive());
+  EXPECT_TRUE(header.isHeader());
+  EXPECT_EQ(section.header("default", true), header);  // found again, not made twice
+  HeaderFooter even = section.header("even", true);
+  HeaderFooter first = section.footer("first", true);
+  ASSERT_TRUE(even.isAlive() && first.isAlive());
+  EXPECT_FALSE(first.isHeader());
+  section.setTitlePage(true);
+  EXPECT_TRUE(section.titlePage());
+  header.removeAll();
+  Paragraph paragraph = document.createParagraph();
+  paragraph.addText("Page ");
+  paragraph.addPageNumber();
+  header.push(paragraph);
+  first.removeAll();  // an empty first-page footer is kept with one paragraph
+
+  pugi::xml_document xml = savedPart(document, "word/document.xml");
+  pugi::xml_node sectPr = xml.child("w:document").child("w:body").child("w:sectPr");
+  std::vector<std::string> children;
+  for (pugi::xml_node child : sectPr.children()) {
+    children.push_back(std::string(child.name()) + ":" + child.attribute("w:type").value());
+  }
+  EXPECT_EQ(children.front(), "w:headerReference:default");
+  EXPECT_EQ(children[1], "w:headerReference:even");
+  EXPECT_EQ(children[2], "w:footerReference:first");
+  EXPECT_EQ(children[children.size() - 2], "w:titlePg:");
+  EXPECT_EQ(children.back(), "w:docGrid:");
+  pugi::xml_document headerXml = savedPart(document, header.partName());
+  EXPECT_STREQ(headerXml.child("w:hdr").child("w:p").child("w:r").child("w:t").child_value(), "Page ");
+  pugi::xml_document footerXml = savedPart(document, first.partName());
+  EXPECT_TRUE(footerXml.child("w:ftr").child("w:p"));
+  pugi::xml_document settings = savedPart(document, "word/settings.xml");
+  EXPECT_TRUE(settings.child("w:settings").child("w:evenAndOddHeaders"));
+  pugi::xml_document types = savedPart(document, "[Content_Types].xml");
+  std::string overrides;
+  for (pugi::xml_node node : types.child("Types").children("Override")) {
+    overrides += std::string(node.attribute("PartName").value()) + " ";
+  }
+  EXPECT_NE(overrides.find("/" + header.partName()), std::string::npos);
+}
+
+TEST(StyleTest, StylePropertiesAreSetOnTheStyle) {
+  Document document = newDocument();
+  Style style = document.style("Heading 2");
+  style.paragraphProperties().setJc("center");
+  style.paragraphProperties().setSpacingBefore(0);
+  style.paragraphProperties().setIndLeft(100);
+  style.textProperties().setBold(false);
+  style.textProperties().setFontSize(0);
+  style.textProperties().setFontFamily("Liberation Mono");
+  style.textProperties().setColor(1, 2, 3);
+  EXPECT_EQ(style.paragraphProperties().jc(), "center");
+  EXPECT_EQ(style.paragraphProperties().spacingBefore(), 0);
+  EXPECT_EQ(style.textProperties().bold(), false);
+  EXPECT_EQ(style.textProperties().fontSize(), 0);
+  EXPECT_EQ(style.textProperties().fontFamily(), "Liberation Mono");
+  EXPECT_EQ(style.textProperties().color(), "010203");
+  pugi::xml_document xml = savedPart(document, "word/styles.xml");
+  pugi::xml_node saved = xml.select_node("//w:style[@w:styleId='Heading2']").node();
+  std::vector<std::string> order;
+  for (pugi::xml_node child : saved.children()) order.push_back(child.name());
+  // pPr and rPr stay after the name and flags, in schema order.
+  auto position = [&](const std::string& name) {
+    return std::find(order.begin(), order.end(), name) - order.begin();
+  };
+  EXPECT_LT(position("w:qFormat"), position("w:pPr"));
+  EXPECT_LT(position("w:pPr"), position("w:rPr"));
+  EXPECT_STREQ(saved.child("w:rPr").child("w:b").attribute("w:val").value(), "0");
 }
 
 }  // namespace

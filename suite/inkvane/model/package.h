@@ -70,14 +70,16 @@ class Package {
 
  private:
   void parseContentTypes() const;
-  void storeContentTypes();
-  void parseRelationships(const std::string& sourcePart) const;
-  void storeRelationships(const std::string& sourcePart);
+  std::string contentTypesXml() const;
+  std::vector<Relationship>& parsedRelationships(const std::string& sourcePart) const;
+  std::string relationshipsXml(const std::string& sourcePart) const;
 
   std::vector<std::string> order_;
   std::map<std::string, std::string> parts_;
-  // Parsed forms, filled on first use.
+  // Parsed forms, filled on first use; dirty ones are written on save.
   mutable bool contentTypesParsed_ = false;
+  bool contentTypesDirty_ = false;
+  std::map<std::string, bool> relationshipsDirty_;
   mutable std::map<std::string, std::string> defaults_;   // extension -> type
   mutable std::map<std::string, std::string> overrides_;  // part name -> type
   mutable std::map<std::string, std::vector<Relationship>> relationships_;

@@ -1,0 +1,168 @@
+// What a document holds behind its handles; shared by the model's sources
+// only. All parsed parts live in one pugixml tree, so that elements move
+// freely between the body, headers, footers and table cells.
+#ifndef INKVANE_MODEL_DOCUMENT_STATE_H_
+#define INKVANE_MODEL_DOCUMENT_STATE_H_
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "document.h"
+#include "package.h"
+
+namespace inkvane::model {
+
+namespace ns {
+inline constexpr char kW[] = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+inline constexpr char kR[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+inline constexpr char kWp[] = "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing";
+inline constexpr char kA[] = "http://schemas.openxmlformats.org/drawingml/2006/main";
+inline constexpr char kPic[] = "http://schemas.openxmlformats.org/drawingml/2006/picture";
+}  // namespace ns
+
+namespace reltype {
+inline constexpr char kOfficeDocument[] =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
+inline constexpr char kStyles[] =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles";
+inline constexpr char kNumbering[] =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering";
+inline constexpr char kSettings[] =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings";
+inline constexpr char kHeader[] =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/header";
+inline constexpr char kFooter[] =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer";
+inline constexpr char kImage[] =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
+inline constexpr char kHyperlink[] =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink";
+}  // namespace reltype
+
+// A relationship that new content needs in whatever part it ends up in;
+// elements carry a token in place of the relationship id until saving.
+struct PendingRelationship {
+  std::string type;
+  std::string target;  // part name, or the URL when external
+  bool external = false;
+};
+
+// A field this model wrote, whose shown result it keeps right on save.
+struct TrackedField {
+  enum class Kind { Page, NumPages, RefText, PageRef, ParaNum };
+  Kind kind;
+  pugi::xml_node resultRun;
+  std::string bookmark;
+};
+
+struct DocumentState {
+  std::uint64_t id = 0;
+  Package package;
+  OpenOptions options;
+  pugi::xml_document tree;
+  pugi::xml_node detached;  // new elements not placed yet
+  pugi::xml_node removed;   // elements taken out of the document (handles stay valid)
+  std::map<std::string, pugi::xml_node> parts;  // part name -> root element
+  std::string mainPart;
+  std::string stylesPart;
+  std::string numberingPart;
+  std::string settingsPart;
+
+  int nextDrawingId = 1;
+  int nextBookmarkId = 0;
+  int nextPendingId = 1;
+  int nextMediaNumber = 1;
+  std::map<std::string, PendingRelationship> pending;  // token -> relationship
+  std::multimap<std::size_t, std::string> mediaByHash;  // content hash -> media part
+  std::vector<TrackedField> trackedFields;
+
+  // The root element of a part, parsed on first use; empty when the part is
+  // missing or does not parse.
+  pugi::xml_node partRoot(const std::string& name);
+  // Parses bytes as a part; Damaged on XML errors or too deep nesting.
+  Result parsePart(const std::string& name, const std::string& bytes, pugi::xml_node& root);
+  // The part a node belongs to; empty for detached nodes.
+  std::string partOf(pugi::xml_node node) const;
+  bool isDetached(pugi::xml_node node) const;
+
+  pugi::xml_node mainRoot() { return partRoot(mainPart); }
+  pugi::xml_node body();
+  pugi::xml_node stylesRoot();
+  pugi::xml_node numberingRoot(bool create);
+  pugi::xml_node settingsRoot(bool create);
+  // A part related from the main part, made when missing.
+  std::string ensureMainRelatedPart(const char* relationshipType, const std::string& partName,
+                                    const std::string& contentType, const std::string& xml);
+
+  std::string addPending(const std::string& type, const std::string& target, bool external);
+  // The relationship id of `target` (part name or URL) from `sourcePart`,
+  // added when missing.
+  std::string relationshipIdFor(const std::string& sourcePart, const std::string& type,
+                                const std::string& target, bool external);
+
+  pugi::xml_node newDetached(const char* name) { return detached.append_child(name); }
+  // Moves a node out of the document without freeing it.
+  void retire(pugi::xml_node node) { removed.append_move(node); }
+
+  // Brings the shown results of the fields this model wrote up to date;
+  // true when any of them is in the document.
+  bool refreshFields();
+  // Everything the save needs: pending relationships resolved, required
+  // content filled in, field results refreshed, parts serialised.
+  Result prepareSave();
+};
+
+// Access to handle internals for the model's own sources.
+struct DocumentAccess {
+  template <typename T>
+  static T make(const std::shared_ptr<DocumentState>& state, pugi::xml_node node) {
+    T handle;
+    handle.state_ = state;
+    handle.node_ = node;
+    handle.documentId_ = state ? state->id : 0;
+    return handle;
+  }
+  template <typename T>
+  static T wrap(const Element& owner, pugi::xml_node node) {
+    T handle;
+    if (!node) return handle;
+    handle.state_ = owner.state_;
+    handle.node_ = node;
+    handle.documentId_ = owner.documentId_;
+    return handle;
+  }
+  static DocumentState* state(const Element& element) { return element.state(); }
+  static std::shared_ptr<DocumentState> shared(const Element& element) {
+    return element.state_.lock();
+  }
+  static const std::shared_ptr<DocumentState>& shared(const Document& document) {
+    return document.state_;
+  }
+};
+
+// Shared helpers of the model's sources.
+bool isBlockName(std::string_view name);
+std::string lowerAscii(std::string text);
+std::size_t utf16Length(std::string_view text);
+// The byte offset of a UTF-16 offset into UTF-8 text (clamped to its end).
+std::size_t byteOffsetOfUtf16(std::string_view text, std::size_t units);
+// Calls visit for each shown piece of text below node, in order: w:t with
+// its text, w:tab "\t", w:br/w:cr "\n" (page and column breaks give none).
+void forEachTextPiece(pugi::xml_node node,
+                      const std::function<void(pugi::xml_node piece, std::string_view text)>& visit);
+// Visible text of a paragraph-like node (fields' results, not their codes).
+std::string visibleText(pugi::xml_node node);
+// Adds a w:t (xml:space="preserve") etc. for text with "\n" and "\t" to a run.
+void appendRunText(pugi::xml_node run, std::string_view text);
+std::string hexColor(int red, int green, int blue);
+
+}  // namespace inkvane::model
+
+#endif  // INKVANE_MODEL_DOCUMENT_STATE_H_

@@ -1,0 +1,324 @@
+#include <algorithm>
+#include <fstream>
+#include <functional>
+
+#include "document.h"
+#include "document_state.h"
+#include "xml.h"
+
+namespace inkvane::model {
+
+namespace {
+
+constexpr std::int64_t kEmuPerPixel = 9525;  // at 96 dpi
+
+struct PictureFormat {
+  const char* extension = nullptr;
+  const char* contentType = nullptr;
+  std::int64_t width = 0;  // pixels, 0 when unknown
+  std::int64_t height = 0;
+};
+
+std::uint32_t bigEndian(const std::string& data, std::size_t at, int bytes) {
+  std::uint32_t value = 0;
+  for (int i = 0; i < bytes; ++i) {
+    value = (value << 8) | static_cast<unsigned char>(data[at + static_cast<std::size_t>(i)]);
+  }
+  return value;
+}
+
+std::uint32_t littleEndian(const std::string& data, std::size_t at, int bytes) {
+  std::uint32_t value = 0;
+  for (int i = bytes - 1; i >= 0; --i) {
+    value = (value << 8) | static_cast<unsigned char>(data[at + static_cast<std::size_t>(i)]);
+  }
+  return value;
+}
+
+bool detectFormat(const std::string& data, PictureFormat& format) {
+  auto starts = [&](std::string_view magic) {
+    return data.size() >= magic.size() && std::string_view(data).substr(0, magic.size()) == magic;
+  };
+  if (starts("\x89PNG\r\n\x1a\n")) {
+    format = {"png", "image/png", 0, 0};
+    if (data.size() >= 24) {
+      format.width = bigEndian(data, 16, 4);
+      format.height = bigEndian(data, 20, 4);
+    }
+    return true;
+  }
+  if (starts("\xFF\xD8\xFF")) {
+    format = {"jpeg", "image/jpeg", 0, 0};
+    // The first start-of-frame marker holds the size.
+    std::size_t at = 2;
+    while (at + 9 < data.size()) {
+      if (static_cast<unsigned char>(data[at]) != 0xFF) break;
+      const unsigned char marker = static_cast<unsigned char>(data[at + 1]);
+      const std::uint32_t length = bigEndian(data, at + 2, 2);
+      if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+        format.height = bigEndian(data, at + 5, 2);
+        format.width = bigEndian(data, at + 7, 2);
+        break;
+      }
+      if (length < 2) break;
+      at += 2 + length;
+    }
+    return true;
+  }
+  if (starts("GIF87a") || starts("GIF89a")) {
+    format = {"gif", "image/gif", 0, 0};
+    if (data.size() >= 10) {
+      format.width = littleEndian(data, 6, 2);
+      format.height = littleEndian(data, 8, 2);
+    }
+    return true;
+  }
+  if (starts("BM") && data.size() >= 26) {
+    format = {"bmp", "image/bmp", littleEndian(data, 18, 4),
+              static_cast<std::int64_t>(std::abs(static_cast<std::int32_t>(littleEndian(data, 22, 4))))};
+    return true;
+  }
+  if (starts(std::string_view("II*\0", 4)) || starts(std::string_view("MM\0*", 4))) {
+    format = {"tiff", "image/tiff", 0, 0};
+    return true;
+  }
+  return false;
+}
+
+int base64Value(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+' || c == '-') return 62;
+  if (c == '/' || c == '_') return 63;
+  return -1;
+}
+
+bool decodeBase64(std::string_view text, std::string& out) {
+  out.clear();
+  out.reserve(text.size() * 3 / 4);
+  std::uint32_t buffer = 0;
+  int bits = 0;
+  for (char c : text) {
+    if (c == '=') break;
+    if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
+    const int value = base64Value(c);
+    if (value < 0) return false;
+    buffer = (buffer << 6) | static_cast<std::uint32_t>(value);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>((buffer >> bits) & 0xFF);
+    }
+  }
+  return true;
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string percentDecode(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
+        hexValue(text[i + 2]) >= 0) {
+      out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+Result loadSource(const std::string& source, std::uint64_t limit, std::string& bytes) {
+  const std::string lowered = lowerAscii(source.substr(0, std::min<std::size_t>(source.size(), 16)));
+  if (lowered.rfind("data:", 0) == 0) {
+    const std::size_t comma = source.find(',');
+    if (comma == std::string::npos) {
+      return Result::failure(Status::InvalidArgument, "the picture's data URI has no data");
+    }
+    const std::string meta = lowerAscii(source.substr(5, comma - 5));
+    const std::string_view payload = std::string_view(source).substr(comma + 1);
+    if (meta.size() >= 7 && meta.compare(meta.size() - 7, 7, ";base64") == 0) {
+      if (!decodeBase64(payload, bytes)) {
+        return Result::failure(Status::InvalidArgument, "the picture's data URI is not valid base64");
+      }
+    } else {
+      bytes = percentDecode(payload);
+    }
+    return Result::ok();
+  }
+  std::string path = source;
+  if (lowered.rfind("file://", 0) == 0) {
+    path = percentDecode(source.substr(7));
+    if (path.rfind("localhost/", 0) == 0) path = path.substr(9);
+  } else if (source.find("://") != std::string::npos) {
+    return Result::failure(Status::Unsupported, "remote pictures are not loaded: " + source);
+  }
+  if (path.empty()) return Result::failure(Status::CannotRead, "the picture has no source");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Result::failure(Status::CannotRead, "cannot read the picture " + path);
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size < 0) return Result::failure(Status::CannotRead, "cannot read the picture " + path);
+  if (static_cast<std::uint64_t>(size) > limit) {
+    return Result::failure(Status::CannotRead, "the picture is too big: " + path);
+  }
+  in.seekg(0, std::ios::beg);
+  bytes.resize(static_cast<std::size_t>(size));
+  if (size > 0 && !in.read(bytes.data(), size)) {
+    return Result::failure(Status::CannotRead, "cannot read the picture " + path);
+  }
+  return Result::ok();
+}
+
+}  // namespace
+
+Result Document::createImage(const std::string& source, std::int64_t widthEmu,
+                             std::int64_t heightEmu, Image& out) const {
+  out = Image();
+  if (!state_) return Result::failure(Status::InvalidArgument, "no document is open");
+  std::string bytes;
+  Result loaded = loadSource(source, state_->options.limits.maxEntryBytes, bytes);
+  if (!loaded) return loaded;
+  return createImageFromData(bytes, widthEmu, heightEmu, out);
+}
+
+Result Document::createImageFromData(const std::string& bytes, std::int64_t widthEmu,
+                                     std::int64_t heightEmu, Image& out) const {
+  out = Image();
+  if (!state_) return Result::failure(Status::InvalidArgument, "no document is open");
+  PictureFormat format;
+  if (bytes.empty() || !detectFormat(bytes, format)) {
+    return Result::failure(Status::Unsupported, "the picture is not PNG, JPEG, GIF, BMP or TIFF");
+  }
+  // Sizes the caller leaves out come from the picture itself.
+  if (widthEmu <= 0 && heightEmu <= 0) {
+    widthEmu = format.width > 0 ? format.width * kEmuPerPixel : 914400;
+    heightEmu = format.height > 0 ? format.height * kEmuPerPixel : 914400;
+  } else if (widthEmu <= 0) {
+    widthEmu = format.width > 0 && format.height > 0 ? heightEmu * format.width / format.height : heightEmu;
+  } else if (heightEmu <= 0) {
+    heightEmu = format.width > 0 && format.height > 0 ? widthEmu * format.height / format.width : widthEmu;
+  }
+  constexpr std::int64_t kMaxEmu = 27273042316900;  // the schema's largest extent
+  widthEmu = std::min(widthEmu, kMaxEmu);
+  heightEmu = std::min(heightEmu, kMaxEmu);
+
+  // One media part per distinct picture.
+  const std::size_t hash = std::hash<std::string>()(bytes);
+  std::string mediaPart;
+  auto [first, last] = state_->mediaByHash.equal_range(hash);
+  for (auto it = first; it != last; ++it) {
+    if (state_->package.part(it->second) == bytes) mediaPart = it->second;
+  }
+  if (mediaPart.empty()) {
+    do {
+      mediaPart = "word/media/image" + std::to_string(state_->nextMediaNumber++) + "." + format.extension;
+    } while (state_->package.hasPart(mediaPart));
+    state_->package.setPart(mediaPart, bytes);
+    if (state_->package.contentType(mediaPart).empty()) {
+      state_->package.setDefault(format.extension, format.contentType);
+    }
+    state_->mediaByHash.emplace(hash, mediaPart);
+  }
+  const std::string token = state_->addPending(reltype::kImage, mediaPart, false);
+  const int id = state_->nextDrawingId++;
+  const std::string name = "Picture " + std::to_string(id);
+  const std::string cx = std::to_string(widthEmu);
+  const std::string cy = std::to_string(heightEmu);
+  const std::string text =
+      "<w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\"><wp:extent cx=\"" + cx +
+      "\" cy=\"" + cy + "\"/><wp:effectExtent l=\"0\" t=\"0\" r=\"0\" b=\"0\"/><wp:docPr id=\"" +
+      std::to_string(id) + "\" name=\"" + name +
+      "\"/><wp:cNvGraphicFramePr><a:graphicFrameLocks xmlns:a=\"" + ns::kA +
+      "\" noChangeAspect=\"1\"/></wp:cNvGraphicFramePr><a:graphic xmlns:a=\"" + ns::kA +
+      "\"><a:graphicData uri=\"" + ns::kPic + "\"><pic:pic xmlns:pic=\"" + ns::kPic +
+      "\"><pic:nvPicPr><pic:cNvPr id=\"0\" name=\"" + mediaPart.substr(11) +
+      "\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"" + token +
+      "\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" "
+      "y=\"0\"/><a:ext cx=\"" + cx + "\" cy=\"" + cy +
+      "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic>"
+      "</a:graphicData></a:graphic></wp:inline></w:drawing>";
+  if (!state_->detached.append_buffer(text.data(), text.size())) {
+    return Result::failure(Status::InvalidArgument, "cannot build the picture");
+  }
+  out = DocumentAccess::make<Image>(state_, state_->detached.last_child());
+  return Result::ok();
+}
+
+Result Run::addDrawing(const Image& image) {
+  DocumentState* state = this->state();
+  if (!state) return Result::failure(Status::InvalidArgument, "the run is not available");
+  if (!image.isAlive() || image.documentId() != documentId()) {
+    return Result::failure(Status::InvalidArgument, "the picture belongs to no open document of this run");
+  }
+  pugi::xml_node drawing = image.node();
+  if (drawing.parent() == state->detached) {
+    node_.append_move(drawing);
+    return Result::ok();
+  }
+  // Placed already: the run gets its own copy with its own id.
+  pugi::xml_node copy = node_.append_copy(drawing);
+  pugi::xml_node docPr = copy.first_child().child("wp:docPr");
+  xml::setAttribute(docPr, "id", std::to_string(state->nextDrawingId++));
+  return Result::ok();
+}
+
+namespace {
+
+pugi::xml_node extentOf(pugi::xml_node drawing) {
+  for (pugi::xml_node holder : drawing.children()) {
+    if (pugi::xml_node extent = holder.child("wp:extent")) return extent;
+  }
+  return {};
+}
+
+std::string mediaPartOf(DocumentState& state, pugi::xml_node drawing) {
+  pugi::xpath_node blip = drawing.select_node(".//a:blip");
+  const std::string id = blip.node().attribute("r:embed").value();
+  if (id.empty()) return {};
+  auto pending = state.pending.find(id);
+  if (pending != state.pending.end()) return pending->second.target;
+  const std::string part = state.partOf(drawing);
+  for (const Relationship& relationship : state.package.relationships(part)) {
+    if (relationship.id == id && !relationship.external) {
+      return Package::resolveTarget(part, relationship.target);
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+std::int64_t Image::widthEmu() const {
+  return isAlive() ? xml::intAttribute(extentOf(node_), "cx", 0) : 0;
+}
+std::int64_t Image::heightEmu() const {
+  return isAlive() ? xml::intAttribute(extentOf(node_), "cy", 0) : 0;
+}
+std::string Image::data() const {
+  DocumentState* state = this->state();
+  if (!state) return {};
+  return state->package.part(mediaPartOf(*state, node_));
+}
+std::string Image::contentType() const {
+  DocumentState* state = this->state();
+  if (!state) return {};
+  const std::string part = mediaPartOf(*state, node_);
+  return part.empty() ? std::string() : state->package.contentType(part);
+}
+std::string Image::description() const {
+  if (!isAlive()) return {};
+  for (pugi::xml_node holder : node_.children()) {
+    if (pugi::xml_node docPr = holder.child("wp:docPr")) return docPr.attribute("descr").value();
+  }
+  return {};
+}
+
+}  // namespace inkvane::model

@@ -1,0 +1,528 @@
+#include <algorithm>
+#include <functional>
+
+#include "document.h"
+#include "document_state.h"
+#include "fields.h"
+#include "xml.h"
+
+namespace inkvane::model {
+
+// ---------------------------------------------------------------- text helpers
+
+namespace {
+
+// Elements whose content is not part of the paragraph's shown text: deleted
+// text, the fallback of alternate content (the choice is shown), nested
+// paragraphs of text boxes, properties.
+bool skipsContent(std::string_view name) {
+  return name == "w:del" || name == "mc:Fallback" || name == "w:txbxContent" ||
+         name == "w:pPr" || name == "w:rPr" || name == "w:moveFrom" ||
+         name == "w:footnoteReference" || name == "w:endnoteReference";
+}
+
+}  // namespace
+
+void forEachTextPiece(pugi::xml_node paragraph,
+                      const std::function<void(pugi::xml_node piece, std::string_view text)>& visit) {
+  // Fields nest; text is shown only outside every field's code.
+  std::vector<bool> inCode;
+  auto shown = [&] {
+    return std::none_of(inCode.begin(), inCode.end(), [](bool code) { return code; });
+  };
+  pugi::xml_node current = paragraph.first_child();
+  while (current) {
+    bool descend = false;
+    if (current.type() == pugi::node_element) {
+      const std::string_view name = current.name();
+      if (name == "w:fldChar") {
+        const std::string_view type = current.attribute("w:fldCharType").value();
+        if (type == "begin") {
+          inCode.push_back(true);
+        } else if (type == "separate") {
+          if (!inCode.empty()) inCode.back() = false;
+        } else if (type == "end") {
+          if (!inCode.empty()) inCode.pop_back();
+        }
+      } else if (name == "w:t") {
+        if (shown()) visit(current, current.child_value());
+      } else if (name == "w:tab") {
+        if (shown()) visit(current, "\t");
+      } else if (name == "w:br" || name == "w:cr") {
+        const std::string_view type = current.attribute("w:type").value();
+        if (shown() && type != "page" && type != "column") visit(current, "\n");
+      } else if (name == "w:noBreakHyphen") {
+        if (shown()) visit(current, "-");
+      } else if (!skipsContent(name) && name != "w:p") {
+        descend = true;
+      }
+    }
+    if (descend && current.first_child()) {
+      current = current.first_child();
+      continue;
+    }
+    while (current && current != paragraph && !current.next_sibling()) current = current.parent();
+    if (!current || current == paragraph) break;
+    current = current.next_sibling();
+  }
+}
+
+std::string visibleText(pugi::xml_node node) {
+  std::string out;
+  forEachTextPiece(node, [&](pugi::xml_node, std::string_view text) { out += text; });
+  return out;
+}
+
+void appendRunText(pugi::xml_node run, std::string_view text) {
+  std::size_t start = 0;
+  auto flush = [&](std::size_t end) {
+    if (end <= start) return;
+    pugi::xml_node t = run.append_child("w:t");
+    t.append_attribute("xml:space").set_value("preserve");
+    t.text().set(std::string(text.substr(start, end - start)).c_str());
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' || text[i] == '\t' || text[i] == '\r') {
+      flush(i);
+      if (text[i] == '\n') run.append_child("w:br");
+      if (text[i] == '\t') run.append_child("w:tab");
+      start = i + 1;
+    }
+  }
+  flush(text.size());
+}
+
+// ---------------------------------------------------------------- Run
+
+TextProperties Run::textProperties() const {
+  return DocumentAccess::wrap<TextProperties>(*this, node());
+}
+void Run::setBold(bool on) { textProperties().setBold(on); }
+void Run::setItalic(bool on) { textProperties().setItalic(on); }
+void Run::setUnderline(bool on) { textProperties().setUnderline(on); }
+void Run::setFontSize(int halfPoints) { textProperties().setFontSize(halfPoints); }
+void Run::setColor(int red, int green, int blue) { textProperties().setColor(red, green, blue); }
+void Run::setFontFamily(const std::string& family) { textProperties().setFontFamily(family); }
+
+void Run::addText(const std::string& text) {
+  if (!isAlive()) return;
+  appendRunText(node_, text);
+}
+
+void Run::setText(const std::string& text) {
+  if (!isAlive()) return;
+  pugi::xml_node node = node_.first_child();
+  while (node) {
+    pugi::xml_node next = node.next_sibling();
+    const std::string_view name = node.name();
+    if (name == "w:t" || name == "w:tab" || name == "w:cr" ||
+        (name == "w:br" && std::string_view(node.attribute("w:type").value()) != "page")) {
+      node_.remove_child(node);
+    }
+    node = next;
+  }
+  appendRunText(node_, text);
+}
+
+void Run::addLineBreak() {
+  if (isAlive()) node_.append_child("w:br");
+}
+void Run::addTab() {
+  if (isAlive()) node_.append_child("w:tab");
+}
+void Run::addPageBreak() {
+  if (isAlive()) node_.append_child("w:br").append_attribute("w:type").set_value("page");
+}
+
+std::string Run::text() const {
+  if (!isAlive() || isFieldCode()) return {};
+  return visibleText(node_);
+}
+
+bool Run::isFieldCode() const {
+  if (!isAlive()) return false;
+  return node_.child("w:fldChar") || node_.child("w:instrText");
+}
+
+bool Run::hasPageBreak() const {
+  if (!isAlive()) return false;
+  for (pugi::xml_node br : node_.children("w:br")) {
+    if (std::string_view(br.attribute("w:type").value()) == "page") return true;
+  }
+  return false;
+}
+
+std::vector<Image> Run::images() const {
+  std::vector<Image> out;
+  if (!isAlive()) return out;
+  for (pugi::xml_node drawing : node_.children("w:drawing")) {
+    out.push_back(DocumentAccess::wrap<Image>(*this, drawing));
+  }
+  return out;
+}
+
+Paragraph Run::paragraph() const {
+  if (!isAlive()) return {};
+  for (pugi::xml_node up = node_.parent(); up; up = up.parent()) {
+    if (std::string_view(up.name()) == "w:p") return DocumentAccess::wrap<Paragraph>(*this, up);
+  }
+  return {};
+}
+
+std::string Run::hyperlinkTarget() const {
+  DocumentState* state = this->state();
+  if (!state) return {};
+  for (pugi::xml_node up = node_.parent(); up; up = up.parent()) {
+    const std::string_view name = up.name();
+    if (name == "w:p") break;
+    if (name != "w:hyperlink") continue;
+    Hyperlink link = DocumentAccess::wrap<Hyperlink>(*this, up);
+    if (!link.url().empty()) return link.url();
+    if (!link.anchor().empty()) return "#" + link.anchor();
+  }
+  return {};
+}
+
+Result Run::wrapInMailMergeField() {
+  DocumentState* state = this->state();
+  if (!state) return Result::failure(Status::InvalidArgument, "the run is not available");
+  if (!paragraph()) return Result::failure(Status::InvalidArgument, "the run is not in a paragraph");
+  std::string name = text();
+  while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+  while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.erase(0, 1);
+  if (name.empty()) return Result::failure(Status::InvalidArgument, "a merge field needs a name");
+  wrapRunInField(node_, mergeFieldInstruction(name));
+  setText("\xC2\xAB" + name + "\xC2\xBB");
+  return Result::ok();
+}
+
+// ---------------------------------------------------------------- Hyperlink
+
+std::string Hyperlink::url() const {
+  DocumentState* state = this->state();
+  if (!state) return {};
+  const std::string id = node_.attribute("r:id").value();
+  if (id.empty()) return {};
+  auto pending = state->pending.find(id);
+  if (pending != state->pending.end()) return pending->second.target;
+  for (const Relationship& relationship : state->package.relationships(state->partOf(node_))) {
+    if (relationship.id == id) return relationship.target;
+  }
+  return {};
+}
+
+std::string Hyperlink::anchor() const {
+  return isAlive() ? node_.attribute("w:anchor").value() : std::string();
+}
+
+Result Hyperlink::addElement(const Run& run) {
+  if (!isAlive()) return Result::failure(Status::InvalidArgument, "the hyperlink is not available");
+  if (!run.isAlive() || run.documentId() != documentId()) {
+    return Result::failure(Status::InvalidArgument, "the run belongs to no open document of this hyperlink");
+  }
+  if (!node_.append_move(run.node())) {
+    return Result::failure(Status::InvalidArgument, "the run cannot be placed here");
+  }
+  return Result::ok();
+}
+
+std::vector<Run> Hyperlink::runs() const {
+  std::vector<Run> out;
+  if (!isAlive()) return out;
+  for (pugi::xml_node run : node_.children("w:r")) out.push_back(DocumentAccess::wrap<Run>(*this, run));
+  return out;
+}
+
+std::string Hyperlink::text() const { return isAlive() ? visibleText(node_) : std::string(); }
+
+// ---------------------------------------------------------------- Paragraph
+
+ParagraphProperties Paragraph::paragraphProperties() const {
+  return DocumentAccess::wrap<ParagraphProperties>(*this, node());
+}
+void Paragraph::setJc(const std::string& alignment) { paragraphProperties().setJc(alignment); }
+void Paragraph::setSpacingBefore(int twips) { paragraphProperties().setSpacingBefore(twips); }
+void Paragraph::setSpacingAfter(int twips) { paragraphProperties().setSpacingAfter(twips); }
+void Paragraph::setIndLeft(int twips) { paragraphProperties().setIndLeft(twips); }
+void Paragraph::setIndRight(int twips) { paragraphProperties().setIndRight(twips); }
+
+void Paragraph::setStyle(const Style& style) {
+  if (!style.isAlive() || style.documentId() != documentId()) {
+    setStyleId("");
+    return;
+  }
+  setStyleId(style.styleId());
+}
+
+void Paragraph::setStyleId(const std::string& styleId) {
+  if (!isAlive()) return;
+  if (styleId.empty()) {
+    xml::removeChildren(xml::child(node_, "w:pPr"), "w:pStyle");
+    return;
+  }
+  pugi::xml_node ppr = xml::ensureFirstChild(node_, "w:pPr");
+  pugi::xml_node style = xml::ensureChild(ppr, "w:pStyle", xml::paragraphPropertiesOrder());
+  xml::setAttribute(style, "w:val", styleId);
+}
+
+std::string Paragraph::styleId() const {
+  if (!isAlive()) return {};
+  return xml::childValue(xml::child(node_, "w:pPr"), "w:pStyle");
+}
+
+Style Paragraph::style() const {
+  DocumentState* state = this->state();
+  if (!state) return {};
+  const std::string id = styleId();
+  if (id.empty()) return {};
+  for (pugi::xml_node style : state->stylesRoot().children("w:style")) {
+    if (id == style.attribute("w:styleId").value()) return DocumentAccess::wrap<Style>(*this, style);
+  }
+  return {};
+}
+
+Result Paragraph::setNumbering(const NumberingLevel& level) {
+  if (!isAlive()) return Result::failure(Status::InvalidArgument, "the paragraph is not available");
+  if (!level.isValid()) {
+    xml::removeChildren(xml::child(node_, "w:pPr"), "w:numPr");
+    return Result::ok();
+  }
+  if (level.documentId() != documentId()) {
+    return Result::failure(Status::InvalidArgument, "the numbering belongs to another document");
+  }
+  pugi::xml_node ppr = xml::ensureFirstChild(node_, "w:pPr");
+  pugi::xml_node numPr = xml::ensureChild(ppr, "w:numPr", xml::paragraphPropertiesOrder());
+  numPr.remove_children();
+  numPr.append_child("w:ilvl").append_attribute("w:val").set_value(std::to_string(level.level()).c_str());
+  numPr.append_child("w:numId").append_attribute("w:val").set_value(std::to_string(level.numId()).c_str());
+  return Result::ok();
+}
+
+NumberingLevel Paragraph::numbering() const {
+  if (!isAlive()) return {};
+  pugi::xml_node numPr = xml::child(xml::child(node_, "w:pPr"), "w:numPr");
+  if (!numPr) return {};
+  const int numId = static_cast<int>(xml::intAttribute(numPr.child("w:numId"), "w:val", 0));
+  const int level = static_cast<int>(xml::intAttribute(numPr.child("w:ilvl"), "w:val", 0));
+  if (numId <= 0) return {};
+  return NumberingLevel(documentId(), numId, std::clamp(level, 0, 8));
+}
+
+Result Paragraph::addElement(const Element& element) {
+  if (!isAlive()) return Result::failure(Status::InvalidArgument, "the paragraph is not available");
+  if (!element.isAlive() || element.documentId() != documentId()) {
+    return Result::failure(Status::InvalidArgument, "the element belongs to no open document of this paragraph");
+  }
+  const std::string_view name = element.node().name();
+  if (name != "w:r" && name != "w:hyperlink" && name != "w:fldSimple" && name != "w:ins" &&
+      name != "w:bookmarkStart" && name != "w:bookmarkEnd" && name != "w:sdt") {
+    return Result::failure(Status::InvalidArgument, "only runs can be added to a paragraph");
+  }
+  if (!node_.append_move(element.node())) {
+    return Result::failure(Status::InvalidArgument, "the element cannot be placed here");
+  }
+  return Result::ok();
+}
+
+Run Paragraph::addText(const std::string& text) {
+  if (!isAlive()) return {};
+  pugi::xml_node run = node_.append_child("w:r");
+  appendRunText(run, text);
+  return DocumentAccess::wrap<Run>(*this, run);
+}
+
+Run Paragraph::addLineBreak() {
+  if (!isAlive()) return {};
+  pugi::xml_node run = node_.append_child("w:r");
+  run.append_child("w:br");
+  return DocumentAccess::wrap<Run>(*this, run);
+}
+
+Run Paragraph::addTabStop() {
+  if (!isAlive()) return {};
+  pugi::xml_node run = node_.append_child("w:r");
+  run.append_child("w:tab");
+  return DocumentAccess::wrap<Run>(*this, run);
+}
+
+Hyperlink Paragraph::addHyperlink(const std::string& url, const std::string& text) {
+  DocumentState* state = this->state();
+  if (!state) return {};
+  pugi::xml_node link = node_.append_child("w:hyperlink");
+  if (!url.empty() && url.front() == '#') {
+    link.append_attribute("w:anchor").set_value(url.substr(1).c_str());
+  } else {
+    link.append_attribute("r:id").set_value(state->addPending(reltype::kHyperlink, url, true).c_str());
+  }
+  link.append_attribute("w:history").set_value("1");
+  pugi::xml_node run = link.append_child("w:r");
+  for (pugi::xml_node style : state->stylesRoot().children("w:style")) {
+    if (std::string_view(style.attribute("w:styleId").value()) == "Hyperlink") {
+      run.append_child("w:rPr").append_child("w:rStyle").append_attribute("w:val").set_value("Hyperlink");
+      break;
+    }
+  }
+  appendRunText(run, text);
+  return DocumentAccess::wrap<Hyperlink>(*this, link);
+}
+
+Run Paragraph::addPageNumber() {
+  DocumentState* state = this->state();
+  if (!state) return {};
+  pugi::xml_node result = appendField(node_, " PAGE \\* MERGEFORMAT ", "1");
+  state->trackedFields.push_back({TrackedField::Kind::Page, result, {}});
+  return DocumentAccess::wrap<Run>(*this, result);
+}
+
+Run Paragraph::addPagesCount() {
+  DocumentState* state = this->state();
+  if (!state) return {};
+  pugi::xml_node result = appendField(node_, " NUMPAGES \\* MERGEFORMAT ", "1");
+  state->trackedFields.push_back({TrackedField::Kind::NumPages, result, {}});
+  return DocumentAccess::wrap<Run>(*this, result);
+}
+
+Result Paragraph::addBookmarkCrossRef(const std::string& refType, const std::string& bookmark,
+                                      bool link, bool aboveBelow) {
+  DocumentState* state = this->state();
+  if (!state) return Result::failure(Status::InvalidArgument, "the paragraph is not available");
+  if (state->isDetached(node_)) {
+    return Result::failure(Status::InvalidArgument, "a cross-reference needs a paragraph in the document");
+  }
+  TrackedField::Kind kind;
+  std::string instruction;
+  if (refType == "text") {
+    kind = TrackedField::Kind::RefText;
+    instruction = " REF " + bookmark;
+  } else if (refType == "pageNum") {
+    kind = TrackedField::Kind::PageRef;
+    instruction = " PAGEREF " + bookmark;
+  } else if (refType == "paraNum") {
+    kind = TrackedField::Kind::ParaNum;
+    instruction = " REF " + bookmark + " \\r";
+  } else {
+    return Result::failure(Status::InvalidArgument, "unknown cross-reference type \"" + refType + "\"");
+  }
+  if (!findBookmarkStart(*state, bookmark)) {
+    return Result::failure(Status::NotFound, "no bookmark named \"" + bookmark + "\"");
+  }
+  if (link) instruction += " \\h";
+  if (aboveBelow) instruction += " \\p";
+  instruction += " ";
+  const std::string shown = fieldResult(*state, kind, bookmark, node_);
+  pugi::xml_node result = appendField(node_, instruction, shown);
+  state->trackedFields.push_back({kind, result, bookmark});
+  return Result::ok();
+}
+
+std::string Paragraph::text() const { return isAlive() ? visibleText(node_) : std::string(); }
+
+std::vector<Run> Paragraph::runs() const {
+  std::vector<Run> out;
+  if (!isAlive()) return out;
+  pugi::xml_node current = node_.first_child();
+  while (current) {
+    const std::string_view name = current.name();
+    bool descend = false;
+    if (name == "w:r") {
+      out.push_back(DocumentAccess::wrap<Run>(*this, current));
+    } else if (current.type() == pugi::node_element && !skipsContent(name)) {
+      descend = true;
+    }
+    if (descend && current.first_child()) {
+      current = current.first_child();
+      continue;
+    }
+    while (current && current != node_ && !current.next_sibling()) current = current.parent();
+    if (!current || current == node_) break;
+    current = current.next_sibling();
+  }
+  return out;
+}
+
+std::vector<Element> Paragraph::inlineElements() const {
+  std::vector<Element> out;
+  if (!isAlive()) return out;
+  for (pugi::xml_node node : node_.children()) {
+    if (node.type() != pugi::node_element || std::string_view(node.name()) == "w:pPr") continue;
+    out.push_back(DocumentAccess::wrap<Element>(*this, node));
+  }
+  return out;
+}
+
+std::vector<std::string> Paragraph::bookmarkNames() const {
+  std::vector<std::string> out;
+  if (!isAlive()) return out;
+  for (pugi::xpath_node hit : node_.select_nodes(".//w:bookmarkStart")) {
+    out.push_back(hit.node().attribute("w:name").value());
+  }
+  return out;
+}
+
+void Paragraph::remove() {
+  DocumentState* state = this->state();
+  if (!state || state->isDetached(node_)) return;
+  state->retire(node_);
+}
+
+bool Paragraph::isDetached() const {
+  DocumentState* state = this->state();
+  return !state || state->isDetached(node_);
+}
+
+// ---------------------------------------------------------------- Range
+
+bool Range::isValid() const { return paragraph_.isAlive() && start_ <= end_; }
+
+std::string Range::text() const {
+  if (!isValid()) return {};
+  const std::string all = paragraph_.text();
+  const std::size_t from = byteOffsetOfUtf16(all, static_cast<std::size_t>(start_));
+  const std::size_t to = byteOffsetOfUtf16(all, static_cast<std::size_t>(end_));
+  return all.substr(from, to - from);
+}
+
+Result Range::addBookmark(const std::string& name) {
+  if (!isValid()) return Result::failure(Status::InvalidArgument, "the range is not available");
+  DocumentState* state = DocumentAccess::state(paragraph_);
+  if (name.empty()) return Result::failure(Status::InvalidArgument, "a bookmark needs a name");
+  if (findBookmarkStart(*state, name)) {
+    return Result::failure(Status::InvalidArgument, "a bookmark named \"" + name + "\" exists already");
+  }
+  pugi::xml_node paragraph = paragraph_.node();
+  // The end boundary first: splitting at the start cannot move it.
+  const pugi::xml_node endBefore = splitParagraphAt(paragraph, end_);
+  const pugi::xml_node startBefore = splitParagraphAt(paragraph, start_);
+  const std::string id = std::to_string(state->nextBookmarkId++);
+  pugi::xml_node start = startBefore ? startBefore.parent().insert_child_before("w:bookmarkStart", startBefore)
+                                     : paragraph.append_child("w:bookmarkStart");
+  start.append_attribute("w:id").set_value(id.c_str());
+  start.append_attribute("w:name").set_value(name.c_str());
+  pugi::xml_node end = endBefore ? endBefore.parent().insert_child_before("w:bookmarkEnd", endBefore)
+                                 : paragraph.append_child("w:bookmarkEnd");
+  end.append_attribute("w:id").set_value(id.c_str());
+  return Result::ok();
+}
+
+Range Document::createRange(const Paragraph& paragraph, int start, int end) const {
+  Range range;
+  if (!state_ || !paragraph.isAlive() || paragraph.documentId() != id()) return range;
+  const int length = static_cast<int>(utf16Length(paragraph.text()));
+  start = std::clamp(start, 0, length);
+  end = std::clamp(end, start, length);
+  range.paragraph_ = paragraph;
+  range.start_ = start;
+  range.end_ = end;
+  return range;
+}
+
+std::vector<std::string> Document::bookmarkNames() const {
+  std::vector<std::string> out;
+  if (!state_) return out;
+  for (pugi::xpath_node hit : state_->body().select_nodes(".//w:bookmarkStart")) {
+    out.push_back(hit.node().attribute("w:name").value());
+  }
+  return out;
+}
+
+}  // namespace inkvane::model

@@ -1,0 +1,123 @@
+#include <string_view>
+
+#include "document.h"
+#include "document_state.h"
+#include "fields.h"
+#include "xml.h"
+
+namespace inkvane::model {
+
+namespace {
+
+// A cell, header or footer must end with a paragraph to be readable.
+void ensureEndsWithParagraph(pugi::xml_node container) {
+  pugi::xml_node last = container.last_child();
+  while (last && !(last.type() == pugi::node_element && isBlockName(last.name()))) {
+    last = last.previous_sibling();
+  }
+  if (!last || std::string_view(last.name()) == "w:tbl") container.append_child("w:p");
+}
+
+void ensureNamespace(pugi::xml_node root, const char* prefix, const char* uri) {
+  const std::string name = std::string("xmlns:") + prefix;
+  if (!root.attribute(name.c_str())) root.append_attribute(name.c_str()).set_value(uri);
+}
+
+void emitBlocks(pugi::xml_node container, std::string& out) {
+  for (pugi::xml_node node = container.first_child(); node; node = node.next_sibling()) {
+    const std::string_view name = node.name();
+    if (name == "w:p") {
+      out += visibleText(node);
+      out += '\n';
+    } else if (name == "w:tbl") {
+      for (pugi::xml_node row : node.children("w:tr")) {
+        for (pugi::xml_node cell : row.children("w:tc")) emitBlocks(cell, out);
+      }
+    } else if (name == "w:sdt") {
+      emitBlocks(node.child("w:sdtContent"), out);
+    } else if (name == "w:customXml") {
+      emitBlocks(node, out);
+    }
+  }
+}
+
+}  // namespace
+
+bool DocumentState::refreshFields() {
+  bool anyField = false;
+  for (TrackedField& field : trackedFields) {
+    if (isDetached(field.resultRun)) continue;
+    anyField = true;
+    const std::string shown = fieldResult(*this, field.kind, field.bookmark, field.resultRun);
+    // The result run keeps its formatting; only its text changes.
+    pugi::xml_node node = field.resultRun.first_child();
+    while (node) {
+      pugi::xml_node next = node.next_sibling();
+      const std::string_view name = node.name();
+      if (name == "w:t" || name == "w:tab" || name == "w:br") field.resultRun.remove_child(node);
+      node = next;
+    }
+    appendRunText(field.resultRun, shown);
+  }
+  return anyField;
+}
+
+Result DocumentState::prepareSave() {
+  if (refreshFields()) {
+    pugi::xml_node settings = settingsRoot(true);
+    pugi::xml_node update = xml::ensureChild(settings, "w:updateFields", xml::settingsOrder());
+    xml::setAttribute(update, "w:val", "true");
+  }
+
+  for (const auto& [name, root] : parts) {
+    if (!root) continue;
+    const std::string_view rootName = root.name();
+    const bool story = rootName == "w:document" || rootName == "w:hdr" || rootName == "w:ftr" ||
+                       rootName == "w:footnotes" || rootName == "w:endnotes";
+    if (story) {
+      ensureNamespace(root, "w", ns::kW);
+      ensureNamespace(root, "r", ns::kR);
+      ensureNamespace(root, "wp", ns::kWp);
+      if (rootName == "w:hdr" || rootName == "w:ftr") ensureEndsWithParagraph(root);
+      for (pugi::xml_node node = root; node;) {
+        if (node.type() == pugi::node_element) {
+          if (std::string_view(node.name()) == "w:tc") ensureEndsWithParagraph(node);
+          if (!pending.empty()) {
+            for (pugi::xml_attribute attribute : node.attributes()) {
+              const std::string_view key = attribute.name();
+              if (key != "r:embed" && key != "r:id" && key != "r:link") continue;
+              auto found = pending.find(attribute.value());
+              if (found == pending.end()) continue;
+              const PendingRelationship& relationship = found->second;
+              attribute.set_value(relationshipIdFor(name, relationship.type, relationship.target,
+                                                    relationship.external)
+                                      .c_str());
+            }
+          }
+        }
+        // Next node in document order.
+        if (node.first_child()) {
+          node = node.first_child();
+          continue;
+        }
+        while (node && node != root && !node.next_sibling()) node = node.parent();
+        if (!node || node == root) break;
+        node = node.next_sibling();
+      }
+    }
+  }
+  for (const auto& [name, root] : parts) {
+    if (root) package.setPart(name, xml::serialize(root));
+  }
+  return Result::ok();
+}
+
+std::string Document::plainText() const {
+  std::string out;
+  if (!state_) return out;
+  state_->refreshFields();
+  emitBlocks(state_->body(), out);
+  return out;
+}
+
+}  // namespace inkvane::model

@@ -1,0 +1,275 @@
+#include <algorithm>
+
+#include "document.h"
+#include "document_state.h"
+#include "xml.h"
+
+namespace inkvane::model {
+
+namespace {
+
+// The width available to a table: the final section's page less margins.
+int textWidth(DocumentState& state) {
+  pugi::xml_node section = state.body().child("w:sectPr");
+  const long long page = xml::intAttribute(section.child("w:pgSz"), "w:w", 11906);
+  const long long left = xml::intAttribute(section.child("w:pgMar"), "w:left", 1440);
+  const long long right = xml::intAttribute(section.child("w:pgMar"), "w:right", 1440);
+  const long long width = page - left - right;
+  return width > 0 ? static_cast<int>(width) : 9026;
+}
+
+pugi::xml_node addCellTo(pugi::xml_node row, int width) {
+  pugi::xml_node cell = row.append_child("w:tc");
+  pugi::xml_node tcW = cell.append_child("w:tcPr").append_child("w:tcW");
+  tcW.append_attribute("w:w").set_value(std::to_string(width).c_str());
+  tcW.append_attribute("w:type").set_value("dxa");
+  cell.append_child("w:p");
+  return cell;
+}
+
+void setBorder(pugi::xml_node borders, const char* side) {
+  pugi::xml_node border = borders.append_child(side);
+  border.append_attribute("w:val").set_value("single");
+  border.append_attribute("w:sz").set_value("4");
+  border.append_attribute("w:space").set_value("0");
+  border.append_attribute("w:color").set_value("auto");
+}
+
+}  // namespace
+
+Table Document::createTable(int columns, int rows) const {
+  if (!state_) return {};
+  columns = std::max(columns, 0);
+  rows = std::max(rows, 0);
+  if (static_cast<long long>(columns) * rows > kMaxTableCells || columns > kMaxTableCells ||
+      rows > kMaxTableCells) {
+    return {};
+  }
+  pugi::xml_node table = state_->newDetached("w:tbl");
+  pugi::xml_node properties = table.append_child("w:tblPr");
+  bool styled = false;
+  for (pugi::xml_node style : state_->stylesRoot().children("w:style")) {
+    if (std::string_view(style.attribute("w:styleId").value()) == "TableGrid") {
+      properties.append_child("w:tblStyle").append_attribute("w:val").set_value("TableGrid");
+      styled = true;
+      break;
+    }
+  }
+  pugi::xml_node width = properties.append_child("w:tblW");
+  width.append_attribute("w:w").set_value("0");
+  width.append_attribute("w:type").set_value("auto");
+  if (!styled) {
+    pugi::xml_node borders = properties.append_child("w:tblBorders");
+    for (const char* side : {"w:top", "w:left", "w:bottom", "w:right", "w:insideH", "w:insideV"}) {
+      setBorder(borders, side);
+    }
+  }
+  pugi::xml_node look = properties.append_child("w:tblLook");
+  look.append_attribute("w:val").set_value("04A0");
+  look.append_attribute("w:firstRow").set_value("1");
+  look.append_attribute("w:lastRow").set_value("0");
+  look.append_attribute("w:firstColumn").set_value("1");
+  look.append_attribute("w:lastColumn").set_value("0");
+  look.append_attribute("w:noHBand").set_value("0");
+  look.append_attribute("w:noVBand").set_value("1");
+  const int columnWidth = columns > 0 ? textWidth(*state_) / columns : 0;
+  pugi::xml_node grid = table.append_child("w:tblGrid");
+  for (int column = 0; column < columns; ++column) {
+    grid.append_child("w:gridCol").append_attribute("w:w").set_value(std::to_string(columnWidth).c_str());
+  }
+  for (int row = 0; row < rows; ++row) {
+    pugi::xml_node tr = table.append_child("w:tr");
+    for (int column = 0; column < columns; ++column) addCellTo(tr, columnWidth);
+  }
+  return DocumentAccess::make<Table>(state_, table);
+}
+
+// ---------------------------------------------------------------- Table
+
+int Table::rowCount() const {
+  if (!isAlive()) return 0;
+  int count = 0;
+  for (pugi::xml_node row : node_.children("w:tr")) {
+    (void)row;
+    ++count;
+  }
+  return count;
+}
+
+TableRow Table::row(int index) const {
+  if (!isAlive() || index < 0) return {};
+  int position = 0;
+  for (pugi::xml_node row : node_.children("w:tr")) {
+    if (position++ == index) return DocumentAccess::wrap<TableRow>(*this, row);
+  }
+  return {};
+}
+
+std::vector<TableRow> Table::rows() const {
+  std::vector<TableRow> out;
+  if (!isAlive()) return out;
+  for (pugi::xml_node row : node_.children("w:tr")) out.push_back(DocumentAccess::wrap<TableRow>(*this, row));
+  return out;
+}
+
+int Table::columnCount() const {
+  if (!isAlive()) return 0;
+  int count = 0;
+  for (pugi::xml_node column : node_.child("w:tblGrid").children("w:gridCol")) {
+    (void)column;
+    ++count;
+  }
+  return count;
+}
+
+TableRow Table::addRow(int cells) {
+  DocumentState* state = this->state();
+  if (!state) return {};
+  cells = std::clamp(cells, 0, static_cast<int>(kMaxTableCells));
+  pugi::xml_node grid = node_.child("w:tblGrid");
+  if (!grid) {
+    pugi::xml_node properties = node_.child("w:tblPr");
+    grid = properties ? node_.insert_child_after("w:tblGrid", properties) : node_.prepend_child("w:tblGrid");
+  }
+  int columns = columnCount();
+  const int width = textWidth(*state) / std::max(1, std::max(columns, cells));
+  for (; columns < cells; ++columns) {
+    grid.append_child("w:gridCol").append_attribute("w:w").set_value(std::to_string(width).c_str());
+  }
+  pugi::xml_node row = node_.append_child("w:tr");
+  for (int cell = 0; cell < cells; ++cell) addCellTo(row, width);
+  return DocumentAccess::wrap<TableRow>(*this, row);
+}
+
+void Table::setWidth(const std::string& type, int value) {
+  if (!isAlive()) return;
+  pugi::xml_node properties = xml::ensureFirstChild(node_, "w:tblPr");
+  pugi::xml_node width = xml::ensureChild(properties, "w:tblW", xml::tablePropertiesOrder());
+  std::string xmlType = "auto";
+  long long xmlValue = 0;
+  if (type == "twips" || type == "dxa") {
+    xmlType = "dxa";
+    xmlValue = std::max(0, value);
+  } else if (type == "percent" || type == "pct") {
+    xmlType = "pct";
+    xmlValue = static_cast<long long>(std::clamp(value, 0, 100)) * 50;  // fiftieths of a percent
+  } else if (type == "nil") {
+    xmlType = "nil";
+  }
+  xml::setAttribute(width, "w:w", std::to_string(xmlValue));
+  xml::setAttribute(width, "w:type", xmlType);
+}
+
+void Table::setStyle(const Style& style) {
+  if (!isAlive()) return;
+  pugi::xml_node properties = xml::ensureFirstChild(node_, "w:tblPr");
+  if (!style.isAlive() || style.documentId() != documentId()) {
+    xml::removeChildren(properties, "w:tblStyle");
+    return;
+  }
+  pugi::xml_node node = xml::ensureChild(properties, "w:tblStyle", xml::tablePropertiesOrder());
+  xml::setAttribute(node, "w:val", style.styleId());
+}
+
+std::string Table::styleId() const {
+  if (!isAlive()) return {};
+  return xml::childValue(node_.child("w:tblPr"), "w:tblStyle");
+}
+
+// ---------------------------------------------------------------- TableRow
+
+int TableRow::cellCount() const {
+  if (!isAlive()) return 0;
+  int count = 0;
+  for (pugi::xml_node cell : node_.children("w:tc")) {
+    (void)cell;
+    ++count;
+  }
+  return count;
+}
+
+TableCell TableRow::cell(int index) const {
+  if (!isAlive() || index < 0) return {};
+  int position = 0;
+  for (pugi::xml_node cell : node_.children("w:tc")) {
+    if (position++ == index) return DocumentAccess::wrap<TableCell>(*this, cell);
+  }
+  return {};
+}
+
+std::vector<TableCell> TableRow::cells() const {
+  std::vector<TableCell> out;
+  if (!isAlive()) return out;
+  for (pugi::xml_node cell : node_.children("w:tc")) out.push_back(DocumentAccess::wrap<TableCell>(*this, cell));
+  return out;
+}
+
+TableCell TableRow::addCell() {
+  DocumentState* state = this->state();
+  if (!state) return {};
+  pugi::xml_node table = node_.parent();
+  int columns = 0;
+  for (pugi::xml_node column : table.child("w:tblGrid").children("w:gridCol")) {
+    (void)column;
+    ++columns;
+  }
+  const int cells = cellCount() + 1;
+  const int width = textWidth(*state) / std::max(1, std::max(columns, cells));
+  if (cells > columns && table.child("w:tblGrid")) {
+    table.child("w:tblGrid").append_child("w:gridCol").append_attribute("w:w").set_value(
+        std::to_string(width).c_str());
+  }
+  return DocumentAccess::wrap<TableCell>(*this, addCellTo(node_, width));
+}
+
+bool TableRow::isHeader() const {
+  if (!isAlive()) return false;
+  return xml::toggleValue(node_.child("w:trPr"), "w:tblHeader") == 1;
+}
+
+// ---------------------------------------------------------------- TableCell
+
+void TableCell::setBackgroundColor(int red, int green, int blue) {
+  if (!isAlive()) return;
+  pugi::xml_node properties = xml::ensureFirstChild(node_, "w:tcPr");
+  pugi::xml_node shading = xml::ensureChild(properties, "w:shd", xml::cellPropertiesOrder());
+  xml::setAttribute(shading, "w:val", "clear");
+  xml::setAttribute(shading, "w:color", "auto");
+  xml::setAttribute(shading, "w:fill", hexColor(red, green, blue));
+}
+
+std::string TableCell::backgroundColor() const {
+  if (!isAlive()) return {};
+  std::string fill = node_.child("w:tcPr").child("w:shd").attribute("w:fill").value();
+  if (fill == "auto") return {};
+  for (char& c : fill) {
+    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return fill;
+}
+
+Content TableCell::content() const { return DocumentAccess::wrap<Content>(*this, node()); }
+
+int TableCell::gridSpan() const {
+  if (!isAlive()) return 1;
+  return static_cast<int>(std::max<long long>(
+      1, xml::intAttribute(node_.child("w:tcPr").child("w:gridSpan"), "w:val", 1)));
+}
+
+std::string TableCell::verticalMerge() const {
+  if (!isAlive()) return {};
+  pugi::xml_node merge = node_.child("w:tcPr").child("w:vMerge");
+  if (!merge) return {};
+  const std::string value = merge.attribute("w:val").value();
+  return value == "restart" ? "restart" : "continue";
+}
+
+void TableCell::setWidth(int twips) {
+  if (!isAlive()) return;
+  pugi::xml_node properties = xml::ensureFirstChild(node_, "w:tcPr");
+  pugi::xml_node width = xml::ensureChild(properties, "w:tcW", xml::cellPropertiesOrder());
+  xml::setAttribute(width, "w:w", std::to_string(std::max(0, twips)));
+  xml::setAttribute(width, "w:type", "dxa");
+}
+
+}  // namespace inkvane::model

@@ -1,0 +1,246 @@
+#include "xml.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace inkvane::model::xml {
+
+namespace {
+
+int positionIn(const ChildOrder& order, std::string_view name) {
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (order[i] == name) return static_cast<int>(i);
+  }
+  return static_cast<int>(order.size());
+}
+
+struct StringWriter : pugi::xml_writer {
+  std::string* out;
+  void write(const void* data, std::size_t size) override {
+    out->append(static_cast<const char*>(data), size);
+  }
+};
+
+}  // namespace
+
+const ChildOrder& runPropertiesOrder() {
+  static const ChildOrder order = {
+      "w:rStyle", "w:rFonts", "w:b", "w:bCs", "w:i", "w:iCs", "w:caps", "w:smallCaps",
+      "w:strike", "w:dstrike", "w:outline", "w:shadow", "w:emboss", "w:imprint",
+      "w:noProof", "w:snapToGrid", "w:vanish", "w:webHidden", "w:color", "w:spacing",
+      "w:w", "w:kern", "w:position", "w:sz", "w:szCs", "w:highlight", "w:u", "w:effect",
+      "w:bdr", "w:shd", "w:fitText", "w:vertAlign", "w:rtl", "w:cs", "w:em", "w:lang",
+      "w:eastAsianLayout", "w:specVanish", "w:oMath", "w:rPrChange"};
+  return order;
+}
+
+const ChildOrder& paragraphPropertiesOrder() {
+  static const ChildOrder order = {
+      "w:pStyle", "w:keepNext", "w:keepLines", "w:pageBreakBefore", "w:framePr",
+      "w:widowControl", "w:numPr", "w:suppressLineNumbers", "w:pBdr", "w:shd", "w:tabs",
+      "w:suppressAutoHyphens", "w:kinsoku", "w:wordWrap", "w:overflowPunct",
+      "w:topLinePunct", "w:autoSpaceDE", "w:autoSpaceDN", "w:bidi", "w:adjustRightInd",
+      "w:snapToGrid", "w:spacing", "w:ind", "w:contextualSpacing", "w:mirrorIndents",
+      "w:suppressOverlap", "w:jc", "w:textDirection", "w:textAlignment",
+      "w:textboxTightWrap", "w:outlineLvl", "w:divId", "w:cnfStyle", "w:rPr", "w:sectPr",
+      "w:pPrChange"};
+  return order;
+}
+
+const ChildOrder& styleOrder() {
+  static const ChildOrder order = {
+      "w:name", "w:aliases", "w:basedOn", "w:next", "w:link", "w:autoRedefine",
+      "w:hidden", "w:uiPriority", "w:semiHidden", "w:unhideWhenUsed", "w:qFormat",
+      "w:locked", "w:personal", "w:personalCompose", "w:personalReply", "w:rsid",
+      "w:pPr", "w:rPr", "w:tblPr", "w:trPr", "w:tcPr", "w:tblStylePr"};
+  return order;
+}
+
+const ChildOrder& tablePropertiesOrder() {
+  static const ChildOrder order = {
+      "w:tblStyle", "w:tblpPr", "w:tblOverlap", "w:bidiVisual", "w:tblStyleRowBandSize",
+      "w:tblStyleColBandSize", "w:tblW", "w:jc", "w:tblCellSpacing", "w:tblInd",
+      "w:tblBorders", "w:shd", "w:tblLayout", "w:tblCellMar", "w:tblLook",
+      "w:tblCaption", "w:tblDescription", "w:tblPrChange"};
+  return order;
+}
+
+const ChildOrder& cellPropertiesOrder() {
+  static const ChildOrder order = {
+      "w:cnfStyle", "w:tcW", "w:gridSpan", "w:hMerge", "w:vMerge", "w:tcBorders",
+      "w:shd", "w:noWrap", "w:tcMar", "w:textDirection", "w:tcFitText", "w:vAlign",
+      "w:hideMark", "w:headers", "w:cellIns", "w:cellDel", "w:cellMerge", "w:tcPrChange"};
+  return order;
+}
+
+const ChildOrder& sectionPropertiesOrder() {
+  static const ChildOrder order = {
+      "w:headerReference", "w:footerReference", "w:footnotePr", "w:endnotePr", "w:type",
+      "w:pgSz", "w:pgMar", "w:paperSrc", "w:pgBorders", "w:lnNumType", "w:pgNumType",
+      "w:cols", "w:formProt", "w:vAlign", "w:noEndnote", "w:titlePg", "w:textDirection",
+      "w:bidi", "w:rtlGutter", "w:docGrid", "w:printerSettings", "w:sectPrChange"};
+  return order;
+}
+
+const ChildOrder& settingsOrder() {
+  static const ChildOrder order = {
+      "w:writeProtection", "w:view", "w:zoom", "w:removePersonalInformation",
+      "w:removeDateAndTime", "w:doNotDisplayPageBoundaries", "w:displayBackgroundShape",
+      "w:printPostScriptOverText", "w:printFractionalCharacterWidth", "w:printFormsData",
+      "w:embedTrueTypeFonts", "w:embedSystemFonts", "w:saveSubsetFonts",
+      "w:saveFormsData", "w:mirrorMargins", "w:alignBordersAndEdges",
+      "w:bordersDoNotSurroundHeader", "w:bordersDoNotSurroundFooter", "w:gutterAtTop",
+      "w:hideSpellingErrors", "w:hideGrammaticalErrors", "w:activeWritingStyle",
+      "w:proofState", "w:formsDesign", "w:attachedTemplate", "w:linkStyles",
+      "w:stylePaneFormatFilter", "w:stylePaneSortMethod", "w:documentType",
+      "w:mailMerge", "w:revisionView", "w:trackRevisions", "w:doNotTrackMoves",
+      "w:doNotTrackFormatting", "w:documentProtection", "w:autoFormatOverride",
+      "w:styleLockTheme", "w:styleLockQFSet", "w:defaultTabStop", "w:autoHyphenation",
+      "w:consecutiveHyphenLimit", "w:hyphenationZone", "w:doNotHyphenateCaps",
+      "w:showEnvelope", "w:summaryLength", "w:clickAndTypeStyle", "w:defaultTableStyle",
+      "w:evenAndOddHeaders", "w:bookFoldRevPrinting", "w:bookFoldPrinting",
+      "w:bookFoldPrintingSheets", "w:drawingGridHorizontalSpacing",
+      "w:drawingGridVerticalSpacing", "w:displayHorizontalDrawingGridEvery",
+      "w:displayVerticalDrawingGridEvery", "w:doNotUseMarginsForDrawingGridOrigin",
+      "w:drawingGridHorizontalOrigin", "w:drawingGridVerticalOrigin",
+      "w:doNotShadeFormData", "w:noPunctuationKerning", "w:characterSpacingControl",
+      "w:printTwoOnOne", "w:strictFirstAndLastChars", "w:noLineBreaksAfter",
+      "w:noLineBreaksBefore", "w:savePreviewPicture", "w:doNotValidateAgainstSchema",
+      "w:saveInvalidXml", "w:ignoreMixedContent", "w:alwaysShowPlaceholderText",
+      "w:doNotDemarcateInvalidXml", "w:saveXmlDataOnly", "w:useXSLTWhenSaving",
+      "w:saveThroughXslt", "w:showXMLTags", "w:alwaysMergeEmptyNamespace",
+      "w:updateFields", "w:hdrShapeDefaults", "w:footnotePr", "w:endnotePr", "w:compat",
+      "w:docVars", "w:rsids", "m:mathPr", "w:attachedSchema", "w:themeFontLang",
+      "w:clrSchemeMapping", "w:doNotIncludeSubdocsInStats",
+      "w:doNotAutoCompressPictures", "w:forceUpgrade", "w:captions",
+      "w:readModeInkLockDown", "w:smartTagType", "sl:schemaLibrary",
+      "w:shapeDefaults", "w:doNotEmbedSmartTags", "w:decimalSymbol", "w:listSeparator"};
+  return order;
+}
+
+const ChildOrder& levelOrder() {
+  static const ChildOrder order = {
+      "w:start", "w:numFmt", "w:lvlRestart", "w:pStyle", "w:isLgl", "w:suff",
+      "w:lvlText", "w:lvlPicBulletId", "w:legacy", "w:lvlJc", "w:pPr", "w:rPr"};
+  return order;
+}
+
+pugi::xml_node child(pugi::xml_node parent, std::string_view name) {
+  for (pugi::xml_node node = parent.first_child(); node; node = node.next_sibling()) {
+    if (node.type() == pugi::node_element && name == node.name()) return node;
+  }
+  return {};
+}
+
+pugi::xml_node insertChild(pugi::xml_node parent, std::string_view name,
+                           const ChildOrder& order) {
+  if (!parent) return {};
+  const int position = positionIn(order, name);
+  // The new child goes before the first child that the schema puts later.
+  for (pugi::xml_node node = parent.first_child(); node; node = node.next_sibling()) {
+    if (node.type() != pugi::node_element) continue;
+    if (positionIn(order, node.name()) > position) {
+      return parent.insert_child_before(std::string(name).c_str(), node);
+    }
+  }
+  return parent.append_child(std::string(name).c_str());
+}
+
+pugi::xml_node ensureChild(pugi::xml_node parent, std::string_view name,
+                           const ChildOrder& order) {
+  pugi::xml_node existing = child(parent, name);
+  if (existing) return existing;
+  return insertChild(parent, name, order);
+}
+
+pugi::xml_node ensureFirstChild(pugi::xml_node parent, std::string_view name) {
+  if (!parent) return {};
+  pugi::xml_node existing = child(parent, name);
+  if (existing) return existing;
+  return parent.prepend_child(std::string(name).c_str());
+}
+
+void removeChildren(pugi::xml_node parent, std::string_view name) {
+  pugi::xml_node node = parent.first_child();
+  while (node) {
+    pugi::xml_node next = node.next_sibling();
+    if (node.type() == pugi::node_element && name == node.name()) parent.remove_child(node);
+    node = next;
+  }
+}
+
+std::string childValue(pugi::xml_node parent, std::string_view name) {
+  pugi::xml_node node = child(parent, name);
+  if (!node) return {};
+  return node.attribute("w:val").value();
+}
+
+bool isTrue(std::string_view value) {
+  return !(value == "0" || value == "false" || value == "off");
+}
+
+int toggleValue(pugi::xml_node parent, std::string_view name) {
+  pugi::xml_node node = child(parent, name);
+  if (!node) return -1;
+  pugi::xml_attribute value = node.attribute("w:val");
+  if (!value) return 1;
+  return isTrue(value.value()) ? 1 : 0;
+}
+
+pugi::xml_attribute attribute(pugi::xml_node node, std::string_view name) {
+  return node.attribute(std::string(name).c_str());
+}
+
+void setAttribute(pugi::xml_node node, std::string_view name, std::string_view value) {
+  if (!node) return;
+  const std::string key(name);
+  pugi::xml_attribute existing = node.attribute(key.c_str());
+  if (!existing) existing = node.append_attribute(key.c_str());
+  existing.set_value(std::string(value).c_str());
+}
+
+long long intAttribute(pugi::xml_node node, std::string_view name, long long fallback) {
+  pugi::xml_attribute value = attribute(node, name);
+  if (!value) return fallback;
+  const char* text = value.value();
+  char* end = nullptr;
+  const long long parsed = std::strtoll(text, &end, 10);
+  if (end == text) return fallback;
+  return parsed;
+}
+
+int depthOf(pugi::xml_node node, int limit) {
+  if (!node) return 0;
+  int depth = 1;
+  int deepest = 1;
+  pugi::xml_node current = node;
+  while (true) {
+    pugi::xml_node first = current.first_child();
+    if (first) {
+      current = first;
+      ++depth;
+      if (depth > deepest) {
+        deepest = depth;
+        if (deepest > limit) return deepest;
+      }
+      continue;
+    }
+    while (current != node && !current.next_sibling()) {
+      current = current.parent();
+      --depth;
+    }
+    if (current == node) break;
+    current = current.next_sibling();
+  }
+  return deepest;
+}
+
+std::string serialize(pugi::xml_node root) {
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
+  StringWriter writer;
+  writer.out = &out;
+  root.print(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+  return out;
+}
+
+}  // namespace inkvane::model::xml
