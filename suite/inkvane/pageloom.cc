@@ -8,6 +8,7 @@
 #include "api_bindings.h"
 #include "inkvane.h"
 #include "script_binding.h"
+#include "unicode.h"
 
 #if defined(INKVANE_HAVE_FORMATS)
 #include "formats.h"
@@ -136,7 +137,8 @@ Outcome Pageloom::callNativeOpen(const std::string& type, long long size,
         }
         duk_push_lstring(context, type.data(), type.size());
         duk_push_number(context, static_cast<double>(size));
-        duk_push_lstring(context, path.data(), path.size());
+        std::string scriptPath = scriptStringFromUtf8(path);
+        duk_push_lstring(context, scriptPath.data(), scriptPath.size());
         duk_call(context, 3);
       },
       error);

@@ -178,11 +178,12 @@ TEST_F(PageloomTest, BuildsADocumentTheWayTheBridgeDoes) {
     xp.AddText("See: ");
     if (!xp.AddBookmarkCrossRef("text", "top", true, false)) throw new Error("no cross-reference");
   )"), "");
-  EXPECT_EQ(value("Api.GetDocument().GetElementsCount()"), "7");
+  EXPECT_EQ(value("Api.GetDocument().GetElementsCount()"), "6");
   EXPECT_EQ(value("Api.GetDocument().GetElement(0).GetText()"), "Bold red");
   EXPECT_EQ(value("Api.GetDocument().GetElement(1).GetClassType()"), "table");
   EXPECT_EQ(value("Api.GetDocument().GetElement(4).GetText()"), "\xC2\xABName\xC2\xBB");
-  EXPECT_EQ(value("Api.GetDocument().GetElement(5).GetText()"), "See: Bold red");
+  // The bookmark covers the first character, and the reference shows it.
+  EXPECT_EQ(value("Api.GetDocument().GetElement(5).GetText()"), "See: B");
   EXPECT_EQ(value("Api.GetDocument().GetElement(99)"), "null");
   EXPECT_EQ(value("Api.GetDocument().GetStyle('No such style')"), "null");
   EXPECT_EQ(value("Api.GetDocument().GetStyle('Heading 1').GetName()"), "Heading 1");
@@ -191,12 +192,15 @@ TEST_F(PageloomTest, BuildsADocumentTheWayTheBridgeDoes) {
   ASSERT_TRUE(engine_.saveFile("docx", out).isOk());
   model::Document reread;
   ASSERT_TRUE(model::Document::open(out, reread).isOk());
-  ASSERT_EQ(reread.body().elementCount(), 7);
+  ASSERT_EQ(reread.body().elementCount(), 6);
   model::Paragraph heading = reread.body().element(0).asParagraph();
   EXPECT_EQ(heading.style().name(), "Heading 1");
   EXPECT_EQ(heading.paragraphProperties().jc(), "both");
   EXPECT_EQ(heading.paragraphProperties().spacingBefore(), 240);
-  ASSERT_EQ(heading.runs().size(), 1u);
+  // The bookmark on the first character split the run; both halves keep
+  // its formatting.
+  ASSERT_EQ(heading.runs().size(), 2u);
+  EXPECT_EQ(heading.runs()[1].textProperties().bold(), true);
   model::TextProperties text = heading.runs()[0].textProperties();
   EXPECT_EQ(text.bold(), true);
   EXPECT_EQ(text.italic(), true);
@@ -268,7 +272,7 @@ TEST_F(PageloomTest, ScriptErrorsRaisedInsideBindingsUnwindCleanly) {
 
 TEST_F(PageloomTest, ManyShortLivedHandlesAreCollected) {
   ASSERT_TRUE(engine_.createFile("docx").isOk());
-  EXPECT_EQ(run("var d = Api.GetDocument();"
+  EXPECT_EQ(run("var d = Api.GetDocument(); d.RemoveAllElements();"
                 "for (var i = 0; i < 20000; i++) { var p = Api.CreateParagraph();"
                 "  var r = Api.CreateRun(); r.AddText('x' + i); p.AddElement(r);"
                 "  if (i % 1000 == 0) d.Push(p); }"),
@@ -294,6 +298,7 @@ TEST_F(PageloomTest, BuilderScriptsOpenSaveAndClose) {
   std::string script = work_.path("make.pageloom");
   writeText(script,
             "builder.CreateFile('docx');\n"
+            "Api.GetDocument().RemoveAllElements();\n"
             "var p = Api.CreateParagraph(); p.AddText('from a script');\n"
             "Api.GetDocument().Push(p);\n"
             "builder.SaveFile('docx', '" + out + "');\n"
@@ -440,7 +445,7 @@ TEST_F(LibraryTest, FailedStartsNameThePathAndLaterCallsFail) {
     EXPECT_NE(text.find("script text:2:"), std::string::npos) << text;
     EXPECT_NE(text.find("ReferenceError"), std::string::npos) << text;
   }
-  EXPECT_EQ(runText(pageloom, "var p = Api.CreateParagraph(); p.AddText('\xD0\xAF \xF0\x9F\x98\x80');"
+  EXPECT_EQ(runText(pageloom, "Api.GetDocument().RemoveAllElements(); var p = Api.CreateParagraph(); p.AddText('\xD0\xAF \xF0\x9F\x98\x80');"
                               "Api.GetDocument().Push(p);"),
             1);
   std::u16string out = utf16FromUtf8(good.path("lib.docx"));

@@ -218,7 +218,8 @@ void Call::returnNull() {
 }
 
 void Call::returnString(const std::string& text) {
-  duk_push_lstring(context_, text.data(), text.size());
+  std::string scriptText = scriptStringFromUtf8(text);
+  duk_push_lstring(context_, scriptText.data(), scriptText.size());
   hasResult_ = true;
 }
 

@@ -135,6 +135,28 @@ std::string utf8FromScriptString(std::string_view text) {
   return out;
 }
 
+std::string scriptStringFromUtf8(std::string_view text) {
+  bool plain = true;
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0xF0) plain = false;
+  }
+  if (plain) return std::string(text);
+  std::string out;
+  out.reserve(text.size() + 8);
+  size_t i = 0;
+  while (i < text.size()) {
+    char32_t code = decodeUtf8(text, i, true);
+    if (code >= 0x10000) {
+      code -= 0x10000;
+      appendUtf8(out, 0xD800 + (code >> 10));
+      appendUtf8(out, 0xDC00 + (code & 0x3FF));
+    } else {
+      appendUtf8(out, code);
+    }
+  }
+  return out;
+}
+
 bool isWellFormedUtf8(std::string_view text) {
   size_t i = 0;
   while (i < text.size()) {

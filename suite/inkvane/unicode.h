@@ -19,6 +19,11 @@ std::u16string utf16FromUtf8(std::string_view text);
 // bytes become U+FFFD. Well-formed UTF-8 is returned unchanged.
 std::string utf8FromScriptString(std::string_view text);
 
+// The inverse, for strings handed to Duktape: characters outside the BMP
+// become surrogate pairs (two 3-byte sequences), as script string literals
+// hold them, so that lengths, indexes and comparisons agree.
+std::string scriptStringFromUtf8(std::string_view text);
+
 // True when the bytes are well-formed UTF-8 (surrogates excluded).
 bool isWellFormedUtf8(std::string_view text);
 

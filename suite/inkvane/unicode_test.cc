@@ -38,6 +38,13 @@ TEST(UnicodeTest, ScriptStringsBecomeWellFormedUtf8) {
   }
 }
 
+TEST(UnicodeTest, StringsForScriptsHoldSurrogatePairs) {
+  EXPECT_EQ(scriptStringFromUtf8("a\xF0\x9F\x98\x80"), "a\xED\xA0\xBD\xED\xB8\x80");
+  EXPECT_EQ(scriptStringFromUtf8("\xD0\xAF"), "\xD0\xAF");
+  EXPECT_EQ(utf8FromScriptString(scriptStringFromUtf8("x\xF0\x9F\x98\x80y")),
+            "x\xF0\x9F\x98\x80y");
+}
+
 TEST(UnicodeTest, Latin1) {
   EXPECT_EQ(utf8FromLatin1("Caf\xE9"), "Caf\xC3\xA9");
   EXPECT_FALSE(isWellFormedUtf8("Caf\xE9"));

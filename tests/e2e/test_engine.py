@@ -1,0 +1,322 @@
+"""The engine library through the tool: pageloom scripts and script bodies
+building and editing .docx files, read back by independent readers
+(python3-docx and pandoc)."""
+import base64
+import os
+import shutil
+import struct
+import subprocess
+import unittest
+import zipfile
+import zlib
+
+from harness import ScratchTestCase
+
+try:
+    import docx
+    from docx.enum.text import WD_ALIGN_PARAGRAPH
+    from docx.shared import Pt, RGBColor
+except ImportError:  # the readers are Debian packages; without them, skip
+    docx = None
+
+W = "{http://schemas.openxmlformats.org/wordprocessingml/2006/main}"
+
+
+def make_png(width, height, rgb):
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+    rows = b"".join(b"\0" + bytes(rgb) * width for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n"
+            + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+PNG = make_png(2, 1, (255, 0, 0))
+
+BUILD_SCRIPT = r"""
+builder.CreateFile("docx");
+var oDoc = Api.GetDocument();
+oDoc.RemoveAllElements();
+var oSection = oDoc.GetFinalSection();
+oSection.SetTitlePage(true);
+function fill(container, text) {
+  container.RemoveAllElements();
+  var p = Api.CreateParagraph();
+  p.AddText(text);
+  container.Push(p);
+  return p;
+}
+fill(oSection.GetHeader("default", true), "Default header");
+fill(oSection.GetHeader("first", true), "First header");
+var footer = fill(oSection.GetFooter("default", true), "Page ");
+footer.AddPageNumber();
+footer.AddText(" of ");
+footer.AddPagesCount();
+
+var title = Api.CreateParagraph();
+title.SetStyle(oDoc.GetStyle("Heading 1"));
+title.AddText("Quarterly report");
+oDoc.Push(title);
+
+var body = Api.CreateParagraph();
+body.SetJc("both");
+body.SetSpacingBefore(240);
+body.SetSpacingAfter(120);
+body.SetIndLeft(720);
+var r1 = Api.CreateRun();
+r1.AddText("Bold red ");
+r1.SetBold(true);
+r1.SetColor(255, 0, 0, false);
+r1.SetFontSize(28);
+body.AddElement(r1);
+var r2 = Api.CreateRun();
+r2.AddText("italic underlined");
+r2.SetItalic(true);
+r2.SetUnderline(true);
+body.AddElement(r2);
+oDoc.Push(body);
+
+var table = Api.CreateTable(3, 2);
+for (var r = 0; r < 2; r++) {
+  for (var c = 0; c < 3; c++) {
+    var cell = table.GetRow(r).GetCell(c);
+    var content = cell.GetContent();
+    content.RemoveAllElements();
+    var cp = Api.CreateParagraph();
+    cp.AddText("r" + r + "c" + c);
+    content.Push(cp);
+  }
+}
+table.GetRow(0).GetCell(0).SetBackgroundColor(0, 128, 255, false);
+oDoc.Push(table);
+oDoc.Push(Api.CreateTable(0, 0));
+
+var picture = Api.CreateParagraph();
+var pictureRun = Api.CreateRun();
+pictureRun.AddDrawing(Api.CreateImage("data:image/png;base64,@PNG@", 720000, 360000));
+pictureRun.AddDrawing(Api.CreateImage("@PNGFILE@", 360000, 180000));
+picture.AddElement(pictureRun);
+oDoc.Push(picture);
+
+var breakParagraph = Api.CreateParagraph();
+var breakRun = Api.CreateRun();
+breakRun.AddPageBreak();
+breakParagraph.AddElement(breakRun);
+oDoc.Push(breakParagraph);
+
+var last = Api.CreateParagraph();
+last.AddText("After the break");
+oDoc.Push(last);
+builder.SaveFile("docx", "@OUT@");
+builder.CloseFile();
+"""
+
+
+def pandoc_text(path):
+    return subprocess.run(["pandoc", "-f", "docx", "-t", "plain", "--wrap=none", path],
+                          check=True, stdout=subprocess.PIPE).stdout.decode("utf-8")
+
+
+@unittest.skipIf(docx is None, "python3-docx is not installed")
+class EngineThroughTheToolTest(ScratchTestCase):
+    def js(self, text):
+        return text.replace("\\", "\\\\").replace('"', '\\"')
+
+    def run_script(self, name, text):
+        path = self.scratch.write(name, text)
+        return self.scratch.run(path)
+
+    def test_pageloom_script_builds_what_independent_readers_see(self):
+        s = self.scratch
+        out = s.path("work", "report.docx")
+        png_file = s.write("work/picture.png", PNG)
+        script = (BUILD_SCRIPT.replace("@PNG@", base64.b64encode(PNG).decode())
+                  .replace("@PNGFILE@", self.js(png_file)).replace("@OUT@", self.js(out)))
+        result = self.run_script("build.pageloom", script)
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        self.assertIn(b"-> 1", result.stdout)
+
+        document = docx.Document(out)
+        paragraphs = document.paragraphs
+        self.assertEqual(paragraphs[0].text, "Quarterly report")
+        self.assertEqual(paragraphs[0].style.name, "Heading 1")
+        body = paragraphs[1]
+        self.assertEqual(body.text, "Bold red italic underlined")
+        self.assertEqual(body.alignment, WD_ALIGN_PARAGRAPH.JUSTIFY)
+        self.assertEqual(body.paragraph_format.space_before, Pt(12))
+        self.assertEqual(body.paragraph_format.space_after, Pt(6))
+        self.assertEqual(body.paragraph_format.left_indent, Pt(36))
+        bold, italic = body.runs
+        self.assertTrue(bold.bold)
+        self.assertFalse(bool(bold.italic))
+        self.assertEqual(bold.font.size, Pt(14))
+        self.assertEqual(bold.font.color.rgb, RGBColor(0xFF, 0, 0))
+        self.assertTrue(italic.italic)
+        self.assertIs(italic.underline, True)
+
+        self.assertEqual(len(document.tables), 2)
+        table = document.tables[0]
+        self.assertEqual([[c.text for c in row.cells] for row in table.rows],
+                         [["r0c0", "r0c1", "r0c2"], ["r1c0", "r1c1", "r1c2"]])
+        shading = table.cell(0, 0)._tc.find(W + "tcPr/" + W + "shd")
+        self.assertEqual(shading.get(W + "fill").upper(), "0080FF")
+        self.assertEqual(len(document.tables[1].rows), 0)
+
+        shapes = document.inline_shapes
+        self.assertEqual([(shape.width, shape.height) for shape in shapes],
+                         [(720000, 360000), (360000, 180000)])
+        with zipfile.ZipFile(out) as package:
+            media = [n for n in package.namelist() if n.startswith("word/media/")]
+            document_xml = package.read("word/document.xml").decode("utf-8")
+            settings_xml = package.read("word/settings.xml").decode("utf-8")
+        self.assertEqual(len(media), 1, "one picture stored once: %s" % media)
+        self.assertIn('w:type="page"', document_xml)
+        self.assertIn("updateFields", settings_xml)
+
+        section = document.sections[-1]
+        self.assertTrue(section.different_first_page_header_footer)
+        self.assertEqual(section.header.paragraphs[0].text, "Default header")
+        self.assertEqual(section.first_page_header.paragraphs[0].text, "First header")
+        footer_xml = section.footer._element.xml
+        self.assertIn("PAGE", footer_xml)
+        self.assertIn("NUMPAGES", footer_xml)
+
+        text = pandoc_text(out)
+        for expected in ("Quarterly report", "Bold red italic underlined", "r1c2",
+                         "After the break"):
+            self.assertIn(expected, text)
+
+    def test_documents_from_other_writers_survive_a_round_trip(self):
+        s = self.scratch
+        markdown = s.write("work/in.md", "# Title\n\nSome **bold** text.\n\n"
+                           "| a | b |\n|---|---|\n| 1 | 2 |\n")
+        from_pandoc = s.path("work", "pandoc.docx")
+        subprocess.run(["pandoc", markdown, "-o", from_pandoc], check=True)
+        from_python = s.path("work", "python.docx")
+        made = docx.Document()
+        made.add_heading("Made by python-docx", level=1)
+        paragraph = made.add_paragraph("plain ")
+        paragraph.add_run("italic").italic = True
+        made.add_table(rows=2, cols=2).cell(1, 1).text = "corner"
+        made.sections[0].header.paragraphs[0].text = "Kept header"
+        made.save(from_python)
+
+        body = s.write("work/append.js",
+                       "var p = Api.CreateParagraph(); p.AddText('Appended');\n"
+                       "Api.GetDocument().Push(p);\n")
+        for source in (from_pandoc, from_python):
+            out = source.replace(".docx", "-out.docx")
+            result = s.run(body, "-i", source, "-o", out)
+            self.assertEqual(result.returncode, 0, result.stderr.decode())
+            before = pandoc_text(source)
+            after = pandoc_text(out)
+            self.assertEqual(after.rstrip("\n"), before.rstrip("\n") + "\n\nAppended")
+            original, saved = docx.Document(source), docx.Document(out)
+            self.assertEqual([p.text for p in saved.paragraphs][:-1],
+                             [p.text for p in original.paragraphs])
+            self.assertEqual([[c.text for c in r.cells] for t in saved.tables for r in t.rows],
+                             [[c.text for c in r.cells] for t in original.tables for r in t.rows])
+            self.assertEqual(saved.sections[0].header.paragraphs[0].text,
+                             original.sections[0].header.paragraphs[0].text)
+            # Parts the engine does not edit are carried over byte for byte.
+            with zipfile.ZipFile(source) as a, zipfile.ZipFile(out) as b:
+                for name in a.namelist():
+                    if name.startswith("docProps/") or name.endswith("theme1.xml"):
+                        self.assertEqual(a.read(name), b.read(name), name)
+
+    def test_opening_needs_the_patched_native_script(self):
+        s = self.scratch
+        made = docx.Document()
+        made.add_paragraph("hello")
+        source = s.path("work", "in.docx")
+        made.save(source)
+        body = s.write("work/noop.js", "var d = Api.GetDocument();\n")
+        # A copy the preparation did not patch is kept as it is.
+        shutil.copy(os.path.join(s.suite_dir, "editors/vellum/common/Native/nimbet.js"),
+                    os.path.join(s.exe_dir, "nimbet.js"))
+        result = s.run(body, "-i", source, "-o", s.path("work", "out.docx"))
+        self.assertEqual(result.returncode, 2)
+        self.assertIn(b"NativeOpenFileData", result.stderr)
+        self.assertFalse(os.path.exists(s.path("work", "out.docx")))
+
+        os.remove(os.path.join(s.exe_dir, "nimbet.js"))
+        result = s.run(body, "-i", source, "-o", s.path("work", "out.docx"))
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        self.assertEqual(docx.Document(s.path("work", "out.docx")).paragraphs[0].text, "hello")
+
+    def test_a_missing_script_of_the_config_fails_the_start(self):
+        s = self.scratch
+        dovrel = os.path.join(s.suite_dir, "editors/vellum/common/Native/dovrel.js")
+        os.remove(dovrel)
+        result = self.run_script("a.pageloom", "builder.CreateFile('docx');\n")
+        self.assertEqual(result.returncode, 2)
+        self.assertIn(dovrel.encode(), result.stderr)
+
+    def test_script_errors_end_the_run_with_one_line_naming_the_line(self):
+        s = self.scratch
+        out = s.path("work", "never.docx")
+        result = self.run_script(
+            "bad.pageloom",
+            "builder.CreateFile('docx');\nvar p = Api.CreateParagraph();\n"
+            "p.AddText.call(Api.CreateRun(), 'x');\nbuilder.SaveFile('docx', '%s');\n" % self.js(out))
+        self.assertEqual(result.returncode, 2)
+        lines = [line for line in result.stderr.decode().splitlines()
+                 if not line.startswith("[setup]")]
+        self.assertEqual(len(lines), 1, lines)
+        self.assertIn("bad.pageloom:3:", lines[0])
+        self.assertIn("TypeError", lines[0])
+        self.assertIn("Paragraph.AddText", lines[0])
+        self.assertFalse(os.path.exists(out))
+
+        # A save that fails inside the script is a failed run, not a silent success.
+        result = self.run_script(
+            "save.pageloom", "builder.CreateFile('docx');\n"
+            "builder.SaveFile('docx', '/no/such/folder/x.docx');\n")
+        self.assertEqual(result.returncode, 2)
+        self.assertIn(b"/no/such/folder/x.docx", result.stderr)
+
+    def test_damaged_inputs_fail_cleanly(self):
+        s = self.scratch
+        made = docx.Document()
+        made.add_paragraph("x" * 1000)
+        good = s.path("work", "good.docx")
+        made.save(good)
+        with open(good, "rb") as f:
+            data = f.read()
+        # A document.xml nested far too deep, and one whose XML is broken.
+        deep = s.path("work", "deep.docx")
+        broken = s.path("work", "broken.docx")
+        with zipfile.ZipFile(good) as source:
+            entries = {n: source.read(n) for n in source.namelist()}
+        for path, xml in ((deep, b"<w:document xmlns:w='%s'>" % W[1:-1].encode()
+                           + b"<w:body>" + b"<w:p>" * 100000 + b"</w:p>" * 100000
+                           + b"</w:body></w:document>"),
+                          (broken, b"<w:document><w:body><w:p></w:body>")):
+            with zipfile.ZipFile(path, "w") as target:
+                for name, content in entries.items():
+                    target.writestr(name, xml if name == "word/document.xml" else content)
+        cases = {
+            "truncated.docx": data[: len(data) // 2],
+            "notzip.docx": b"plain text, not a package",
+            "empty.docx": b"",
+        }
+        paths = [deep, broken] + [s.write("work/" + name, content) for name, content in cases.items()]
+        body = s.write("work/noop.js", "Api.GetDocument();\n")
+        for path in paths:
+            result = s.run(body, "-i", path, "-o", s.path("work", "out.docx"), timeout=60)
+            self.assertEqual(result.returncode, 2, path)
+            self.assertEqual(len(result.stderr.decode().splitlines()) >= 1, True, path)
+            self.assertIn(os.path.basename(path).encode(), result.stderr, path)
+
+    def test_unsupported_types_are_named(self):
+        s = self.scratch
+        out = s.path("work", "out.pdf")
+        result = self.run_script(
+            "pdf.pageloom", "builder.CreateFile('docx');\nbuilder.SaveFile('pdf', '%s');\n" % self.js(out))
+        self.assertEqual(result.returncode, 2)
+        self.assertIn(b"'pdf'", result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
