@@ -1,0 +1,175 @@
+// The real POSIX implementations, each once, in a scratch directory.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "platform/environment.h"
+#include "platform/file_lock.h"
+#include "platform/file_system.h"
+#include "platform/library.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/text.h"
+
+namespace loomrun {
+namespace {
+
+class PosixPlatformTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/loomrun-platform-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    root = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(root); }
+  std::u16string path(const std::string& name) const { return fromUtf8(root + "/" + name); }
+
+  std::string root;
+  FileSystem& files = systemFileSystem();
+};
+
+TEST_F(PosixPlatformTest, FileOperations) {
+  unsigned long error = 0;
+  ASSERT_TRUE(files.writeFile(path("f \u00e9.txt"), std::string("a\0b", 3), error));
+  ASSERT_TRUE(files.appendFile(path("f \u00e9.txt"), "c", error));
+  std::string content;
+  ASSERT_TRUE(files.readFile(path("f \u00e9.txt"), content));
+  EXPECT_EQ(content, std::string("a\0bc", 4));
+  EXPECT_TRUE(files.exists(path("f \u00e9.txt")));
+  EXPECT_FALSE(files.isDirectory(path("f \u00e9.txt")));
+
+  ::chmod((root + "/f \u00e9.txt").c_str(), 0741);
+  ASSERT_TRUE(files.writeFile(path("target"), "old and longer", error));
+  ASSERT_TRUE(files.copyFile(path("f \u00e9.txt"), path("target"), error));
+  ASSERT_TRUE(files.readFile(path("target"), content));
+  EXPECT_EQ(content, std::string("a\0bc", 4));
+  struct stat info {};
+  ::stat((root + "/target").c_str(), &info);
+  EXPECT_EQ(info.st_mode & 07777, 0741u);
+
+  EXPECT_FALSE(files.copyFile(path("missing"), path("x"), error));
+  EXPECT_EQ(error, static_cast<unsigned long>(ENOENT));
+  EXPECT_FALSE(files.writeFile(path("no/such/dir"), "x", error));
+  EXPECT_EQ(error, static_cast<unsigned long>(ENOENT));
+
+  ASSERT_TRUE(files.createDirectory(path("d"), error));
+  EXPECT_FALSE(files.createDirectory(path("d"), error));
+  EXPECT_EQ(error, static_cast<unsigned long>(EEXIST));
+  EXPECT_TRUE(files.isDirectory(path("d")));
+  EXPECT_EQ(files.openForSharedReading(path("d")), nullptr);
+  ASSERT_TRUE(files.renameFile(path("target"), path("d/.moved"), error));
+  std::vector<DirectoryEntry> entries;
+  ASSERT_TRUE(files.listDirectory(path(""), entries));
+  EXPECT_EQ(entries.size(), 2u);
+  ASSERT_TRUE(files.listDirectory(path("d"), entries));
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, u".moved");
+  EXPECT_FALSE(entries[0].isDirectory);
+  EXPECT_FALSE(files.listDirectory(path("none"), entries));
+  EXPECT_TRUE(files.deleteFile(path("d/.moved")));
+  EXPECT_FALSE(files.deleteFile(path("d/.moved")));
+
+  std::unique_ptr<ReadableFile> file = files.openForSharedReading(path("f \u00e9.txt"));
+  ASSERT_NE(file, nullptr);
+  std::uint64_t size = 0;
+  EXPECT_TRUE(file->size(size));
+  EXPECT_EQ(size, 4u);
+}
+
+TEST_F(PosixPlatformTest, ProcessGetsArgumentsUnchangedAndTheCurrentDirectory) {
+  std::u16string out = path("out");
+  ProcessResult result = systemProcessRunner().run(
+      u"/bin/sh", {u"-c", u"pwd > \"$1\"; printf '%s|' \"$2\" >> \"$1\"; exit 3", u"sh", out, u"a b;$(x)"},
+      path(""));
+  EXPECT_TRUE(result.started);
+  EXPECT_EQ(result.exitCode, 3u);
+  std::string content;
+  ASSERT_TRUE(files.readFile(out, content));
+  EXPECT_EQ(content, std::filesystem::canonical(root).string() + "\na b;$(x)|");
+
+  result = systemProcessRunner().run(path("missing"), {}, path(""));
+  EXPECT_FALSE(result.started);
+  EXPECT_EQ(result.startError, static_cast<unsigned long>(ENOENT));
+  result = systemProcessRunner().run(u"/bin/true", {}, path("no-such-dir"));
+  EXPECT_FALSE(result.started);
+}
+
+TEST_F(PosixPlatformTest, PathsAndEnvironment) {
+  std::u16string full;
+  ASSERT_TRUE(fullPathName(u"/a/./b/../c//d", full));
+  EXPECT_EQ(full, u"/a/c/d");
+  ASSERT_TRUE(fullPathName(u"x/../y", full));
+  EXPECT_EQ(full.back(), u'y');
+  EXPECT_EQ(full[0], u'/');
+  ASSERT_TRUE(fullPathName(u"/../..", full));
+  EXPECT_EQ(full, u"/");
+  EXPECT_EQ(temporaryDirectory().back(), u'/');
+  EXPECT_EQ(processId(), static_cast<unsigned long>(::getpid()));
+  EXPECT_FALSE(moduleFileName().empty());
+
+  ASSERT_TRUE(setEnvironmentVariable(u"LOOMRUN_TEST_VALUE", u"v\u00e9"));
+  EXPECT_EQ(getEnvironmentVariable(u"LOOMRUN_TEST_VALUE"), u"v\u00e9");
+  EXPECT_EQ(expandEnvironmentStrings(u"%LOOMRUN_TEST_VALUE%/%LOOMRUN_NOT_SET%/%%/100%"),
+            u"v\u00e9/%LOOMRUN_NOT_SET%/%%/100%");
+  ::unsetenv("LOOMRUN_TEST_VALUE");
+  EXPECT_EQ(getEnvironmentVariable(u"LOOMRUN_TEST_VALUE"), std::nullopt);
+
+  std::optional<std::u16string> saved = getEnvironmentVariable(u"QUILLMARK_EDITORS_PATH");
+  ::setenv("QUILLMARK_EDITORS_PATH", "%X%/suite", 1);
+  EXPECT_EQ(readInstallationPath(), u"%X%/suite");
+  ::unsetenv("QUILLMARK_EDITORS_PATH");
+  EXPECT_EQ(readInstallationPath(), u"");
+  if (saved) setEnvironmentVariable(u"QUILLMARK_EDITORS_PATH", *saved);
+}
+
+TEST_F(PosixPlatformTest, LibrariesAreFoundThroughPathFirst) {
+  std::u16string error;
+  EXPECT_EQ(SharedLibrary::open(path("libnone.so"), error), nullptr);
+  EXPECT_FALSE(error.empty());
+  // A file that is no library, found first on PATH, gives its reason.
+  unsigned long writeError = 0;
+  files.writeFile(path("libloomrun_bogus.so"), "not a library", writeError);
+  std::optional<std::u16string> saved = getEnvironmentVariable(u"PATH");
+  setEnvironmentVariable(u"PATH", u"::" + fromUtf8(root));
+  error.clear();
+  EXPECT_EQ(SharedLibrary::openFromSearchPath(u"libloomrun_bogus.so", error), nullptr);
+  EXPECT_NE(toUtf8(error).find(root), std::string::npos) << toUtf8(error);
+  // A bare name falls back to the default search.
+  std::unique_ptr<SharedLibrary> library = SharedLibrary::openFromSearchPath(u"libc.so.6", error);
+  ASSERT_NE(library, nullptr);
+  EXPECT_NE(library->symbol("strlen"), nullptr);
+  EXPECT_EQ(library->symbol("no_such_symbol_here"), nullptr);
+  setEnvironmentVariable(u"PATH", saved.value_or(u""));
+}
+
+// flock locks belong to an open file description, so a second acquire
+// through its own descriptor waits even within one process.
+TEST_F(PosixPlatformTest, LockIsExclusive) {
+  std::u16string lockPath = path("list.lock");
+  std::unique_ptr<FileLock> lock = FileLock::acquire(lockPath);
+  ASSERT_NE(lock, nullptr);
+  std::string order;
+  std::mutex mutex;
+  std::thread second([&] {
+    std::unique_ptr<FileLock> other = FileLock::acquire(lockPath);
+    std::lock_guard<std::mutex> guard(mutex);
+    order += other ? "second\n" : "failed\n";
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  {
+    std::lock_guard<std::mutex> guard(mutex);
+    order += "first\n";
+  }
+  lock.reset();
+  second.join();
+  EXPECT_EQ(order, "first\nsecond\n");
+  EXPECT_EQ(FileLock::acquire(path("no/dir/x.lock")), nullptr);
+}
+
+}  // namespace
+}  // namespace loomrun

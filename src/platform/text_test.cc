@@ -1,0 +1,44 @@
+#include "platform/text.h"
+
+#include <gtest/gtest.h>
+
+namespace loomrun {
+namespace {
+
+TEST(TextTest, RoundTripsEveryPlane) {
+  std::u16string wide = u"a\u00e9\u0434\u20ac\U0001F600z";
+  std::string narrow = "a\xC3\xA9\xD0\xB4\xE2\x82\xAC\xF0\x9F\x98\x80z";
+  EXPECT_EQ(toUtf8(wide), narrow);
+  EXPECT_EQ(fromUtf8(narrow), wide);
+  EXPECT_EQ(toUtf8(u""), "");
+  EXPECT_EQ(fromUtf8(""), u"");
+}
+
+TEST(TextTest, StopsAtTheFirstNul) {
+  EXPECT_EQ(toUtf8(std::u16string(u"ab\0cd", 5)), "ab");
+  EXPECT_EQ(fromUtf8(std::string("ab\0cd", 5)), u"ab");
+}
+
+TEST(TextTest, IllFormedInputBecomesReplacementCharacters) {
+  struct Case {
+    std::string narrow;
+    std::u16string wide;
+  } cases[] = {
+      {"\xFF", u"\uFFFD"},
+      {"a\x80z", u"a\uFFFDz"},
+      {"\xC3", u"\uFFFD"},
+      {"\xC3z", u"\uFFFDz"},
+      {"\xC0\xAF", u"\uFFFD\uFFFD"},          // overlong
+      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // an encoded surrogate
+      {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // beyond U+10FFFF
+      {"\xE2\x82", u"\uFFFD"},                // truncated, one replacement
+      {"\xE2\x82z", u"\uFFFDz"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fromUtf8(c.narrow), c.wide);
+  EXPECT_EQ(toUtf8(std::u16string(1, char16_t(0xD800)) + u"x"), "\xEF\xBF\xBDx");
+  EXPECT_EQ(toUtf8(std::u16string(1, char16_t(0xDC00))), "\xEF\xBF\xBD");
+  EXPECT_EQ(toUtf8(std::u16string{char16_t(0xDC00), char16_t(0xD800)}), "\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+}  // namespace
+}  // namespace loomrun

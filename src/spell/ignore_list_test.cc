@@ -1,0 +1,118 @@
+#include "spell/ignore_list.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/console.h"
+#include "testing/fake_dictionary.h"
+#include "testing/fake_engine.h"
+#include "testing/fake_process_runner.h"
+#include "testing/virtual_file_system.h"
+
+namespace loomrun {
+namespace {
+
+TEST(ParseIgnoreEntriesTest, LineRules) {
+  struct Case {
+    std::string content;
+    std::vector<std::string> entries;
+  } cases[] = {
+      {"", {}},
+      {"a\nb", {"a", "b"}},
+      {"a\r\n\r\n\nb\n\r\r", {"a", "b"}},
+      {" spaced \t\n", {" spaced \t"}},
+      {"\xEF\xBB\xBF" "first\n", {"\xEF\xBB\xBF" "first"}},
+      {"mid\rdle\n", {"mid\rdle"}},
+      {"dup\ndup\n", {"dup", "dup"}},
+      {std::string(511, 'x') + "\n", {std::string(511, 'x')}},
+      {std::string(512, 'x') + "\n", {std::string(511, 'x'), "x"}},
+      {std::string(1030, 'y'), {std::string(511, 'y'), std::string(511, 'y'), std::string(8, 'y')}},
+      {std::string("nu\0l\nnext\n", 10), {"nu", "next"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(parseIgnoreEntries(c.content), c.entries) << c.content;
+  }
+}
+
+TEST(LoadIgnoreListTest, AddsEveryEntryToBothDictionaries) {
+  VirtualFileSystem files;
+  files.addFile(u"/exe/grammar_ignore.txt", "Hello\n\xD1\x81\xD0\xBB\n\nHello\n");
+  FakeDictionary primary, cyrillic;
+  loadIgnoreList(u"/exe/grammar_ignore.txt", primary, &cyrillic, files);
+  std::vector<std::string> expected{"Hello", "\xD1\x81\xD0\xBB", "Hello"};
+  EXPECT_EQ(primary.log().added, expected);
+  EXPECT_EQ(cyrillic.log().added, expected);
+
+  FakeDictionary alone;
+  loadIgnoreList(u"/exe/grammar_ignore.txt", alone, nullptr, files);
+  EXPECT_EQ(alone.log().added, expected);
+  FakeDictionary none;
+  loadIgnoreList(u"/exe/missing.txt", none, nullptr, files);
+  EXPECT_TRUE(none.log().added.empty());
+}
+
+class IgnoreCommandTest : public ::testing::Test {
+ protected:
+  IgnoreCommandTest() : host{files, runner, console, engine, spell} {
+    files.addDirectory(u"/exe");
+    options.ignoreListPath = u"/exe/grammar_ignore.txt";
+  }
+  int run(bool get, bool add, bool del, const std::u16string& word) {
+    options.ignoreGet = get;
+    options.ignoreAdd = add;
+    options.ignoreDel = del;
+    options.ignoreWord = word;
+    console.output.clear();
+    console.error.clear();
+    return runIgnoreCommand(options, host);
+  }
+
+  VirtualFileSystem files;
+  FakeProcessRunner runner;
+  RecordingConsole console;
+  FakeEngine engine;
+  FakeSpellLibrary spell;
+  Host host;
+  RunOptions options;
+};
+
+TEST_F(IgnoreCommandTest, DeleteRewritesThroughATemporaryFile) {
+  files.addFile(u"/exe/grammar_ignore.txt", "a\r\nb\n\nb\nc");
+  files.operations.clear();
+  EXPECT_EQ(run(false, false, true, u"b"), 0);
+  EXPECT_EQ(console.output, "removed 'b' from ignore list\n");
+  EXPECT_EQ(files.content(u"/exe/grammar_ignore.txt"), "a\nb\nc\n");
+  ASSERT_EQ(files.operations.size(), 2u);
+  EXPECT_EQ(files.operations[0].rfind("write /exe/grammar_ignore.txt.", 0), 0u);
+  EXPECT_EQ(files.operations[1].rfind("rename /exe/grammar_ignore.txt.", 0), 0u);
+}
+
+TEST_F(IgnoreCommandTest, FailedRewriteLeavesTheListAndReports) {
+  files.addFile(u"/exe/grammar_ignore.txt", "a\nb\n");
+  files.failures.emplace("rename", u"/exe/grammar_ignore.txt");
+  EXPECT_EQ(run(false, false, true, u"a"), 1);
+  EXPECT_EQ(console.error, "cannot open ignore file: /exe/grammar_ignore.txt\n");
+  EXPECT_EQ(console.output, "");
+  EXPECT_EQ(files.content(u"/exe/grammar_ignore.txt"), "a\nb\n");
+  std::vector<DirectoryEntry> entries;
+  files.listDirectory(u"/exe", entries);
+  EXPECT_EQ(entries.size(), 1u);  // the temporary file is gone
+
+  files.failures.emplace("append", u"/exe/grammar_ignore.txt");
+  EXPECT_EQ(run(false, true, false, u"new"), 1);
+  EXPECT_EQ(console.error, "cannot open ignore file: /exe/grammar_ignore.txt\n");
+}
+
+TEST_F(IgnoreCommandTest, UnchangedListsAreNotWritten) {
+  files.addFile(u"/exe/grammar_ignore.txt", "same\n");
+  files.operations.clear();
+  EXPECT_EQ(run(false, true, false, u"same"), 0);
+  EXPECT_EQ(console.output, "'same' is already in the ignore list\n");
+  EXPECT_EQ(run(false, false, true, u"other"), 0);
+  EXPECT_EQ(console.output, "'other' not found in ignore list\n");
+  EXPECT_EQ(run(true, true, true, u"x"), 0);
+  EXPECT_EQ(console.output, "same\n");
+  EXPECT_TRUE(files.operations.empty());
+}
+
+}  // namespace
+}  // namespace loomrun
