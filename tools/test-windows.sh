@@ -35,8 +35,11 @@ if [[ -d /usr/include/rapidjson ]]; then
 fi
 
 echo "== cross-building loomrun.exe and loomrun_tests.exe" >&2
+# -O2 for Release: at -O3, GCC 12 warns falsely (-Wrestrict) inside
+# libstdc++'s string concatenation, which -Werror would turn into failures.
 cmake -S "$root" -B "$build/loomrun" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE="$build_type" \
+  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
   -DLOOMRUN_CROSS_PREFIX="$prefix" -DLOOMRUN_BUILD_SUITE=OFF -DLOOMRUN_WERROR=ON >/dev/null
 cmake --build "$build/loomrun" --parallel
 
@@ -63,10 +66,20 @@ wineserver -w </dev/null >/dev/null 2>&1 || true
 wineserver -p </dev/null >/dev/null 2>&1
 trap 'wineserver -k 2>/dev/null || true' EXIT
 wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+# No crash debugger: a program that crashes ends with a failure status
+# instead of waiting in winedbg (which would report success).
+wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+  /v Debugger /t REG_SZ /d '' /f </dev/null >/dev/null 2>&1
 
 status=0
 echo "== unit tests under Wine" >&2
-if ! wine "$build/loomrun/tests/loomrun_tests.exe" --gtest_brief=1 </dev/null; then
+# Passing needs both a zero status and the report that only a run that got
+# to its end writes.
+report="$build/unit-tests.xml"
+rm -f "$report"
+if ! wine "$build/loomrun/tests/loomrun_tests.exe" --gtest_brief=1 \
+       --gtest_output="xml:$(winepath -w "$report")" </dev/null ||
+   [[ ! -f "$report" ]]; then
   echo "unit tests failed" >&2
   status=1
 fi
