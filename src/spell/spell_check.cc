@@ -3,6 +3,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include "app/paths.h"
 #include "engine/engine.h"
 #include "platform/console.h"
@@ -96,6 +100,19 @@ std::function<std::unique_ptr<SpellDictionary>()> handleMaker(
   };
 }
 
+// The cores this process may run on: on Linux the affinity mask, which
+// taskset and container limits narrow, rather than every core of the machine.
+unsigned availableCores() {
+#if defined(__linux__)
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0) {
+    return static_cast<unsigned>(CPU_COUNT(&set));
+  }
+#endif
+  unsigned cores = std::thread::hardware_concurrency();
+  return cores == 0 ? 1 : cores;
+}
+
 }  // namespace
 
 bool isConvertibleExtension(std::u16string_view extension) {
@@ -108,8 +125,7 @@ std::u16string spellTextPath(const std::u16string& temporaryDirectory, unsigned 
 }
 
 int runSpellCheck(RunOptions& options, Host& host) {
-  unsigned cores = std::thread::hardware_concurrency();
-  return runSpellCheck(options, host, temporaryDirectory(), processId(), cores == 0 ? 1 : cores);
+  return runSpellCheck(options, host, temporaryDirectory(), processId(), availableCores());
 }
 
 int runSpellCheck(RunOptions& options, Host& host, const std::u16string& temporaryDirectory,
