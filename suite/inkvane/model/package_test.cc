@@ -1,0 +1,268 @@
+#include "package.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "document.h"
+
+namespace inkvane::model {
+namespace {
+
+const char kTypes[] =
+    "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+    "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>";
+const char kRootRels[] =
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+    "relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>";
+
+std::string documentXml(const std::string& body) {
+  return "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+         "<w:body>" + body + "</w:body></w:document>";
+}
+
+std::string packageOf(const std::vector<std::pair<std::string, std::string>>& parts) {
+  Package package;
+  for (const auto& [name, bytes] : parts) package.setPart(name, bytes);
+  std::string bytes;
+  EXPECT_TRUE(package.writeZip(bytes).isOk());
+  return bytes;
+}
+
+std::string minimalDocx(const std::string& body) {
+  return packageOf({{"[Content_Types].xml", kTypes},
+                    {"_rels/.rels", kRootRels},
+                    {"word/document.xml", documentXml(body)}});
+}
+
+TEST(PackageTest, WritesAndReadsPartsRelationshipsAndContentTypes) {
+  Package package;
+  package.setPart("[Content_Types].xml", kTypes);
+  package.setPart("word/document.xml", "<x/>");
+  package.setPart("word/media/a.bin", std::string("\0\1\2", 3));
+  const std::string id = package.addRelationship("word/document.xml",
+                                                 "urn:example:type", "media/a.bin");
+  package.setOverride("word/document.xml", "application/example");
+  std::string bytes;
+  ASSERT_TRUE(package.writeZip(bytes).isOk());
+
+  Package read;
+  ASSERT_TRUE(Package::readZip(bytes, read).isOk());
+  EXPECT_EQ(read.part("word/media/a.bin"), std::string("\0\1\2", 3));
+  EXPECT_EQ(read.contentType("word/document.xml"), "application/example");
+  EXPECT_EQ(read.contentType("word/other.xml"), "application/xml");
+  std::vector<Relationship> relationships = read.relationships("word/document.xml");
+  ASSERT_EQ(relationships.size(), 1u);
+  EXPECT_EQ(relationships[0].id, id);
+  EXPECT_EQ(Package::resolveTarget("word/document.xml", relationships[0].target), "word/media/a.bin");
+  EXPECT_EQ(read.partNames().front(), "[Content_Types].xml");
+}
+
+TEST(PackageTest, ResolvesTargets) {
+  EXPECT_EQ(Package::resolveTarget("word/document.xml", "../customXml/item1.xml"), "customXml/item1.xml");
+  EXPECT_EQ(Package::resolveTarget("word/document.xml", "/word/styles.xml"), "word/styles.xml");
+  EXPECT_EQ(Package::resolveTarget("", "word/document.xml"), "word/document.xml");
+  EXPECT_EQ(Package::relationshipsPartName("word/document.xml"), "word/_rels/document.xml.rels");
+  EXPECT_EQ(Package::relationshipsPartName(""), "_rels/.rels");
+}
+
+TEST(BadInputTest, AreErrorsNeverCrashes) {
+  const std::string valid = minimalDocx("<w:p><w:r><w:t>x</w:t></w:r></w:p>");
+  std::string deep;
+  for (int i = 0; i < 100000; ++i) deep += "<w:sdt>";
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"empty", ""},
+      {"not a zip", "This is plain text, not a document at all."},
+      {"truncated", valid.substr(0, valid.size() / 2)},
+      {"cut before the directory end", valid.substr(0, valid.size() - 10)},
+      {"no main part", packageOf({{"[Content_Types].xml", kTypes}, {"_rels/.rels", kRootRels}})},
+      {"no content types", packageOf({{"_rels/.rels", kRootRels},
+                                      {"word/document.xml", documentXml("<w:p/>")}})},
+      {"broken XML", minimalDocx("<w:p><w:r></w:p>")},
+      {"not a document", packageOf({{"[Content_Types].xml", kTypes},
+                                    {"_rels/.rels", kRootRels},
+                                    {"word/document.xml", "<html><body/></html>"}})},
+      {"absurd nesting", minimalDocx(deep)},
+  };
+  for (const Case& c : cases) {
+    Document document;
+    Result result = Document::openBytes(c.bytes, document);
+    EXPECT_EQ(result.status, Status::Damaged) << c.what;
+    EXPECT_FALSE(result.message.empty()) << c.what;
+    EXPECT_FALSE(document.isOpen()) << c.what;
+  }
+  Document document;
+  EXPECT_EQ(Document::open("/nonexistent/dir/file.docx", document).status, Status::CannotRead);
+}
+
+TEST(BadInputTest, DamagedCompressedDataIsRefused) {
+  std::string valid = minimalDocx("<w:p><w:r><w:t>" + std::string(4000, 'x') + "</w:t></w:r></w:p>");
+  // Flip bytes in the middle of the largest entry's compressed data.
+  std::string damaged = valid;
+  for (std::size_t i = damaged.size() / 3; i < damaged.size() / 3 + 8; ++i) damaged[i] ^= 0x5A;
+  Document document;
+  EXPECT_NE(Document::openBytes(damaged, document).status, Status::Ok);
+}
+
+TEST(BadInputTest, EntryInflatingPastTheLimitIsRefused) {
+  // Two megabytes of zeros deflate to a few kilobytes.
+  const std::string bomb = packageOf({{"[Content_Types].xml", kTypes},
+                                      {"_rels/.rels", kRootRels},
+                                      {"word/document.xml", documentXml("<w:p/>")},
+                                      {"word/media/zeros.bin", std::string(2 << 20, '\0')}});
+  ASSERT_LT(bomb.size(), 64u * 1024u);
+  OpenOptions options;
+  options.limits.maxEntryBytes = 1 << 20;
+  Document document;
+  Result result = Document::openBytes(bomb, document, options);
+  EXPECT_EQ(result.status, Status::Damaged);
+  EXPECT_NE(result.message.find("size limit"), std::string::npos) << result.message;
+  options.limits.maxEntryBytes = 4 << 20;
+  options.limits.maxTotalBytes = 1 << 20;
+  EXPECT_EQ(Document::openBytes(bomb, document, options).status, Status::Damaged);
+  EXPECT_TRUE(Document::openBytes(bomb, document).isOk());
+}
+
+TEST(RoundTripTest, UnknownPartsAndElementsSurvive) {
+  const std::string body =
+      "<w:p><w:pPr><w:unknownProperty w:val=\"1\"/></w:pPr><w:r><w:t>old</w:t></w:r>"
+      "<w:futureElement foo=\"bar\"><w:r><w:t>inner</w:t></w:r></w:futureElement></w:p>"
+      "<w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/></w:sectPr>";
+  const std::string binary("\x89PNG\0\1\2\3", 8);
+  const std::string source = packageOf({{"[Content_Types].xml", kTypes},
+                                        {"_rels/.rels", kRootRels},
+                                        {"word/document.xml", documentXml(body)},
+                                        {"customXml/item1.xml", "<data>  keep   me  </data>"},
+                                        {"word/media/blob.png", binary}});
+  Document document;
+  ASSERT_TRUE(Document::openBytes(source, document).isOk());
+  EXPECT_EQ(document.body().elementCount(), 1);
+  EXPECT_EQ(document.finalSection().pageWidth(), 12240);
+  Paragraph added = document.createParagraph();
+  added.addText("new");
+  document.body().push(added);
+  std::string saved;
+  ASSERT_TRUE(document.saveBytes(saved).isOk());
+
+  Package package;
+  ASSERT_TRUE(Package::readZip(saved, package).isOk());
+  EXPECT_EQ(package.part("customXml/item1.xml"), "<data>  keep   me  </data>");
+  EXPECT_EQ(package.part("word/media/blob.png"), binary);
+  const std::string xml = package.part("word/document.xml");
+  EXPECT_NE(xml.find("<w:unknownProperty w:val=\"1\"/>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<w:futureElement foo=\"bar\"><w:r><w:t>inner</w:t></w:r></w:futureElement>"),
+            std::string::npos);
+  // The new paragraph goes before the section properties.
+  EXPECT_LT(xml.find("new"), xml.find("<w:sectPr>"));
+  Document reopened;
+  ASSERT_TRUE(Document::openBytes(saved, reopened).isOk());
+  EXPECT_EQ(reopened.plainText(), "oldinner\nnew\n");
+}
+
+// A 1x1 PNG.
+const char kPngBase64[] =
+    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==";
+
+TEST(ImageTest, SourcesSizesAndOneMediaPartPerPicture) {
+  Document document;
+  ASSERT_TRUE(Document::create(document).isOk());
+  const std::string uri = std::string("data:image/png;base64,") + kPngBase64;
+  Image first, second, natural;
+  ASSERT_TRUE(document.createImage(uri, 1800000, 1080000, first).isOk());
+  ASSERT_TRUE(document.createImage(uri, 360000, 360000, second).isOk());
+  ASSERT_TRUE(document.createImage(uri, 0, 0, natural).isOk());
+  EXPECT_EQ(first.widthEmu(), 1800000);
+  EXPECT_EQ(first.heightEmu(), 1080000);
+  EXPECT_EQ(natural.widthEmu(), 9525);  // one pixel at 96 dpi
+  EXPECT_EQ(first.contentType(), "image/png");
+  EXPECT_EQ(first.data().substr(1, 3), "PNG");
+
+  // A local file with the same content shares the media part.
+  const std::string path = ::testing::TempDir() + "inkvane_model_picture.png";
+  {
+    std::ofstream out(path, std::ios::binary);
+    const std::string bytes = first.data();
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  Image fromFile;
+  ASSERT_TRUE(document.createImage(path, 100, 100, fromFile).isOk());
+  ASSERT_TRUE(document.createImage("file://" + path, 100, 100, fromFile).isOk());
+  std::remove(path.c_str());
+
+  Paragraph paragraph = document.createParagraph();
+  model::Run run = document.createRun();
+  for (const Image& image : {first, second, fromFile}) ASSERT_TRUE(run.addDrawing(image).isOk());
+  paragraph.addElement(run);
+  document.body().push(paragraph);
+  // A picture in a header needs a relationship of the header's own.
+  HeaderFooter header = document.finalSection().header("default", true);
+  Paragraph headerParagraph = document.createParagraph();
+  model::Run headerRun = document.createRun();
+  headerRun.addDrawing(natural);
+  headerParagraph.addElement(headerRun);
+  header.push(headerParagraph);
+
+  std::string saved;
+  ASSERT_TRUE(document.saveBytes(saved).isOk());
+  Package package;
+  ASSERT_TRUE(Package::readZip(saved, package).isOk());
+  int media = 0;
+  for (const std::string& name : package.partNames()) media += name.rfind("word/media/", 0) == 0;
+  EXPECT_EQ(media, 1);
+  EXPECT_EQ(package.contentType("word/media/image1.png"), "image/png");
+  for (const std::string& part : std::vector<std::string>{"word/document.xml", header.partName()}) {
+    pugi::xml_document xml;
+    ASSERT_TRUE(xml.load_string(package.part(part).c_str()));
+    pugi::xpath_node_set blips = xml.select_nodes("//a:blip");
+    ASSERT_GT(blips.size(), 0u) << part;
+    for (pugi::xpath_node blip : blips) {
+      const std::string id = blip.node().attribute("r:embed").value();
+      bool resolved = false;
+      for (const Relationship& relationship : package.relationships(part)) {
+        resolved = resolved || (relationship.id == id &&
+                                Package::resolveTarget(part, relationship.target) == "word/media/image1.png");
+      }
+      EXPECT_TRUE(resolved) << part << " " << id;
+    }
+  }
+  Document reopened;
+  ASSERT_TRUE(Document::openBytes(saved, reopened).isOk());
+  std::vector<Image> images = reopened.body().element(1).asParagraph().runs().front().images();
+  ASSERT_EQ(images.size(), 3u);
+  EXPECT_EQ(images[0].data(), first.data());
+}
+
+TEST(ImageTest, SourcesThatCannotBeLoadedFailClearly) {
+  Document document;
+  ASSERT_TRUE(Document::create(document).isOk());
+  struct Case {
+    std::string source;
+    Status status;
+  };
+  const std::vector<Case> cases = {
+      {"/nonexistent/picture.png", Status::CannotRead},
+      {"", Status::CannotRead},
+      {"data:image/png;base64,@@@@", Status::InvalidArgument},
+      {"data:image/png;base64", Status::InvalidArgument},
+      {"data:text/plain,hello", Status::Unsupported},
+      {"data:image/png;base64,", Status::Unsupported},
+      {"http://example.com/a.png", Status::Unsupported},
+  };
+  for (const Case& c : cases) {
+    Image image;
+    Result result = document.createImage(c.source, 100, 100, image);
+    EXPECT_EQ(result.status, c.status) << c.source;
+    EXPECT_FALSE(result.message.empty()) << c.source;
+    EXPECT_FALSE(image.isAlive()) << c.source;
+  }
+}
+
+}  // namespace
+}  // namespace inkvane::model
