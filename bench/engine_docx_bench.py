@@ -158,7 +158,8 @@ def main():
         print("ratio loomrun/python-docx: %.4f  (1/%.1f; target at most 1/20)"
               % (ours / theirs, theirs / ours))
     finally:
-        shutil.rmtree(scratch, ignore_errors=True)
+        if os.environ.get("KEEP"): print(scratch)
+        else: shutil.rmtree(scratch, ignore_errors=True)
 
 
 if __name__ == "__main__":
