@@ -1,5 +1,9 @@
 #include "jsondoc/image_inlining.h"
 
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
 #include "app/paths.h"
 #include "jsondoc/json_text.h"
 #include "platform/console.h"
@@ -10,6 +14,86 @@ namespace loomrun {
 namespace {
 
 constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// Two Base64 characters for every 12-bit value: one lookup per half of a
+// 3-byte group keeps the encoder close to memory speed.
+struct Base64Pairs {
+  char pairs[4096][2];
+  constexpr Base64Pairs() : pairs() {
+    for (int i = 0; i < 4096; ++i) {
+      pairs[i][0] = kBase64Alphabet[i >> 6];
+      pairs[i][1] = kBase64Alphabet[i & 63];
+    }
+  }
+};
+constexpr Base64Pairs kBase64Pairs;
+
+std::size_t base64Length(std::size_t byteCount) { return (byteCount + 2) / 3 * 4; }
+
+// Encodes `count` bytes into base64Length(count) characters at `target`.
+void encodeBase64(const unsigned char* source, std::size_t count, char* target) {
+  std::size_t whole = count / 3 * 3;
+  std::size_t i = 0;
+  // Two groups (6 bytes, 8 characters) per step.
+  for (; i + 6 <= whole; i += 6) {
+    std::uint64_t bits = 0;
+    for (int k = 0; k < 6; ++k) bits = (bits << 8) | source[i + k];
+    char chunk[8];
+    std::memcpy(chunk + 0, kBase64Pairs.pairs[(bits >> 36) & 0xFFF], 2);
+    std::memcpy(chunk + 2, kBase64Pairs.pairs[(bits >> 24) & 0xFFF], 2);
+    std::memcpy(chunk + 4, kBase64Pairs.pairs[(bits >> 12) & 0xFFF], 2);
+    std::memcpy(chunk + 6, kBase64Pairs.pairs[bits & 0xFFF], 2);
+    std::memcpy(target, chunk, 8);
+    target += 8;
+  }
+  for (; i < whole; i += 3) {
+    unsigned group = (unsigned(source[i]) << 16) | (unsigned(source[i + 1]) << 8) | source[i + 2];
+    std::memcpy(target, kBase64Pairs.pairs[group >> 12], 2);
+    std::memcpy(target + 2, kBase64Pairs.pairs[group & 0xFFF], 2);
+    target += 4;
+  }
+  std::size_t left = count - whole;
+  if (left > 0) {
+    unsigned group = unsigned(source[whole]) << 16;
+    if (left == 2) group |= unsigned(source[whole + 1]) << 8;
+    target[0] = kBase64Alphabet[(group >> 18) & 63];
+    target[1] = kBase64Alphabet[(group >> 12) & 63];
+    target[2] = left == 2 ? kBase64Alphabet[(group >> 6) & 63] : '=';
+    target[3] = '=';
+  }
+}
+
+// Reads an opened file to its end and appends its Base64 text to `out`,
+// a block at a time, so that the file's bytes are never held whole beside
+// the text; room for `textAfter` more bytes is reserved with it. Returns
+// the number of bytes read; a read error ends the file.
+std::uint64_t appendFileAsBase64(ReadableFile& file, std::size_t textAfter, std::string& out) {
+  std::uint64_t expected = 0;
+  if (file.size(expected)) out.reserve(out.size() + base64Length(expected) + textAfter);
+  constexpr std::size_t kBlock = 3 * 64 * 1024;  // a multiple of 3: no carry between blocks
+  // Encoded into a small buffer and appended, so that the large output is
+  // written once rather than zero-filled first.
+  std::string block(kBlock, '\0');
+  std::string encoded(base64Length(kBlock), '\0');
+  std::uint64_t total = 0;
+  for (;;) {
+    std::size_t filled = 0;
+    bool ended = false;
+    while (filled < kBlock) {
+      std::int64_t count = file.read(block.data() + filled, kBlock - filled);
+      if (count <= 0) {
+        ended = true;
+        break;
+      }
+      filled += static_cast<std::size_t>(count);
+    }
+    std::size_t length = base64Length(filled);
+    encodeBase64(reinterpret_cast<const unsigned char*>(block.data()), filled, encoded.data());
+    out.append(encoded.data(), length);
+    total += filled;
+    if (ended) return total;
+  }
+}
 constexpr std::string_view kSrcKey = "\"src\"";
 
 bool isScanWhiteSpace(char c) {
@@ -27,28 +111,9 @@ bool isLeftAsWritten(std::string_view value) {
 }  // namespace
 
 void appendBase64(std::string& out, std::string_view bytes) {
-  std::size_t whole = bytes.size() / 3 * 3;
   std::size_t at = out.size();
-  out.resize(at + (bytes.size() + 2) / 3 * 4);
-  char* target = out.data() + at;
-  const unsigned char* source = reinterpret_cast<const unsigned char*>(bytes.data());
-  for (std::size_t i = 0; i < whole; i += 3) {
-    unsigned group = (unsigned(source[i]) << 16) | (unsigned(source[i + 1]) << 8) | source[i + 2];
-    target[0] = kBase64Alphabet[(group >> 18) & 63];
-    target[1] = kBase64Alphabet[(group >> 12) & 63];
-    target[2] = kBase64Alphabet[(group >> 6) & 63];
-    target[3] = kBase64Alphabet[group & 63];
-    target += 4;
-  }
-  std::size_t left = bytes.size() - whole;
-  if (left > 0) {
-    unsigned group = unsigned(source[whole]) << 16;
-    if (left == 2) group |= unsigned(source[whole + 1]) << 8;
-    target[0] = kBase64Alphabet[(group >> 18) & 63];
-    target[1] = kBase64Alphabet[(group >> 12) & 63];
-    target[2] = left == 2 ? kBase64Alphabet[(group >> 6) & 63] : '=';
-    target[3] = '=';
-  }
+  out.resize(at + base64Length(bytes.size()));
+  encodeBase64(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), out.data() + at);
 }
 
 std::string base64Encode(std::string_view bytes) {
@@ -94,40 +159,38 @@ std::string inlineImages(std::string_view text, FileSystem& fileSystem, Console&
     std::string_view raw = text.substr(valueStart, closingQuote - valueStart);
     p = closingQuote < text.size() ? closingQuote + 1 : text.size();
 
-    std::string content;
-    bool inlined = false;
-    if (!isLeftAsWritten(value)) {
-      // A NUL would cut the path short and name another file.
-      if (value.find('\0') == std::string::npos &&
-          fileSystem.readFile(fromUtf8(value), content)) {
-        inlined = true;
-      } else {
-        std::string message = "[image] cannot read '";
-        message += value;
-        message += "' \x97 keeping path as-is\n";
-        console.writeErrorBytes(message);
-      }
+    std::unique_ptr<ReadableFile> file;
+    // A NUL would cut the path short and name another file.
+    if (!isLeftAsWritten(value) && value.find('\0') == std::string::npos) {
+      file = fileSystem.openForSharedReading(fromUtf8(value));
     }
     out += '"';
-    if (inlined) {
+    if (file) {
       std::string_view mimeType = mimeTypeForExtension(lowerExtension(std::string_view(value)));
       out += "data:";
       out += mimeType;
       out += ";base64,";
       std::size_t before = out.size();
-      appendBase64(out, content);
+      std::uint64_t byteCount = appendFileAsBase64(*file, text.size() - p + 1, out);
+      file.reset();
       std::size_t encodedLength = out.size() - before;
       std::string message = "[image] inlined '";
       message += value;
       message += "' -> ";
       message += mimeType;
       message += ";base64,... (";
-      message += std::to_string(content.size());
+      message += std::to_string(byteCount);
       message += " -> ";
       message += std::to_string(encodedLength);
       message += " chars)\n";
       console.writeErrorBytes(message);
     } else {
+      if (!isLeftAsWritten(value)) {
+        std::string message = "[image] cannot read '";
+        message += value;
+        message += "' \x97 keeping path as-is\n";
+        console.writeErrorBytes(message);
+      }
       out += raw;
     }
     out += '"';

@@ -128,6 +128,18 @@ TEST_F(InlineImagesTest, MessagesAreBytesWithTheirCounts) {
   EXPECT_TRUE(fileSystem.log.empty());
 }
 
+TEST_F(InlineImagesTest, LargeFilesAreEncodedWholeAcrossReadBlocks) {
+  std::string picture;
+  for (std::size_t i = 0; i < 3 * 64 * 1024 * 2 + 2; ++i) picture += static_cast<char>((i * 131) >> 3);
+  fileSystem.files[u"/pics/big.bmp"] = picture;
+  for (std::size_t chunk : {std::size_t(7), std::size_t(1) << 20}) {
+    fileSystem.readChunk = chunk;
+    std::string out = inline_(R"({"src": "/pics/big.bmp", "w": 1})");
+    EXPECT_EQ(out, "{\"src\":\"data:image/bmp;base64," + base64Encode(picture) + "\", \"w\": 1}");
+    EXPECT_EQ(console.error, "[image] inlined '/pics/big.bmp' -> image/bmp;base64,... (393218 -> 524292 chars)\n");
+  }
+}
+
 TEST_F(InlineImagesTest, PathWithNulIsNotShortened) {
   fileSystem.files[u"/pics/a.png"] = "foo";
   std::string text = std::string("{\"src\": \"/pics/a.png\\") + '\0' + "x\"}";

@@ -4,7 +4,10 @@
 #ifndef LOOMRUN_JSONDOC_TEST_DOUBLES_H_
 #define LOOMRUN_JSONDOC_TEST_DOUBLES_H_
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <map>
 #include <set>
 #include <string>
@@ -16,18 +19,45 @@
 
 namespace loomrun {
 
+// Serves its bytes at most `chunk` at a time, as a real file may.
+class MemoryReadableFile : public ReadableFile {
+ public:
+  MemoryReadableFile(std::string content, std::size_t chunk) : content_(std::move(content)), chunk_(chunk) {}
+  bool size(std::uint64_t& size) override {
+    size = content_.size();
+    return true;
+  }
+  std::int64_t read(char* buffer, std::size_t capacity) override {
+    std::size_t count = std::min({capacity, chunk_, content_.size() - at_});
+    content_.copy(buffer, count, at_);
+    at_ += count;
+    return static_cast<std::int64_t>(count);
+  }
+
+ private:
+  std::string content_;
+  std::size_t chunk_;
+  std::size_t at_ = 0;
+};
+
 class MemoryFileSystem : public FileSystem {
  public:
+  std::size_t readChunk = 7;  // bytes per read of an opened file
   std::map<std::u16string, std::string> files;
   std::set<std::u16string> unwritable;  // writes to these paths fail
-  // "read <path>", "write <path>", "delete <path>" in order (UTF-8 paths).
+  // "open <path>", "read <path>", "write <path>", "delete <path>" in order (UTF-8 paths).
   std::vector<std::string> log;
 
   bool has(const std::u16string& path) const { return files.count(path) != 0; }
 
   bool exists(const std::u16string& path) override { return has(path); }
   bool isDirectory(const std::u16string&) override { return false; }
-  std::unique_ptr<ReadableFile> openForSharedReading(const std::u16string&) override { return nullptr; }
+  std::unique_ptr<ReadableFile> openForSharedReading(const std::u16string& path) override {
+    log.push_back("open " + toUtf8(path));
+    auto found = files.find(path);
+    if (found == files.end()) return nullptr;
+    return std::make_unique<MemoryReadableFile>(found->second, readChunk);
+  }
   bool readFile(const std::u16string& path, std::string& content) override {
     log.push_back("read " + toUtf8(path));
     auto found = files.find(path);
