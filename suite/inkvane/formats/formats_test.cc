@@ -1,0 +1,128 @@
+#include "formats.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "text_reader.h"
+
+namespace inkvane::formats {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> paragraphTexts(const model::Document& document) {
+  std::vector<std::string> texts;
+  for (const model::Paragraph& p : document.body().paragraphs()) texts.push_back(p.text());
+  return texts;
+}
+
+TEST(TextReaderTest, LinesBecomeParagraphsInEveryEncoding) {
+  using Lines = std::vector<std::string>;
+  struct Case {
+    std::string bytes;
+    Lines lines;
+  } cases[] = {
+      {"one\ntwo\n", {"one", "two"}},
+      {"one\r\ntwo\rthree", {"one", "two", "three"}},
+      {"\xEF\xBB\xBF" "bom\n\nafter blank", {"bom", "", "after blank"}},
+      {std::string("\xFF\xFEh\0i\0\r\0\n\0\x34\x04", 12), {"hi", "\xD0\xB4"}},
+      {"tab\there", {"tab\there"}},
+      {"", {}},
+      {"\n", {""}},
+      {"bad\xFFutf8", {"bad\xEF\xBF\xBDutf8"}},
+  };
+  for (const Case& c : cases) {
+    model::Document document;
+    ASSERT_TRUE(readPlainText(c.bytes, document).isOk());
+    EXPECT_EQ(c.lines, paragraphTexts(document)) << c.bytes;
+  }
+}
+
+TEST(TextReaderTest, FormFeedStartsANewPageAndControlsAreDropped) {
+  model::Document document;
+  ASSERT_TRUE(readPlainText("first\fsecond\x01\n", document).isOk());
+  std::vector<model::Paragraph> p = document.body().paragraphs();
+  ASSERT_EQ(1u, p.size());
+  EXPECT_EQ("firstsecond", p[0].text());
+  bool pageBreak = false;
+  for (const model::Run& run : p[0].runs()) pageBreak = pageBreak || run.hasPageBreak();
+  EXPECT_TRUE(pageBreak);
+}
+
+class FormatsFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "formats-files-XXXXXX").string();
+    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
+    root_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(root_); }
+  std::string path(const std::string& name) { return (root_ / name).string(); }
+  void write(const std::string& name, const std::string& bytes) {
+    std::ofstream(path(name), std::ios::binary) << bytes;
+  }
+  std::string read(const std::string& name) {
+    std::ifstream in(path(name), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  fs::path root_;
+};
+
+TEST_F(FormatsFileTest, EveryReadableTypeReachesEveryWritableOne) {
+  write("in.html", "<h1>Title</h1><p>Body text</p><table><tr><td>cell</td></tr></table>");
+  model::Document document;
+  std::string error;
+  ASSERT_EQ(INKVANE_OK, readDocument(path("in.html"), "html", document, error)) << error;
+  ASSERT_EQ(INKVANE_OK, writeDocument(document, "docx", path("out.docx"), error)) << error;
+  ASSERT_EQ(INKVANE_OK, writeDocument(document, "txt", path("out.txt"), error)) << error;
+  ASSERT_EQ(INKVANE_OK, writeDocument(document, "htm", path("out.htm"), error)) << error;
+  EXPECT_EQ("Title\nBody text\ncell\n", read("out.txt"));
+  EXPECT_NE(std::string::npos, read("out.htm").find("<td><p>cell</p>"));
+
+  model::Document reopened;
+  ASSERT_EQ(INKVANE_OK, readDocument(path("out.docx"), "docx", reopened, error)) << error;
+  EXPECT_EQ("Title\nBody text\ncell\n", reopened.plainText());
+  write("in.txt", "plain\nlines\n");
+  ASSERT_EQ(INKVANE_OK, readDocument(path("in.txt"), "txt", reopened, error)) << error;
+  EXPECT_EQ("plain\nlines\n", reopened.plainText());
+}
+
+TEST_F(FormatsFileTest, FailuresCarryTheirCodeAndOneLine) {
+  model::Document document;
+  std::string error;
+  write("old.doc", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "binary");
+  EXPECT_EQ(INKVANE_ERROR_UNSUPPORTED_TYPE, readDocument(path("old.doc"), "doc", document, error));
+  EXPECT_NE(std::string::npos, error.find("(.doc) is not supported")) << error;
+  EXPECT_EQ(std::string::npos, error.find('\n'));
+
+  // The same binary file under a .docx name is named for what it is.
+  write("disguised.docx", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "binary");
+  EXPECT_EQ(INKVANE_ERROR_UNSUPPORTED_TYPE,
+            readDocument(path("disguised.docx"), "docx", document, error));
+  EXPECT_NE(std::string::npos, error.find(".doc")) << error;
+
+  EXPECT_EQ(INKVANE_ERROR_CANNOT_READ, readDocument(path("missing.html"), "html", document, error));
+  EXPECT_NE(std::string::npos, error.find("missing.html")) << error;
+  write("x.rtf", "{\\rtf1}");
+  EXPECT_EQ(INKVANE_ERROR_UNSUPPORTED_TYPE, readDocument(path("x.rtf"), "rtf", document, error));
+  write("broken.odt", "PK not really");
+  EXPECT_EQ(INKVANE_ERROR_DAMAGED_FILE, readDocument(path("broken.odt"), "odt", document, error));
+  EXPECT_FALSE(document.isOpen());
+
+  ASSERT_TRUE(model::Document::create(document).isOk());
+  EXPECT_EQ(INKVANE_ERROR_UNSUPPORTED_TYPE, writeDocument(document, "odt", path("out.odt"), error));
+  EXPECT_EQ(INKVANE_ERROR_CANNOT_WRITE,
+            writeDocument(document, "html", path("no/such/dir/out.html"), error));
+  EXPECT_FALSE(fs::exists(path("out.odt")));
+  model::Document closed;
+  EXPECT_EQ(INKVANE_ERROR_NO_DOCUMENT, writeDocument(closed, "html", path("c.html"), error));
+}
+
+}  // namespace
+}  // namespace inkvane::formats

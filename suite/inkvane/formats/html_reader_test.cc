@@ -1,0 +1,209 @@
+#include "html_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "data_uri.h"
+
+namespace inkvane::formats {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A 2x1 red PNG.
+const char kPngBase64[] =
+    "iVBORw0KGgoAAAANSUhEUgAAAAIAAAABCAIAAAB7QOjdAAAAEElEQVR4nGP4z8DAwMDAAAAe/wH/"
+    "c2ZKUgAAAABJRU5ErkJggg==";
+
+model::Document read(const std::string& html, const std::string& source = "") {
+  model::Document document;
+  model::Result result = readHtml(html, source, document);
+  EXPECT_TRUE(result.isOk()) << result.message;
+  return document;
+}
+
+std::vector<std::string> paragraphTexts(const model::Content& content) {
+  std::vector<std::string> texts;
+  for (const model::Paragraph& p : content.paragraphs()) texts.push_back(p.text());
+  return texts;
+}
+
+TEST(HtmlReaderTest, BlocksHeadingsAndWhiteSpaceComeThroughInOrder) {
+  model::Document document = read(
+      "<!DOCTYPE html><html><head><title>Ignored title</title>"
+      "<style>p { color: red }</style><script>document.write('no')</script></head><body>"
+      "<h1>  Main\n  heading </h1>"
+      "<p>First   <b>bold</b> and <i>italic</i>\n text.</p>"
+      "loose text<div>in a div<p>nested</p>after</div>"
+      "<h3>Third&nbsp;level &amp; more &lt;tags&gt; &eacute;&#x263A;</h3>"
+      "<p>line<br>break</p><p>   </p><noscript>hidden</noscript>"
+      "<p style=\"display:none\">invisible</p><p hidden>also</p>"
+      "<pre>  keep\n    this</pre>"
+      "</body></html>");
+  std::vector<std::string> expected = {
+      "Main heading", "First bold and italic text.", "loose text", "in a div", "nested", "after",
+      "Third\xC2\xA0level & more <tags> \xC3\xA9\xE2\x98\xBA", "line\nbreak", "  keep\n    this"};
+  EXPECT_EQ(expected, paragraphTexts(document.body()));
+  std::vector<model::Paragraph> paragraphs = document.body().paragraphs();
+  ASSERT_EQ(expected.size(), paragraphs.size());
+  EXPECT_EQ("Heading 1", paragraphs[0].style().name());
+  EXPECT_EQ("Heading 3", paragraphs[6].style().name());
+
+  std::vector<model::Run> runs = paragraphs[1].runs();
+  ASSERT_GE(runs.size(), 3u);
+  // A collapsed space goes with the text after it.
+  EXPECT_EQ("First", runs[0].text());
+  EXPECT_FALSE(runs[0].textProperties().bold().value_or(false));
+  EXPECT_EQ(" bold", runs[1].text());
+  EXPECT_TRUE(runs[1].textProperties().bold().value_or(false));
+  EXPECT_TRUE(runs[3].textProperties().italic().value_or(false));
+}
+
+TEST(HtmlReaderTest, InlineStylesAlignmentAndLinks) {
+  model::Document document = read(
+      "<p align=center>centred</p>"
+      "<p style=\"text-align: justify\">"
+      "<span style=\"color:#f00; font-size: 18pt; font-weight: 700\">red</span>"
+      "<font color=\"blue\" face=\"Georgia, serif\">blue</font>"
+      "<u>under</u><s>gone</s><sup>up</sup>"
+      "<a href=\"https://example.org/a?b=1&amp;c=2\">link</a></p>");
+  std::vector<model::Paragraph> paragraphs = document.body().paragraphs();
+  ASSERT_EQ(2u, paragraphs.size());
+  EXPECT_EQ("center", paragraphs[0].paragraphProperties().jc());
+  EXPECT_EQ("both", paragraphs[1].paragraphProperties().jc());
+  std::vector<model::Run> runs = paragraphs[1].runs();
+  ASSERT_EQ(6u, runs.size());
+  EXPECT_EQ("FF0000", runs[0].textProperties().color().value_or(""));
+  EXPECT_EQ(36, runs[0].textProperties().fontSize().value_or(0));
+  EXPECT_TRUE(runs[0].textProperties().bold().value_or(false));
+  EXPECT_EQ("0000FF", runs[1].textProperties().color().value_or(""));
+  EXPECT_EQ("Georgia", runs[1].textProperties().fontFamily());
+  EXPECT_TRUE(runs[2].textProperties().underline().value_or(false));
+  EXPECT_TRUE(runs[3].textProperties().strike().value_or(false));
+  EXPECT_EQ("superscript", runs[4].textProperties().verticalAlign());
+  EXPECT_EQ("https://example.org/a?b=1&c=2", runs[5].hyperlinkTarget());
+  EXPECT_EQ("link", runs[5].text());
+}
+
+TEST(HtmlReaderTest, ListsGetLevelsAndEachNumberedListItsOwnNumbering) {
+  model::Document document = read(
+      "<ul><li>a<ul><li>a1</li></ul></li><li><p>b</p><p>b more</p></li></ul>"
+      "<ol><li>one</li><li>two</li></ol><p>between</p><ol><li>again one</li></ol>");
+  std::vector<model::Paragraph> p = document.body().paragraphs();
+  ASSERT_EQ(8u, p.size());
+  EXPECT_EQ("a", p[0].text());
+  EXPECT_EQ("bullet", document.listLevel(p[0].numbering().numId(), 0).format);
+  EXPECT_EQ(0, p[0].numbering().level());
+  EXPECT_EQ("a1", p[1].text());
+  EXPECT_EQ(p[0].numbering().numId(), p[1].numbering().numId());
+  EXPECT_EQ(1, p[1].numbering().level());
+  EXPECT_TRUE(p[2].numbering().isValid());
+  EXPECT_FALSE(p[3].numbering().isValid()) << "a second paragraph of an item is not numbered";
+  EXPECT_EQ("decimal", document.listLevel(p[4].numbering().numId(), 0).format);
+  EXPECT_EQ(p[4].numbering().numId(), p[5].numbering().numId());
+  EXPECT_FALSE(p[6].numbering().isValid());
+  EXPECT_NE(p[4].numbering().numId(), p[7].numbering().numId());
+}
+
+TEST(HtmlReaderTest, TablesKeepCellsSpansAndShading) {
+  model::Document document = read(
+      "<p>before</p><table><caption>Cap</caption>"
+      "<thead><tr><th>H1</th><th>H2</th><th>H3</th></tr></thead>"
+      "<tr><td colspan=2 bgcolor=\"#00ff00\">wide</td><td rowspan=2>tall</td></tr>"
+      "<tr><td>x</td><td style=\"background-color: rgb(0, 0, 255)\">y</td></tr>"
+      "<tr><td>short</td></tr>"
+      "</table><p>after</p>");
+  std::vector<model::Element> blocks = document.body().elements();
+  ASSERT_EQ(4u, blocks.size());
+  EXPECT_EQ("before", blocks[0].asParagraph().text());
+  EXPECT_EQ("Cap", blocks[1].asParagraph().text());
+  model::Table table = blocks[2].asTable();
+  ASSERT_TRUE(table);
+  EXPECT_EQ("after", blocks[3].asParagraph().text());
+  ASSERT_EQ(4, table.rowCount());
+  EXPECT_EQ(3, table.columnCount());
+  EXPECT_TRUE(table.row(0).isHeader());
+  EXPECT_EQ("H2", table.row(0).cell(1).content().paragraphs()[0].text());
+
+  model::TableRow second = table.row(1);
+  ASSERT_EQ(2, second.cellCount());
+  EXPECT_EQ(2, second.cell(0).gridSpan());
+  EXPECT_EQ("00FF00", second.cell(0).backgroundColor());
+  EXPECT_EQ("restart", second.cell(1).verticalMerge());
+
+  model::TableRow third = table.row(2);
+  ASSERT_EQ(3, third.cellCount());
+  EXPECT_EQ("0000FF", third.cell(1).backgroundColor());
+  EXPECT_EQ("continue", third.cell(2).verticalMerge());
+
+  // A short row is padded to the grid.
+  EXPECT_EQ(3, table.row(3).cellCount());
+}
+
+TEST(HtmlReaderTest, DecodesTheDeclaredCharacterSet) {
+  // "Привет" in windows-1251.
+  model::Document document =
+      read("<html><head><meta charset=\"windows-1251\"></head><body><p>\xCF\xF0\xE8\xE2\xE5\xF2</p>");
+  EXPECT_EQ(std::vector<std::string>{"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"},
+            paragraphTexts(document.body()));
+}
+
+class HtmlPictureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "formats-html-XXXXXX").string();
+    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
+    root_ = pattern;
+    fs::create_directories(root_ / "page" / "img");
+    ASSERT_TRUE(decodeBase64(kPngBase64, png_));
+    std::ofstream(root_ / "page" / "img" / "dot.png", std::ios::binary) << png_;
+    std::ofstream(root_ / "secret.png", std::ios::binary) << png_;
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  fs::path root_;
+  std::string png_;
+};
+
+TEST_F(HtmlPictureTest, PicturesFromDataUrisAndThePagesOwnFolderOnly) {
+  std::string page = (root_ / "page" / "index.html").string();
+  model::Document document = read(
+      std::string("<p><img src=\"data:image/png;base64,") + kPngBase64 + "\" width=40></p>"
+      "<p><img src=\"img/dot.png\" alt=\"local\"></p>"
+      "<p><img src=\"../secret.png\" alt=\"outside\"></p>"
+      "<p><img src=\"" + (root_ / "secret.png").string() + "\" alt=\"absolute\"></p>"
+      "<p><img src=\"http://example.com/x.png\" alt=\"remote\"></p>",
+      page);
+  std::vector<model::Paragraph> p = document.body().paragraphs();
+  ASSERT_EQ(5u, p.size());
+  std::vector<model::Image> first = p[0].runs().at(0).images();
+  ASSERT_EQ(1u, first.size());
+  EXPECT_EQ(png_, first[0].data());
+  EXPECT_EQ(40 * 9525, first[0].widthEmu());
+  EXPECT_EQ(20 * 9525, first[0].heightEmu()) << "height follows the picture's proportions";
+  ASSERT_FALSE(p[1].runs().empty());
+  EXPECT_EQ(1u, p[1].runs()[0].images().size());
+  EXPECT_EQ("outside", p[2].text());
+  EXPECT_EQ("absolute", p[3].text());
+  EXPECT_EQ("remote", p[4].text());
+}
+
+TEST(HtmlReaderTest, SurvivesHostileNesting) {
+  std::string deep;
+  for (int i = 0; i < 5000; ++i) deep += "<div><span>";
+  deep += "bottom";
+  model::Document document = read(deep);
+  std::vector<std::string> texts = paragraphTexts(document.body());
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ("bottom", texts.back());
+
+  model::Document empty = read("");
+  EXPECT_TRUE(empty.isOpen());
+  EXPECT_EQ(0, empty.body().elementCount());
+}
+
+}  // namespace
+}  // namespace inkvane::formats

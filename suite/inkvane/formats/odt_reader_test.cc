@@ -1,0 +1,231 @@
+#include "odt_reader.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "data_uri.h"
+
+namespace inkvane::formats {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kPngBase64[] =
+    "iVBORw0KGgoAAAANSUhEUgAAAAIAAAABCAIAAAB7QOjdAAAAEElEQVR4nGP4z8DAwMDAAAAe/wH/"
+    "c2ZKUgAAAABJRU5ErkJggg==";
+
+const char kNamespaces[] =
+    " xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""
+    " xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\""
+    " xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\""
+    " xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\""
+    " xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\""
+    " xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\""
+    " xmlns:xlink=\"http://www.w3.org/1999/xlink\""
+    " xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\"";
+
+// Writes the entries as a zip in a scratch file and returns its bytes.
+std::string zipOf(const std::map<std::string, std::string>& entries) {
+  std::string path = (fs::temp_directory_path() / ("odt-test-" + std::to_string(getpid()) + ".zip")).string();
+  int error = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  EXPECT_NE(nullptr, archive);
+  for (const auto& [name, data] : entries) {
+    zip_source_t* source = zip_source_buffer(archive, data.data(), data.size(), 0);
+    zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE);
+  }
+  EXPECT_EQ(0, zip_close(archive));
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  fs::remove(path);
+  return s.str();
+}
+
+std::string odtOf(const std::string& automaticStyles, const std::string& body,
+                  const std::string& stylesXml = "", const std::string& picture = "") {
+  std::map<std::string, std::string> entries;
+  entries["mimetype"] = "application/vnd.oasis.opendocument.text";
+  entries["content.xml"] = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") +
+                           "<office:document-content" + kNamespaces + ">" +
+                           "<office:automatic-styles>" + automaticStyles +
+                           "</office:automatic-styles><office:body><office:text>" + body +
+                           "</office:text></office:body></office:document-content>";
+  if (!stylesXml.empty()) {
+    entries["styles.xml"] = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") +
+                            "<office:document-styles" + kNamespaces + ">" + stylesXml +
+                            "</office:document-styles>";
+  }
+  if (!picture.empty()) entries["Pictures/dot.png"] = picture;
+  return zipOf(entries);
+}
+
+model::Document read(const std::string& bytes) {
+  model::Document document;
+  model::Result result = readOdt(bytes, document);
+  EXPECT_TRUE(result.isOk()) << result.message;
+  return document;
+}
+
+TEST(OdtReaderTest, HeadingsParagraphsFormattingAndFields) {
+  std::string styles =
+      "<style:style style:name=\"P1\" style:family=\"paragraph\">"
+      "<style:paragraph-properties fo:text-align=\"center\"/></style:style>"
+      "<style:style style:name=\"P2\" style:family=\"paragraph\">"
+      "<style:paragraph-properties fo:break-before=\"page\"/></style:style>"
+      "<style:style style:name=\"T1\" style:family=\"text\">"
+      "<style:text-properties fo:font-weight=\"bold\" fo:color=\"#ff0000\" fo:font-size=\"14pt\"/>"
+      "</style:style>";
+  std::string body =
+      "<text:sequence-decls><text:sequence-decl text:name=\"Table\"/></text:sequence-decls>"
+      "<text:h text:outline-level=\"2\">Second level</text:h>"
+      "<text:p text:style-name=\"P1\">Plain <text:span text:style-name=\"T1\">bold red</text:span>"
+      "<text:s text:c=\"3\"/>spaced<text:tab/>tabbed<text:line-break/>broken</text:p>"
+      "<text:p>Page <text:page-number text:select-page=\"current\">7</text:page-number> of "
+      "<text:page-count>9</text:page-count>, dated <text:date>2024-05-01</text:date>"
+      "<text:note><text:note-citation>1</text:note-citation>"
+      "<text:note-body><text:p>footnote</text:p></text:note-body></text:note></text:p>"
+      "<text:section><text:p text:style-name=\"P2\">In a section "
+      "<text:a xlink:href=\"https://example.org/\">linked</text:a></text:p></text:section>"
+      "<text:tracked-changes><text:changed-region><text:deletion><text:p>gone</text:p>"
+      "</text:deletion></text:changed-region></text:tracked-changes>";
+  model::Document document = read(odtOf(styles, body));
+  std::vector<model::Paragraph> p = document.body().paragraphs();
+  ASSERT_EQ(4u, p.size());
+  EXPECT_EQ("Second level", p[0].text());
+  EXPECT_EQ("Heading 2", p[0].style().name());
+  EXPECT_EQ("Plain bold red   spaced\ttabbed\nbroken", p[1].text());
+  EXPECT_EQ("center", p[1].paragraphProperties().jc());
+  std::vector<model::Run> runs = p[1].runs();
+  ASSERT_GE(runs.size(), 2u);
+  EXPECT_TRUE(runs[1].textProperties().bold().value_or(false));
+  EXPECT_EQ("FF0000", runs[1].textProperties().color().value_or(""));
+  EXPECT_EQ(28, runs[1].textProperties().fontSize().value_or(0));
+  EXPECT_EQ("Page 7 of 9, dated 2024-05-01", p[2].text());
+  EXPECT_EQ("In a section linked", p[3].text());
+  EXPECT_TRUE(p[3].paragraphProperties().pageBreakBefore());
+  EXPECT_EQ("https://example.org/", p[3].runs().back().hyperlinkTarget());
+}
+
+TEST(OdtReaderTest, NestedListsTakeTheirKindFromTheListStyle) {
+  std::string styles =
+      "<text:list-style style:name=\"L1\">"
+      "<text:list-level-style-number text:level=\"1\" style:num-format=\"1\"/>"
+      "<text:list-level-style-bullet text:level=\"2\" text:bullet-char=\"-\"/>"
+      "</text:list-style>"
+      "<text:list-style style:name=\"L2\">"
+      "<text:list-level-style-bullet text:level=\"1\" text:bullet-char=\"*\"/>"
+      "</text:list-style>";
+  std::string body =
+      "<text:list text:style-name=\"L1\">"
+      "<text:list-item><text:p>one</text:p>"
+      "<text:list><text:list-item><text:p>one.a</text:p></text:list-item></text:list>"
+      "</text:list-item>"
+      "<text:list-item><text:p>two</text:p><text:p>two, more</text:p></text:list-item>"
+      "</text:list>"
+      "<text:p>between</text:p>"
+      "<text:list text:style-name=\"L2\"><text:list-item><text:p>dot</text:p></text:list-item>"
+      "</text:list>";
+  model::Document document = read(odtOf(styles, body));
+  std::vector<model::Paragraph> p = document.body().paragraphs();
+  ASSERT_EQ(6u, p.size());
+  EXPECT_EQ("decimal", document.listLevel(p[0].numbering().numId(), 0).format);
+  EXPECT_EQ(0, p[0].numbering().level());
+  EXPECT_EQ("one.a", p[1].text());
+  EXPECT_EQ(1, p[1].numbering().level());
+  EXPECT_EQ("bullet", document.listLevel(p[1].numbering().numId(), 1).format);
+  EXPECT_EQ(p[0].numbering().numId(), p[2].numbering().numId());
+  EXPECT_FALSE(p[3].numbering().isValid());
+  EXPECT_FALSE(p[4].numbering().isValid());
+  EXPECT_EQ("bullet", document.listLevel(p[5].numbering().numId(), 0).format);
+}
+
+TEST(OdtReaderTest, TablesWithSpansColoursHeaderRowsAndPictures) {
+  std::string png;
+  ASSERT_TRUE(decodeBase64(kPngBase64, png));
+  std::string styles =
+      "<style:style style:name=\"C1\" style:family=\"table-cell\">"
+      "<style:table-cell-properties fo:background-color=\"#ffff00\"/></style:style>";
+  std::string body =
+      "<table:table table:name=\"T\"><table:table-column table:number-columns-repeated=\"3\"/>"
+      "<table:table-header-rows><table:table-row>"
+      "<table:table-cell><text:p>A</text:p></table:table-cell>"
+      "<table:table-cell><text:p>B</text:p></table:table-cell>"
+      "<table:table-cell><text:p>C</text:p></table:table-cell>"
+      "</table:table-row></table:table-header-rows>"
+      "<table:table-row>"
+      "<table:table-cell table:number-columns-spanned=\"2\" table:style-name=\"C1\">"
+      "<text:p>wide</text:p></table:table-cell><table:covered-table-cell/>"
+      "<table:table-cell table:number-rows-spanned=\"2\"><text:p>tall</text:p></table:table-cell>"
+      "</table:table-row>"
+      "<table:table-row><table:table-cell><text:p>x</text:p></table:table-cell>"
+      "<table:table-cell><text:p>y</text:p></table:table-cell><table:covered-table-cell/>"
+      "</table:table-row></table:table>"
+      "<text:p><draw:frame svg:width=\"2cm\" svg:height=\"1cm\">"
+      "<draw:image xlink:href=\"Pictures/dot.png\"/></draw:frame></text:p>";
+  model::Document document = read(odtOf(styles, body, "", png));
+  std::vector<model::Element> blocks = document.body().elements();
+  ASSERT_EQ(2u, blocks.size());
+  model::Table table = blocks[0].asTable();
+  ASSERT_TRUE(table);
+  ASSERT_EQ(3, table.rowCount());
+  EXPECT_TRUE(table.row(0).isHeader());
+  EXPECT_EQ("C", table.row(0).cell(2).content().paragraphs()[0].text());
+  EXPECT_EQ(2, table.row(1).cell(0).gridSpan());
+  EXPECT_EQ("FFFF00", table.row(1).cell(0).backgroundColor());
+  EXPECT_EQ("restart", table.row(1).cell(1).verticalMerge());
+  ASSERT_EQ(3, table.row(2).cellCount());
+  EXPECT_EQ("y", table.row(2).cell(1).content().paragraphs()[0].text());
+  EXPECT_EQ("continue", table.row(2).cell(2).verticalMerge());
+
+  std::vector<model::Image> images = blocks[1].asParagraph().runs().at(0).images();
+  ASSERT_EQ(1u, images.size());
+  EXPECT_EQ(png, images[0].data());
+  EXPECT_EQ(720000, images[0].widthEmu());
+}
+
+TEST(OdtReaderTest, HeaderAndFooterOfTheMasterPage) {
+  std::string stylesXml =
+      "<office:styles><style:style style:name=\"Heading_20_1\" style:display-name=\"Heading 1\" "
+      "style:family=\"paragraph\" style:default-outline-level=\"1\"/></office:styles>"
+      "<office:master-styles><style:master-page style:name=\"Standard\">"
+      "<style:header><text:p>Top line</text:p></style:header>"
+      "<style:footer><text:p>Page <text:page-number>1</text:page-number></text:p></style:footer>"
+      "</style:master-page></office:master-styles>";
+  model::Document document =
+      read(odtOf("", "<text:p text:style-name=\"Heading_20_1\">Styled heading</text:p>", stylesXml));
+  std::vector<model::Paragraph> p = document.body().paragraphs();
+  ASSERT_EQ(1u, p.size());
+  EXPECT_EQ("Heading 1", p[0].style().name());
+  model::Section section = document.finalSection();
+  model::HeaderFooter header = section.header("default", false);
+  ASSERT_TRUE(header);
+  EXPECT_EQ("Top line", header.paragraphs().at(0).text());
+  model::HeaderFooter footer = section.footer("default", false);
+  ASSERT_TRUE(footer);
+  EXPECT_EQ("Page 1", footer.paragraphs().at(0).text());
+}
+
+TEST(OdtReaderTest, RefusesWhatIsNoTextDocument) {
+  model::Document document;
+  EXPECT_EQ(model::Status::Damaged, readOdt("not a zip at all", document).status);
+  EXPECT_EQ(model::Status::Damaged, readOdt(zipOf({{"other.xml", "<a/>"}}), document).status);
+  EXPECT_EQ(model::Status::Damaged,
+            readOdt(zipOf({{"content.xml", "<office:document-content"}}), document).status);
+  EXPECT_EQ(model::Status::Unsupported,
+            readOdt(zipOf({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+                           {"content.xml", "<a/>"}}),
+                    document)
+                .status);
+  EXPECT_FALSE(document.isOpen());
+}
+
+}  // namespace
+}  // namespace inkvane::formats
