@@ -3,17 +3,28 @@
 #include <gtest/gtest.h>
 
 #include "platform/console.h"
+#include "platform/paths.h"
+#include "platform/text.h"
 #include "testing/fake_dictionary.h"
 #include "testing/virtual_file_system.h"
 
 namespace loomrun {
 namespace {
 
+// The test's paths with the platform's separator.
+std::string native(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = static_cast<char>(kPathSeparator);
+  }
+  return path;
+}
+std::u16string native(const char16_t* path) { return fromUtf8(native(toUtf8(path))); }
+
 class DictionaryLoadingTest : public ::testing::Test {
  protected:
-  const std::u16string directory = u"/суит/dictionaries";
-  const std::string affix = "/суит/dictionaries/en_US/en_US.aff";
-  const std::string wordList = "/суит/dictionaries/en_US/en_US.dic";
+  const std::u16string directory = native(u"/суит/dictionaries");
+  const std::string affix = native("/суит/dictionaries/en_US/en_US.aff");
+  const std::string wordList = native("/суит/dictionaries/en_US/en_US.dic");
   VirtualFileSystem fileSystem;
   FakeSpellLibrary library;
   RecordingConsole console;
@@ -21,7 +32,7 @@ class DictionaryLoadingTest : public ::testing::Test {
 };
 
 TEST_F(DictionaryLoadingTest, LoadsFromTheLanguageFolderWithUtf8Paths) {
-  fileSystem.addFile(u"/суит/dictionaries/en_US/en_US.aff", "");
+  fileSystem.addFile(native(u"/суит/dictionaries/en_US/en_US.aff"), "");
   library.languages[affix] = {};
   ASSERT_TRUE(loadDictionary(slot, directory, u"en_US", library, fileSystem, console));
   EXPECT_TRUE(slot);
@@ -36,8 +47,8 @@ TEST_F(DictionaryLoadingTest, LoadsFromTheLanguageFolderWithUtf8Paths) {
 
 TEST_F(DictionaryLoadingTest, MissingAffixFileIsReportedWithoutTouchingTheLibrary) {
   // The files directly in the dictionaries folder do not count.
-  fileSystem.addFile(u"/суит/dictionaries/en_US.aff", "");
-  fileSystem.addFile(u"/суит/dictionaries/en_US.dic", "");
+  fileSystem.addFile(native(u"/суит/dictionaries/en_US.aff"), "");
+  fileSystem.addFile(native(u"/суит/dictionaries/en_US.dic"), "");
   EXPECT_FALSE(loadDictionary(slot, directory, u"en_US", library, fileSystem, console));
   EXPECT_FALSE(slot);
   EXPECT_EQ(console.error, "Dictionary not found: " + affix + "\n");
@@ -47,11 +58,11 @@ TEST_F(DictionaryLoadingTest, MissingAffixFileIsReportedWithoutTouchingTheLibrar
 
 TEST_F(DictionaryLoadingTest, LanguageIsUsedVerbatim) {
   EXPECT_FALSE(loadDictionary(slot, directory, u"EN_us", library, fileSystem, console));
-  EXPECT_EQ(console.error, "Dictionary not found: /суит/dictionaries/EN_us/EN_us.aff\n");
+  EXPECT_EQ(console.error, "Dictionary not found: " + native("/суит/dictionaries/EN_us/EN_us.aff") + "\n");
 }
 
 TEST_F(DictionaryLoadingTest, LibraryThatCannotBeBoundIsOneLine) {
-  fileSystem.addFile(u"/суит/dictionaries/en_US/en_US.aff", "");
+  fileSystem.addFile(native(u"/суит/dictionaries/en_US/en_US.aff"), "");
   library.bindResult = false;
   library.bindError = u"the Hunspell library libx.so lacks Hunspell_add";
   EXPECT_FALSE(loadDictionary(slot, directory, u"en_US", library, fileSystem, console));
@@ -61,7 +72,7 @@ TEST_F(DictionaryLoadingTest, LibraryThatCannotBeBoundIsOneLine) {
 }
 
 TEST_F(DictionaryLoadingTest, CreateFailureNamesTheAffixFile) {
-  fileSystem.addFile(u"/суит/dictionaries/en_US/en_US.aff", "");
+  fileSystem.addFile(native(u"/суит/dictionaries/en_US/en_US.aff"), "");
   EXPECT_FALSE(loadDictionary(slot, directory, u"en_US", library, fileSystem, console));
   EXPECT_FALSE(slot);
   EXPECT_EQ(console.error, "Hunspell_create failed for: " + affix + "\n");

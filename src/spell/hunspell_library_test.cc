@@ -17,6 +17,9 @@ const std::string kDictionaries = "/usr/share/hunspell/";
 class HunspellLibraryTest : public ::testing::Test {
  protected:
   void SetUp() override {
+#ifdef _WIN32
+    GTEST_SKIP() << "no system dictionaries and library to test against";
+#endif
     if (!std::filesystem::exists(kDictionaries + "en_US.aff") ||
         !std::filesystem::exists(kDictionaries + "ru_RU.aff")) {
       GTEST_SKIP() << "the en_US and ru_RU dictionaries are not installed";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/console.h"
+#include "platform/paths.h"
 #include "platform/text.h"
 #include "spell/spell_report.h"
 #include "testing/fake_dictionary.h"
@@ -15,8 +16,16 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-const std::string kEnglishAffix = "/suite/dictionaries/en_US/en_US.aff";
-const std::string kRussianAffix = "/suite/dictionaries/ru_RU/ru_RU.aff";
+// The test's paths with the platform's separator.
+std::string native(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = static_cast<char>(kPathSeparator);
+  }
+  return path;
+}
+
+const std::string kEnglishAffix = native("/suite/dictionaries/en_US/en_US.aff");
+const std::string kRussianAffix = native("/suite/dictionaries/ru_RU/ru_RU.aff");
 const std::u16string kTextPath = u"/tmp/spell_4711.txt";
 
 class SpellCheckTest : public ::testing::Test {
@@ -28,9 +37,9 @@ class SpellCheckTest : public ::testing::Test {
     library.languages[kEnglishAffix] = {{"Hello", "world"}, {{"wrld", {"world", "weld"}}}, {}};
     library.languages[kRussianAffix] = {{"мир"}, {{"мирр", {"мир", "мирра"}}}, {}};
     options.inputPath = u"report.docx";
-    options.editorPath = u"/suite";
+    options.editorPath = fromUtf8(native("/suite"));
     options.workDirectory = u"/work";
-    options.ignoreListPath = u"/exe/grammar_ignore.txt";
+    options.ignoreListPath = fromUtf8(native("/exe/grammar_ignore.txt"));
     engine.onSave = [this](const std::string&, const std::string& path) {
       fileSystem.addFile(fromUtf8(path), documentText);
     };
@@ -112,7 +121,7 @@ TEST_F(SpellCheckTest, EngineThatCannotBeBoundEndsWithTwo) {
 TEST_F(SpellCheckTest, MissingPrimaryDictionaryEndsWithOneAndDeletesTheText) {
   options.grammarLang = u"de_DE";
   EXPECT_EQ(run(), 1);
-  EXPECT_EQ(console.error, "Dictionary not found: /suite/dictionaries/de_DE/de_DE.aff\n");
+  EXPECT_EQ(console.error, "Dictionary not found: " + native("/suite/dictionaries/de_DE/de_DE.aff") + "\n");
   EXPECT_EQ(console.output, "");
   EXPECT_FALSE(fileSystem.isFile(kTextPath));
 }
@@ -131,7 +140,7 @@ TEST_F(SpellCheckTest, MissingRussianDictionaryWarnsAndSkipsCyrillicWords) {
   documentText = "мирр wrld Мирр\n";
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(console.error,
-            "Dictionary not found: /suite/dictionaries/ru_RU/ru_RU.aff\n"
+            "Dictionary not found: " + kRussianAffix + "\n"
             "Warning: ru_RU dictionary not found, Cyrillic words will be skipped\n");
   EXPECT_EQ(console.output, formatSpellReport({{1, 6, "wrld", {"world", "weld"}}}));
 }
@@ -163,7 +172,7 @@ TEST_F(SpellCheckTest, EngineThatWritesNoTextGivesTheEmptyReportNotAnOldFile) {
 // Ignore words reach both dictionaries and every handle of the suggestion
 // threads; the report is the same with one core and with several.
 TEST_F(SpellCheckTest, IgnoreWordsReachEveryHandle) {
-  fileSystem.addFile(u"/exe/grammar_ignore.txt", "wrld\r\nмирр\n\nextra\n");
+  fileSystem.addFile(fromUtf8(native("/exe/grammar_ignore.txt")), "wrld\r\nмирр\n\nextra\n");
   documentText = "wrld мирр";
   for (int i = 0; i < 30; ++i) documentText += " typo" + std::string(1, 'a' + i % 26) + "x" +
                                                 std::string(1, 'a' + i / 26);
