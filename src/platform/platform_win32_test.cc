@@ -1,0 +1,233 @@
+// The real Win32 implementations, each once, in a scratch directory.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/environment.h"
+#include "platform/file_lock.h"
+#include "platform/file_system.h"
+#include "platform/library.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/text.h"
+
+namespace loomrun {
+namespace {
+
+std::u16string decimal(unsigned long value) { return fromUtf8(std::to_string(value)); }
+
+class Win32PlatformTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = temporaryDirectory() + u"loomrun-platform-" + decimal(processId()) + u"-" +
+           decimal(::GetTickCount());
+    unsigned long error = 0;
+    ASSERT_TRUE(files.createDirectory(root, error)) << error;
+  }
+  void TearDown() override { removeTree(root); }
+  std::u16string path(const std::u16string& name) const { return root + u"\\" + name; }
+
+  void removeTree(const std::u16string& folder) {
+    std::vector<DirectoryEntry> entries;
+    files.listDirectory(folder, entries);
+    for (const DirectoryEntry& entry : entries) {
+      std::u16string full = folder + u"\\" + entry.name;
+      if (entry.isDirectory) {
+        removeTree(full);
+      } else {
+        ::SetFileAttributesW(reinterpret_cast<const wchar_t*>(full.c_str()), FILE_ATTRIBUTE_NORMAL);
+        files.deleteFile(full);
+      }
+    }
+    ::RemoveDirectoryW(reinterpret_cast<const wchar_t*>(folder.c_str()));
+  }
+
+  std::u16string root;
+  FileSystem& files = systemFileSystem();
+};
+
+TEST_F(Win32PlatformTest, FileOperations) {
+  unsigned long error = 0;
+  std::u16string name = path(u"f \u00e9\u0434.txt");
+  ASSERT_TRUE(files.writeFile(name, std::string("a\0b\n", 4), error));
+  ASSERT_TRUE(files.appendFile(name, "c", error));
+  std::string content;
+  ASSERT_TRUE(files.readFile(name, content));
+  EXPECT_EQ(content, std::string("a\0b\nc", 5));  // bytes unchanged, no CR added
+  EXPECT_TRUE(files.exists(name));
+  EXPECT_FALSE(files.isDirectory(name));
+
+  ASSERT_TRUE(files.writeFile(path(u"target"), "old and longer", error));
+  ASSERT_TRUE(files.copyFile(name, path(u"target"), error));
+  ASSERT_TRUE(files.readFile(path(u"target"), content));
+  EXPECT_EQ(content, std::string("a\0b\nc", 5));
+
+  EXPECT_FALSE(files.copyFile(path(u"missing"), path(u"x"), error));
+  EXPECT_EQ(error, static_cast<unsigned long>(ERROR_FILE_NOT_FOUND));
+  EXPECT_FALSE(files.writeFile(path(u"no\\such\\dir"), "x", error));
+  EXPECT_EQ(error, static_cast<unsigned long>(ERROR_PATH_NOT_FOUND));
+
+  ASSERT_TRUE(files.createDirectory(path(u"d"), error));
+  EXPECT_FALSE(files.createDirectory(path(u"d"), error));
+  EXPECT_EQ(error, static_cast<unsigned long>(ERROR_ALREADY_EXISTS));
+  EXPECT_TRUE(files.isDirectory(path(u"d")));
+  EXPECT_TRUE(files.exists(path(u"d")));
+  EXPECT_EQ(files.openForSharedReading(path(u"d")), nullptr);
+
+  // A hidden file and a name with a leading dot are listed like any other.
+  ASSERT_TRUE(files.writeFile(path(u"d\\.dot"), "", error));
+  ASSERT_TRUE(files.writeFile(path(u"d\\hidden"), "", error));
+  ::SetFileAttributesW(reinterpret_cast<const wchar_t*>(path(u"d\\hidden").c_str()),
+                       FILE_ATTRIBUTE_HIDDEN);
+  ASSERT_TRUE(files.createDirectory(path(u"d\\sub"), error));
+  std::vector<DirectoryEntry> entries;
+  ASSERT_TRUE(files.listDirectory(path(u"d"), entries));
+  ASSERT_EQ(entries.size(), 3u);
+  int folders = 0;
+  for (const DirectoryEntry& entry : entries) {
+    EXPECT_TRUE(entry.name == u".dot" || entry.name == u"hidden" || entry.name == u"sub");
+    folders += entry.isDirectory ? 1 : 0;
+    EXPECT_EQ(entry.isDirectory, entry.name == u"sub");
+  }
+  EXPECT_EQ(folders, 1);
+  EXPECT_FALSE(files.listDirectory(path(u"none"), entries));
+
+  // Replacing rename, then delete.
+  ASSERT_TRUE(files.renameFile(path(u"target"), path(u"d\\.dot"), error));
+  ASSERT_TRUE(files.readFile(path(u"d\\.dot"), content));
+  EXPECT_EQ(content.size(), 5u);
+  EXPECT_FALSE(files.exists(path(u"target")));
+  EXPECT_TRUE(files.deleteFile(path(u"d\\.dot")));
+  EXPECT_FALSE(files.deleteFile(path(u"d\\.dot")));
+}
+
+TEST_F(Win32PlatformTest, SharedReadingLetsOthersRead) {
+  unsigned long error = 0;
+  std::string data(70000, 'x');
+  data[69999] = 'y';
+  ASSERT_TRUE(files.writeFile(path(u"big"), data, error));
+  std::unique_ptr<ReadableFile> first = files.openForSharedReading(path(u"big"));
+  ASSERT_NE(first, nullptr);
+  std::unique_ptr<ReadableFile> second = files.openForSharedReading(path(u"big"));
+  ASSERT_NE(second, nullptr);
+  std::string again;
+  EXPECT_TRUE(files.readFile(path(u"big"), again));
+  EXPECT_EQ(again, data);
+  std::uint64_t size = 0;
+  ASSERT_TRUE(first->size(size));
+  EXPECT_EQ(size, 70000u);
+  std::string buffer(65536, '\0');
+  EXPECT_EQ(first->read(buffer.data(), buffer.size()), 65536);
+  EXPECT_EQ(first->read(buffer.data(), buffer.size()), 70000 - 65536);
+  EXPECT_EQ(buffer[70000 - 65536 - 1], 'y');
+  EXPECT_EQ(first->read(buffer.data(), buffer.size()), 0);
+  EXPECT_EQ(files.openForSharedReading(path(u"missing")), nullptr);
+}
+
+TEST_F(Win32PlatformTest, PathsAndEnvironment) {
+  std::u16string full;
+  ASSERT_TRUE(fullPathName(u"C:\\a\\.\\b\\..\\c\\\\d", full));
+  EXPECT_EQ(full, u"C:\\a\\c\\d");
+  ASSERT_TRUE(fullPathName(u"x\\..\\y", full));
+  EXPECT_EQ(full.substr(1, 2), u":\\");
+  EXPECT_EQ(full.back(), u'y');
+  // 259 characters fit the 260-character buffer; longer results leave the
+  // result untouched.
+  std::u16string fits = u"C:\\" + std::u16string(256, u'a');
+  ASSERT_TRUE(fullPathName(fits, full));
+  EXPECT_EQ(full, fits);
+  full = u"untouched";
+  EXPECT_FALSE(fullPathName(fits + u"a", full));
+  EXPECT_EQ(full, u"untouched");
+
+  std::u16string temporary = temporaryDirectory();
+  ASSERT_FALSE(temporary.empty());
+  EXPECT_EQ(temporary.back(), u'\\');
+  EXPECT_EQ(processId(), static_cast<unsigned long>(::GetCurrentProcessId()));
+  std::u16string module = moduleFileName();
+  ASSERT_GT(module.size(), 4u);
+  EXPECT_EQ(module.substr(module.size() - 4), u".exe");
+  EXPECT_NE(module.find(u'\\'), std::u16string::npos);
+
+  ASSERT_TRUE(setEnvironmentVariable(u"LOOMRUN_TEST_VALUE", u"v\u00e9"));
+  EXPECT_EQ(getEnvironmentVariable(u"LOOMRUN_TEST_VALUE"), u"v\u00e9");
+  EXPECT_EQ(expandEnvironmentStrings(u"%LOOMRUN_TEST_VALUE%\\%LOOMRUN_NOT_SET%\\100%"),
+            u"v\u00e9\\%LOOMRUN_NOT_SET%\\100%");
+  ASSERT_TRUE(setEnvironmentVariable(u"LOOMRUN_TEST_VALUE", u""));
+  EXPECT_EQ(getEnvironmentVariable(u"LOOMRUN_TEST_VALUE"), u"");
+  std::u16string longest(32766, u'p');
+  ASSERT_TRUE(setEnvironmentVariable(u"LOOMRUN_TEST_VALUE", longest));
+  EXPECT_EQ(getEnvironmentVariable(u"LOOMRUN_TEST_VALUE"), longest);
+  ::SetEnvironmentVariableW(L"LOOMRUN_TEST_VALUE", nullptr);
+  EXPECT_EQ(getEnvironmentVariable(u"LOOMRUN_TEST_VALUE"), std::nullopt);
+}
+
+TEST_F(Win32PlatformTest, LibrariesAndSymbols) {
+  std::u16string error;
+  EXPECT_EQ(SharedLibrary::open(path(u"none.dll"), error), nullptr);
+  EXPECT_NE(toUtf8(error).find("(error 126)"), std::string::npos) << toUtf8(error);
+  std::unique_ptr<SharedLibrary> library = SharedLibrary::openFromSearchPath(u"kernel32.dll", error);
+  ASSERT_NE(library, nullptr);
+  EXPECT_NE(library->symbol("GetCurrentProcessId"), nullptr);
+  EXPECT_EQ(library->symbol("NoSuchFunctionHere"), nullptr);
+}
+
+TEST_F(Win32PlatformTest, FileLockIsExclusiveUntilReleased) {
+  std::u16string lockPath = path(u"list.lock");
+  auto tryLock = [&] {
+    HANDLE other = ::CreateFileW(reinterpret_cast<const wchar_t*>(lockPath.c_str()),
+                                 GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    OVERLAPPED whole = {};
+    bool locked = ::LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                               MAXDWORD, MAXDWORD, &whole) != 0;
+    ::CloseHandle(other);
+    return locked;
+  };
+  {
+    std::unique_ptr<FileLock> lock = FileLock::acquire(lockPath);
+    ASSERT_NE(lock, nullptr);
+    EXPECT_FALSE(tryLock());
+  }
+  EXPECT_TRUE(tryLock());
+  EXPECT_EQ(FileLock::acquire(path(u"no\\such\\dir.lock")), nullptr);
+}
+
+// Run as the child of ProcessRunsTheQuotedCommandLine: records what it got
+// and ends with a code of its own.
+TEST(Win32ChildProcess, RecordsItsCommandLine) {
+  std::optional<std::u16string> record = getEnvironmentVariable(u"LOOMRUN_TEST_CHILD_RECORD");
+  if (!record) GTEST_SKIP() << "only run as a child process";
+  wchar_t current[MAX_PATH + 1] = {};
+  ::GetCurrentDirectoryW(MAX_PATH + 1, current);
+  std::string text = toUtf8(reinterpret_cast<const char16_t*>(::GetCommandLineW())) + "\n" +
+                     toUtf8(reinterpret_cast<const char16_t*>(current)) + "\n";
+  unsigned long error = 0;
+  systemFileSystem().writeFile(*record, text, error);
+  ::ExitProcess(7);
+}
+
+TEST_F(Win32PlatformTest, ProcessRunsTheQuotedCommandLine) {
+  std::u16string record = path(u"child.txt");
+  ASSERT_TRUE(setEnvironmentVariable(u"LOOMRUN_TEST_CHILD_RECORD", record));
+  std::u16string program = moduleFileName();
+  std::u16string filter = u"--gtest_filter=Win32ChildProcess.RecordsItsCommandLine";
+  ProcessResult result = systemProcessRunner().run(program, {filter, u"a b\\"}, root);
+  ::SetEnvironmentVariableW(L"LOOMRUN_TEST_CHILD_RECORD", nullptr);
+  EXPECT_TRUE(result.started);
+  EXPECT_EQ(result.exitCode, 7u);
+  std::string content;
+  ASSERT_TRUE(files.readFile(record, content));
+  EXPECT_EQ(content, toUtf8(u"\"" + program + u"\" \"" + filter + u"\" \"a b\\\"\n" + root + u"\n"));
+
+  result = systemProcessRunner().run(path(u"missing.exe"), {}, root);
+  EXPECT_FALSE(result.started);
+  EXPECT_EQ(result.startError, static_cast<unsigned long>(ERROR_FILE_NOT_FOUND));
+  result = systemProcessRunner().run(program, {filter}, path(u"no-such-dir"));
+  EXPECT_FALSE(result.started);
+}
+
+}  // namespace
+}  // namespace loomrun
