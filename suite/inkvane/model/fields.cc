@@ -246,34 +246,27 @@ pugi::xml_node splitParagraphAt(pugi::xml_node paragraph, int offset) {
   }
   if (byteOffset == 0 && !contentBefore) return run;
 
-  int pieceIndex = 0;
-  for (pugi::xml_node node = run.first_child(); node != foundPiece; node = node.next_sibling()) {
-    ++pieceIndex;
-  }
-  pugi::xml_node second = run.parent().insert_copy_after(run, run);
-  // The first run keeps what comes before the boundary.
-  const std::string text = foundPiece.child_value();
-  pugi::xml_node tail = foundPiece.next_sibling();
-  while (tail) {
-    pugi::xml_node next = tail.next_sibling();
-    run.remove_child(tail);
-    tail = next;
-  }
-  if (byteOffset == 0) {
-    run.remove_child(foundPiece);
-  } else {
+  // A new run after this one takes the formatting and, moved so that any
+  // handles to them stay valid, everything from the boundary on.
+  pugi::xml_node second = run.parent().insert_child_after("w:r", run);
+  if (pugi::xml_node properties = run.child("w:rPr")) second.append_copy(properties);
+  pugi::xml_node moveFrom = foundPiece;
+  if (byteOffset > 0) {
+    const std::string text = foundPiece.child_value();
     foundPiece.text().set(text.substr(0, byteOffset).c_str());
+    if (!foundPiece.attribute("xml:space")) {
+      foundPiece.append_attribute("xml:space").set_value("preserve");
+    }
+    pugi::xml_node rest = second.append_child("w:t");
+    rest.append_attribute("xml:space").set_value("preserve");
+    rest.text().set(text.substr(byteOffset).c_str());
+    moveFrom = foundPiece.next_sibling();
   }
-  // The second run keeps the rest.
-  pugi::xml_node copy = second.first_child();
-  for (int i = 0; i < pieceIndex; ++i) copy = copy.next_sibling();
-  pugi::xml_node head = second.first_child();
-  while (head && head != copy) {
-    pugi::xml_node next = head.next_sibling();
-    if (std::string_view(head.name()) != "w:rPr") second.remove_child(head);
-    head = next;
+  while (moveFrom) {
+    pugi::xml_node next = moveFrom.next_sibling();
+    second.append_move(moveFrom);
+    moveFrom = next;
   }
-  if (byteOffset > 0) copy.text().set(text.substr(byteOffset).c_str());
   return second;
 }
 

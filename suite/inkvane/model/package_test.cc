@@ -239,6 +239,25 @@ TEST(ImageTest, SourcesSizesAndOneMediaPartPerPicture) {
   EXPECT_EQ(images[0].data(), first.data());
 }
 
+TEST(ImageTest, SplittingARunForABookmarkKeepsItsPicture) {
+  Document document;
+  ASSERT_TRUE(Document::create(document).isOk());
+  Image image;
+  ASSERT_TRUE(document.createImage(std::string("data:image/png;base64,") + kPngBase64, 10, 10, image).isOk());
+  Paragraph paragraph = document.body().element(0).asParagraph();
+  model::Run run = paragraph.addText("Hello world");
+  run.addDrawing(image);
+  ASSERT_TRUE(document.createRange(paragraph, 0, 6).addBookmark("hello").isOk());
+  EXPECT_TRUE(image.isAlive());
+  EXPECT_EQ(image.widthEmu(), 10);
+  EXPECT_EQ(paragraph.text(), "Hello world");
+  std::vector<model::Run> runs = paragraph.runs();
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].text(), "Hello ");
+  EXPECT_EQ(runs[1].images().size(), 1u);
+  EXPECT_EQ(runs[1].images()[0], image);
+}
+
 TEST(ImageTest, SourcesThatCannotBeLoadedFailClearly) {
   Document document;
   ASSERT_TRUE(Document::create(document).isOk());
