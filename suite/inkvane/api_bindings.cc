@@ -100,13 +100,21 @@ void apiCreateTable(Call& call) {
   call.returnHandle(openDocument(call).createTable(columns, rows));
 }
 
+// EMU from a script number; out-of-range values are clamped (a page is far
+// below the limit) and non-positive ones ask for the picture's own size.
+std::int64_t emuArgument(Call& call, int index) {
+  constexpr double kLargest = 1e13;
+  double value = call.numberArgument(index, 0);
+  if (!(value > 0)) return 0;
+  return static_cast<std::int64_t>(value > kLargest ? kLargest : value + 0.5);
+}
+
 void apiCreateImage(Call& call) {
   std::string source = call.stringArgument(0);
-  double width = call.numberArgument(1, 0);
-  double height = call.numberArgument(2, 0);
+  std::int64_t width = emuArgument(call, 1);
+  std::int64_t height = emuArgument(call, 2);
   model::Image image;
-  check(call, openDocument(call).createImage(source, static_cast<std::int64_t>(width),
-                                             static_cast<std::int64_t>(height), image));
+  check(call, openDocument(call).createImage(source, width, height, image));
   call.returnHandle(image);
 }
 

@@ -24,6 +24,10 @@ bool isAbsolute(const std::string& path) {
 
 std::string resolveAgainst(const std::string& workDirectory, const std::string& path) {
   if (path.empty() || workDirectory.empty() || isAbsolute(path)) return path;
+  // A relative installation path reaches the config as the user gave it,
+  // relative to the current directory; only bare names live in the work
+  // directory.
+  if (path.find_first_of("/\\") != std::string::npos) return path;
   std::string joined = workDirectory;
   if (joined.back() != '/' && joined.back() != '\\') joined += '/';
   return joined + path;

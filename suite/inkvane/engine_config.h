@@ -16,15 +16,16 @@ struct EngineConfig {
   std::string vellumDirectory;
 };
 
-// Parses the config text. Relative paths, such as the bare "nimbet.js", are
-// taken relative to `workDirectory`. The text may be UTF-8 or one byte per
+// Parses the config text. Bare file names, such as "nimbet.js", are taken
+// from `workDirectory`; other relative paths are left relative to the
+// current directory (the tool writes a relative installation path as given). The text may be UTF-8 or one byte per
 // character (ISO-8859-1); entities are decoded. False with `error` set when
 // the text is not XML or its root is not <Settings>.
 bool parseEngineConfig(const std::string& text, const std::string& workDirectory,
                        EngineConfig& config, std::string& error);
 
-// `workDirectory` joined with a relative path; an absolute path is returned
-// unchanged and an empty directory leaves the path as it is.
+// `workDirectory` joined with a bare file name; any other path, and any path
+// when the directory is empty, is returned unchanged.
 std::string resolveAgainst(const std::string& workDirectory, const std::string& path);
 
 }  // namespace inkvane

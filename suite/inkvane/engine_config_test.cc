@@ -66,12 +66,13 @@ TEST(EngineConfigTest, RefusesWhatIsNotAConfig) {
   }
 }
 
-TEST(EngineConfigTest, ResolvesOnlyRelativePaths) {
+TEST(EngineConfigTest, ResolvesOnlyBareNamesAgainstTheWorkDirectory) {
   EXPECT_EQ(resolveAgainst("/w", "a.js"), "/w/a.js");
   EXPECT_EQ(resolveAgainst("/w/", "a.js"), "/w/a.js");
   EXPECT_EQ(resolveAgainst("/w", "/abs/a.js"), "/abs/a.js");
   EXPECT_EQ(resolveAgainst("/w", "C:/abs/a.js"), "C:/abs/a.js");
   EXPECT_EQ(resolveAgainst("", "a.js"), "a.js");
+  EXPECT_EQ(resolveAgainst("/w", "suite/editors/a.js"), "suite/editors/a.js");
 }
 
 }  // namespace

@@ -309,6 +309,40 @@ class EngineThroughTheToolTest(ScratchTestCase):
             self.assertEqual(len(result.stderr.decode().splitlines()) >= 1, True, path)
             self.assertIn(os.path.basename(path).encode(), result.stderr, path)
 
+    def test_a_relative_installation_path_is_found(self):
+        s = self.scratch
+        out = s.path("work", "relative.docx")
+        script = s.write("work/relative.pageloom",
+                         "builder.CreateFile('docx');\nbuilder.SaveFile('docx', 'relative.docx');\n")
+        result = s.run(script, editor_path=os.path.relpath(s.suite_dir, s.work_dir))
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        self.assertTrue(zipfile.is_zipfile(out))
+
+    def test_other_formats_open_and_save_through_the_engine(self):
+        s = self.scratch
+        html = s.write("work/in.html", "<html><body><h1>Web title</h1>"
+                       "<p>Some <b>bold</b> words</p></body></html>")
+        odt = s.path("work", "in.odt")
+        subprocess.run(["pandoc", html, "-o", odt], check=True)
+        text = s.write("work/in.txt", "first line\nsecond line\n")
+        for source, expected in ((html, "Some bold words"), (odt, "Some bold words"),
+                                 (text, "second line")):
+            out_docx, out_html = source + ".docx", source + ".html"
+            script = s.write("work/convert.pageloom",
+                             "builder.OpenFile('%s', '');\nbuilder.SaveFile('docx', '%s');\n"
+                             "builder.SaveFile('html', '%s');\nbuilder.CloseFile();\n"
+                             % (self.js(source), self.js(out_docx), self.js(out_html)))
+            result = s.run(script)
+            self.assertEqual(result.returncode, 0, result.stderr.decode())
+            self.assertIn(expected, [p.text for p in docx.Document(out_docx).paragraphs])
+            with open(out_html, encoding="utf-8") as f:
+                self.assertIn(expected.split()[-1], f.read())
+
+        old = s.write("work/old.doc", b"\xd0\xcf\x11\xe0 not really")
+        result = self.run_script("old.pageloom", "builder.OpenFile('%s', '');\n" % self.js(old))
+        self.assertEqual(result.returncode, 2)
+        self.assertIn(b"old.doc", result.stderr)
+
     def test_unsupported_types_are_named(self):
         s = self.scratch
         out = s.path("work", "out.pdf")
