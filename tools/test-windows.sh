@@ -17,9 +17,9 @@ started=$SECONDS
 
 LOOMRUN_WINDOWS=1 bash tools/install-deps.sh
 
-# Extras the cross build finds through the toolchain's LOOMRUN_CROSS_PREFIX:
-# GoogleTest built from Debian's sources, and a copy of RapidJSON's headers
-# (header-only), so that the host's /usr/include stays off the include path.
+# GoogleTest built from Debian's sources, found by the cross build through
+# the toolchain's LOOMRUN_CROSS_PREFIX (the host's /usr/include stays off
+# the include path; src/jsondoc copies RapidJSON's headers on its own).
 if [[ ! -f "$prefix/lib/libgtest.a" ]]; then
   echo "== building GoogleTest for Windows" >&2
   cmake -S /usr/src/googletest -B "$build/googletest" -G Ninja \
@@ -27,11 +27,6 @@ if [[ ! -f "$prefix/lib/libgtest.a" ]]; then
     -DCMAKE_INSTALL_PREFIX="$prefix" >/dev/null
   cmake --build "$build/googletest" --parallel >/dev/null
   cmake --install "$build/googletest" >/dev/null
-fi
-if [[ -d /usr/include/rapidjson ]]; then
-  mkdir -p "$prefix/include"
-  rm -rf "$prefix/include/rapidjson"
-  cp -r /usr/include/rapidjson "$prefix/include/rapidjson"
 fi
 
 echo "== cross-building loomrun.exe and loomrun_tests.exe" >&2
