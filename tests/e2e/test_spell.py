@@ -3,6 +3,7 @@ dictionaries; suggestions are compared with `hunspell -a` on the same
 dictionaries where that program is installed."""
 import glob
 import json
+import re
 import os
 import shutil
 import subprocess
@@ -213,6 +214,29 @@ class DocumentSpellCheckTest(ScratchTestCase):
         self.assertIn("пред", records[1]["suggestions"])
         self.assertEqual(os.listdir(self.temporary), [])
 
+    def test_docx_made_by_json_mode_and_web_page(self):
+        document = {"content": [
+            {"type": "paragraph", "text": "Teh wrld is big"},
+            {"type": "paragraph", "runs": [{"text": "Привет "}, {"text": "превед", "bold": True}]},
+            {"type": "paragraph", "text": "wrld again"}]}
+        json_path = self.scratch.write("doc.json", json.dumps(document, ensure_ascii=False))
+        docx_path = self.scratch.path("made.docx")
+        made = self.scratch.run("-i", json_path, "-o", docx_path)
+        self.assertEqual(made.returncode, 0, made.stderr)
+        html_path = self.scratch.write(
+            "page.HTM", "<html><body><p>Teh wrld is big</p><p>Привет <b>превед</b></p>"
+                        "<p>wrld again</p></body></html>")
+        for path in (docx_path, html_path):
+            result = self.check("-i", path)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            records = json.loads(result.stdout.decode("utf-8"))
+            self.assertEqual([(r["line"], r["col"], r["word"]) for r in records],
+                             [(1, 1, "Teh"), (1, 5, "wrld"), (2, 8, "превед"), (3, 1, "wrld")],
+                             path)
+            self.assertIn("The", records[0]["suggestions"])
+            self.assertEqual(records[1]["suggestions"], records[3]["suggestions"])
+            self.assertEqual(os.listdir(self.temporary), [])
+
     def test_docx_with_missing_language_leaves_no_temporary_file(self):
         path = self.make_docx("a.docx", ["Hello wrld"])
         result = self.check("-i", path, "-grammar_lang", "de_DE")
@@ -226,7 +250,9 @@ class DocumentSpellCheckTest(ScratchTestCase):
         result = self.check("-i", path)
         self.assertEqual(result.returncode, 1)
         self.assertEqual(result.stdout, b"")
-        self.assertRegex(errors(result).decode(), r"^OpenFile failed \(-?\d+\): .*broken\.docx\n$")
+        # The engine may explain first; the driver's own line ends the output.
+        self.assertRegex(errors(result).decode(),
+                         r"(^|\n)OpenFile failed \(-?\d+\): %s\n$" % re.escape(path))
         self.assertEqual(os.listdir(self.temporary), [])
 
 
