@@ -130,6 +130,57 @@ TEST(BadInputTest, EntryInflatingPastTheLimitIsRefused) {
   EXPECT_TRUE(Document::openBytes(bomb, document).isOk());
 }
 
+// Opening damaged variants of a real document either fails or gives a
+// document that can be walked and saved; it never crashes.
+TEST(BadInputTest, DamagedVariantsOfARealDocument) {
+  Document source;
+  ASSERT_TRUE(Document::create(source).isOk());
+  Paragraph paragraph = source.body().element(0).asParagraph();
+  paragraph.addText("Some text");
+  paragraph.addPageNumber();
+  Table table = source.createTable(2, 2);
+  source.body().push(table);
+  source.finalSection().header("default", true).element(0).asParagraph().addText("head");
+  std::string bytes;
+  ASSERT_TRUE(source.saveBytes(bytes).isOk());
+  Package package;
+  ASSERT_TRUE(Package::readZip(bytes, package).isOk());
+  const std::string xml = package.part("word/document.xml");
+
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  auto exercise = [](const std::string& variant) {
+    Document document;
+    if (!Document::openBytes(variant, document).isOk()) return;
+    document.plainText();
+    for (const Element& element : document.body().elements()) {
+      if (Paragraph p = element.asParagraph()) p.runs();
+    }
+    document.finalSection().header("default", false).elementCount();
+    std::string saved;
+    document.saveBytes(saved);
+  };
+  for (int round = 0; round < 150; ++round) {
+    std::string zipVariant = bytes;
+    for (int flips = 0; flips < 4; ++flips) zipVariant[next() % zipVariant.size()] ^= static_cast<char>(next());
+    exercise(zipVariant);
+    std::string xmlVariant = xml;
+    for (int flips = 0; flips < 3; ++flips) {
+      const std::size_t at = next() % xmlVariant.size();
+      const char replacement = "<>/\"= w:\0"[next() % 8];
+      xmlVariant[at] = replacement;
+    }
+    Package changed = package;
+    changed.setPart("word/document.xml", xmlVariant);
+    std::string repacked;
+    ASSERT_TRUE(changed.writeZip(repacked).isOk());
+    exercise(repacked);
+  }
+}
+
 TEST(RoundTripTest, UnknownPartsAndElementsSurvive) {
   const std::string body =
       "<w:p><w:pPr><w:unknownProperty w:val=\"1\"/></w:pPr><w:r><w:t>old</w:t></w:r>"
