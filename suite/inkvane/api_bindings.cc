@@ -1,9 +1,11 @@
 #include "api_bindings.h"
 
+#include <cstdio>
 #include <string>
 
 #include "pageloom.h"
 #include "script_binding.h"
+#include "unicode.h"
 
 namespace inkvane {
 namespace {
@@ -681,6 +683,40 @@ const MethodSpec kBuilderMethods[] = {
     {"CloseFile", bound<builderCloseFile>},
 };
 
+// ---------------------------------------------------------------- console
+
+// The arguments joined by spaces, as script authors know from browsers.
+std::string joinedArguments(Call& call) {
+  std::string line;
+  for (int i = 0; i < call.argumentCount(); ++i) {
+    if (i > 0) line += ' ';
+    duk_size_t length = 0;
+    const char* text = duk_safe_to_lstring(call.context(), i, &length);
+    line += utf8FromScriptString(std::string_view(text, length));
+  }
+  return line + "\n";
+}
+
+void consoleLog(Call& call) {
+  std::string line = joinedArguments(call);
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+}
+
+void consoleError(Call& call) {
+  std::string line = joinedArguments(call);
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+const MethodSpec kConsoleMethods[] = {
+    {"log", bound<consoleLog>},
+    {"info", bound<consoleLog>},
+    {"warn", bound<consoleError>},
+    {"error", bound<consoleError>},
+};
+const MethodSpec kPrint[] = {{"print", bound<consoleLog>}};
+
 template <class T, size_t N>
 constexpr int countOf(const T (&)[N]) {
   return static_cast<int>(N);
@@ -720,6 +756,10 @@ void installScriptGlobals(duk_context* context) {
   duk_push_object(context);
   putFunctions(context, "builder", kBuilderMethods, countOf(kBuilderMethods));
   duk_put_prop_string(context, -2, "builder");
+  duk_push_object(context);
+  putFunctions(context, "console", kConsoleMethods, countOf(kConsoleMethods));
+  duk_put_prop_string(context, -2, "console");
+  putFunctions(context, "global", kPrint, countOf(kPrint));
   duk_pop(context);
 }
 

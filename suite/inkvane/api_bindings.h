@@ -1,5 +1,7 @@
-// The script globals of an engine context: `Api` (the document API) and
-// `builder` (opening, creating, saving and closing documents).
+// The script globals of an engine context: `Api` (the document API),
+// `builder` (opening, creating, saving and closing documents), and
+// `console` / `print` (log to standard output, warn and error to standard
+// error).
 #ifndef INKVANE_API_BINDINGS_H_
 #define INKVANE_API_BINDINGS_H_
 

@@ -258,7 +258,7 @@ class EngineThroughTheToolTest(ScratchTestCase):
         out = s.path("work", "never.docx")
         result = self.run_script(
             "bad.pageloom",
-            "builder.CreateFile('docx');\nvar p = Api.CreateParagraph();\n"
+            "builder.CreateFile('docx');\nvar p = Api.CreateParagraph(); console.log('built', 1);\n"
             "p.AddText.call(Api.CreateRun(), 'x');\nbuilder.SaveFile('docx', '%s');\n" % self.js(out))
         self.assertEqual(result.returncode, 2)
         lines = [line for line in result.stderr.decode().splitlines()
@@ -268,6 +268,7 @@ class EngineThroughTheToolTest(ScratchTestCase):
         self.assertIn("TypeError", lines[0])
         self.assertIn("Paragraph.AddText", lines[0])
         self.assertFalse(os.path.exists(out))
+        self.assertIn(b"built 1\n", result.stdout)
 
         # A save that fails inside the script is a failed run, not a silent success.
         result = self.run_script(
