@@ -266,6 +266,16 @@ TEST_F(RealDirectoryPrepareTest, CopiesKeepModesAndAreRefreshedOnlyWhenTheyDiffe
   EXPECT_EQ(read(converter), changed);
   EXPECT_EQ(read(root / "exe/nimbet.js"), kPatchedNative);  // patched once only
   EXPECT_TRUE(std::filesystem::is_empty(root / "work"));
+
+  // The empty folder is never refreshed; a missing source is reported and
+  // the older copy stays.
+  std::filesystem::remove(root / "exe/empty/sub/a.txt");
+  std::filesystem::remove(root / "suite/converter" / kConverter);
+  console.error.clear();
+  prepare();
+  EXPECT_EQ(console.error, "[setup] source not found: " + (root / "suite/converter" / kConverter).string() + "\n");
+  EXPECT_FALSE(std::filesystem::exists(root / "exe/empty/sub/a.txt"));
+  EXPECT_EQ(read(converter), changed);
   std::size_t entries = 0;
   for (auto& entry : std::filesystem::directory_iterator(root / "exe")) entries += !entry.is_symlink();
   EXPECT_EQ(entries, 4u);
