@@ -19,6 +19,7 @@ DOUBLES_DIR = os.environ.get("LOOMRUN_WINDOWS_DOUBLES_DIR", "")
 LOOMRUN_EXE = os.path.join(BIN_DIR, "loomrun.exe")
 CONVERTER_EXE = os.path.join(DOUBLES_DIR, "record_converter.exe")
 ENGINE_DLL = os.path.join(DOUBLES_DIR, "inkvane.dll")
+HUNSPELL_DLL = os.path.join(DOUBLES_DIR, "hunspell.dll")
 DEFAULT_EDITOR_PATH = "C:\\Program Files\\Quillmark\\Editors"
 REGISTRY_KEY = "HKLM\\SOFTWARE\\Quillmark\\Editors"
 
@@ -58,6 +59,7 @@ class WineScratch:
         shutil.copy2(LOOMRUN_EXE, self.loomrun)
         self.converter_log = os.path.join(self.root, "converter.log")
         self.engine_log = os.path.join(self.root, "engine.log")
+        self.hunspell_log = os.path.join(self.root, "hunspell.log")
 
     def path(self, *parts):
         return os.path.join(self.root, *parts)
@@ -91,6 +93,16 @@ class WineScratch:
         """The recording engine library in the suite's folder, found through PATH."""
         shutil.copy2(ENGINE_DLL, os.path.join(self.suite_dir, "inkvane.dll"))
 
+    def install_hunspell(self, suite_dir=None):
+        """The recording Hunspell library in the suite's folder."""
+        shutil.copy2(HUNSPELL_DLL, os.path.join(suite_dir or self.suite_dir, "hunspell.dll"))
+
+    def hunspell_calls(self):
+        if not os.path.exists(self.hunspell_log):
+            return []
+        with open(self.hunspell_log, encoding="utf-8") as f:
+            return f.read().splitlines()
+
     def converter_records(self):
         """One dict per converter run: command_line, current_directory, path."""
         if not os.path.exists(self.converter_log):
@@ -121,6 +133,7 @@ class WineScratch:
         full_env = {
             "LOOMRUN_TEST_CONVERTER_LOG": windows_path(self.converter_log),
             "LOOMRUN_TEST_ENGINE_LOG": windows_path(self.engine_log),
+            "LOOMRUN_TEST_HUNSPELL_LOG": windows_path(self.hunspell_log),
         }
         full_env.update(env or {})
         full_env_all = dict(os.environ)
