@@ -146,7 +146,7 @@ def main():
                      for _ in range(args.repeat))
 
         ours_counts, theirs_counts = check_output(ours_out), check_output(theirs_out)
-        if ours_counts[1] != theirs_counts[1]:
+        if ours_counts != theirs_counts:
             sys.exit("the documents differ: %s vs %s (paragraphs, tables)"
                      % (ours_counts, theirs_counts))
         print("document: %d paragraphs of two runs, %d headings, %d tables of %dx%d"
@@ -158,8 +158,7 @@ def main():
         print("ratio loomrun/python-docx: %.4f  (1/%.1f; target at most 1/20)"
               % (ours / theirs, theirs / ours))
     finally:
-        if os.environ.get("KEEP"): print(scratch)
-        else: shutil.rmtree(scratch, ignore_errors=True)
+        shutil.rmtree(scratch, ignore_errors=True)
 
 
 if __name__ == "__main__":

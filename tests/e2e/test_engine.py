@@ -10,7 +10,7 @@ import unittest
 import zipfile
 import zlib
 
-from harness import ScratchTestCase
+from harness import LOOMRUN, SUITE_TREE, ScratchTestCase
 
 try:
     import docx
@@ -318,6 +318,22 @@ class EngineThroughTheToolTest(ScratchTestCase):
         result = s.run(script, editor_path=os.path.relpath(s.suite_dir, s.work_dir))
         self.assertEqual(result.returncode, 0, result.stderr.decode())
         self.assertTrue(zipfile.is_zipfile(out))
+
+    def test_the_built_in_default_finds_the_tree_beside_the_executable(self):
+        # The installed layout: <prefix>/bin/loomrun and <prefix>/lib/quillmark-editors.
+        s = self.scratch
+        prefix = s.path("prefix")
+        os.makedirs(os.path.join(prefix, "bin"))
+        shutil.copy2(LOOMRUN, os.path.join(prefix, "bin"))
+        shutil.copytree(SUITE_TREE, os.path.join(prefix, "lib", "quillmark-editors"))
+        script = s.write("work/default.pageloom",
+                         "builder.CreateFile('docx');\nbuilder.SaveFile('docx', 'default.docx');\n")
+        env = dict(os.environ)
+        env.pop("QUILLMARK_EDITORS_PATH", None)
+        result = subprocess.run([os.path.join(prefix, "bin", "loomrun"), script], cwd=s.work_dir,
+                                env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        self.assertTrue(zipfile.is_zipfile(s.path("work", "default.docx")))
 
     def test_other_formats_open_and_save_through_the_engine(self):
         s = self.scratch
