@@ -149,9 +149,12 @@ class TextProperties : public Element {
 class ParagraphProperties : public Element {
  public:
   ParagraphProperties() = default;
-  // "left", "center", "right", "both" (justified), "start", "end", ...;
-  // "justify" is taken as "both". Empty removes w:jc.
-  void setJc(const std::string& alignment);
+  // "left", "center", "right", "both" (justified), "start", "end",
+  // "distribute", ...; "justify" is taken as "both"; empty removes w:jc. A
+  // value the format does not know is refused (false, nothing changes): a
+  // word processor would reject the whole file.
+  bool setJc(const std::string& alignment);
+  // Negative spacing counts as 0.
   void setSpacingBefore(int twips);
   void setSpacingAfter(int twips);
   // Line spacing in 240ths of a line ("auto" rule).
@@ -376,7 +379,7 @@ class Paragraph : public Element {
   Paragraph() = default;
   ParagraphProperties paragraphProperties() const;
   // Shorthands for paragraphProperties().setX.
-  void setJc(const std::string& alignment);
+  bool setJc(const std::string& alignment);
   void setSpacingBefore(int twips);
   void setSpacingAfter(int twips);
   void setIndLeft(int twips);

@@ -195,6 +195,19 @@ TEST(ParagraphTest, FormattingIsWrittenInSchemaOrder) {
   EXPECT_STREQ(p.child("w:r").child("w:t").attribute("xml:space").value(), "preserve");
 }
 
+TEST(ParagraphTest, UnknownAlignmentIsRefusedAndLeavesTheOldOne) {
+  Document document = newDocument();
+  Paragraph paragraph = document.createParagraph();
+  EXPECT_TRUE(paragraph.setJc("center"));
+  EXPECT_FALSE(paragraph.setJc("middle"));
+  EXPECT_FALSE(paragraph.setJc("both\" w:x=\""));
+  EXPECT_EQ(paragraph.paragraphProperties().jc(), "center");
+  EXPECT_TRUE(paragraph.setJc(""));
+  EXPECT_EQ(paragraph.paragraphProperties().jc(), "");
+  paragraph.setSpacingBefore(-50);
+  EXPECT_EQ(paragraph.paragraphProperties().spacingBefore(), 0);
+}
+
 TEST(ParagraphTest, TextBreaksTabsAndSetText) {
   Document document = newDocument();
   Paragraph paragraph = document.createParagraph();

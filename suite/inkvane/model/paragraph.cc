@@ -240,7 +240,7 @@ std::string Hyperlink::text() const { return isAlive() ? visibleText(node_) : st
 ParagraphProperties Paragraph::paragraphProperties() const {
   return DocumentAccess::wrap<ParagraphProperties>(*this, node());
 }
-void Paragraph::setJc(const std::string& alignment) { paragraphProperties().setJc(alignment); }
+bool Paragraph::setJc(const std::string& alignment) { return paragraphProperties().setJc(alignment); }
 void Paragraph::setSpacingBefore(int twips) { paragraphProperties().setSpacingBefore(twips); }
 void Paragraph::setSpacingAfter(int twips) { paragraphProperties().setSpacingAfter(twips); }
 void Paragraph::setIndLeft(int twips) { paragraphProperties().setIndLeft(twips); }

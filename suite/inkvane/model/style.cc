@@ -192,22 +192,31 @@ void setIndentAttribute(pugi::xml_node ppr, const char* attribute, int value) {
 
 }  // namespace
 
-void ParagraphProperties::setJc(const std::string& alignment) {
+bool ParagraphProperties::setJc(const std::string& alignment) {
+  static const char* const known[] = {
+      "left", "center", "right", "both", "start", "end", "distribute", "mediumKashida",
+      "highKashida", "lowKashida", "thaiDistribute", "numTab", "justify"};
+  if (!isAlive()) return false;
+  if (!alignment.empty() &&
+      std::find(std::begin(known), std::end(known), alignment) == std::end(known)) {
+    return false;
+  }
   pugi::xml_node ppr = properties(!alignment.empty());
-  if (!ppr) return;
+  if (!ppr) return true;
   if (alignment.empty()) {
     xml::removeChildren(ppr, "w:jc");
-    return;
+    return true;
   }
   setValue(ppr, "w:jc", alignment == "justify" ? "both" : alignment,
            xml::paragraphPropertiesOrder());
+  return true;
 }
 
 void ParagraphProperties::setSpacingBefore(int twips) {
-  setSpacingAttribute(properties(true), "w:before", twips);
+  setSpacingAttribute(properties(true), "w:before", std::max(twips, 0));
 }
 void ParagraphProperties::setSpacingAfter(int twips) {
-  setSpacingAttribute(properties(true), "w:after", twips);
+  setSpacingAttribute(properties(true), "w:after", std::max(twips, 0));
 }
 void ParagraphProperties::setSpacingLine(int value) {
   pugi::xml_node ppr = properties(true);
