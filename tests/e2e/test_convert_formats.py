@@ -1,0 +1,165 @@
+"""loomrun -conv with the built converter: every input format to the output
+formats, read back by independent readers (python3-docx, the standard HTML
+parser), and the failures that must leave no output behind."""
+import os
+import subprocess
+import unittest
+import zipfile
+
+from harness import ScratchTestCase
+from test_html_page import Page, data_uri_bytes, docx_texts, solid_png
+
+ODT_NAMESPACES = (
+    'xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
+    'xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" '
+    'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" '
+    'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" '
+    'xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"')
+
+
+def write_odt(path, body, automatic_styles=""):
+    with zipfile.ZipFile(path, "w") as odt:
+        odt.writestr(zipfile.ZipInfo("mimetype"), "application/vnd.oasis.opendocument.text")
+        odt.writestr("content.xml",
+                     '<?xml version="1.0" encoding="UTF-8"?><office:document-content %s>'
+                     '<office:automatic-styles>%s</office:automatic-styles>'
+                     '<office:body><office:text>%s</office:text></office:body>'
+                     '</office:document-content>' % (ODT_NAMESPACES, automatic_styles, body))
+
+
+class ConvertFormatsTest(ScratchTestCase):
+    def convert(self, source, target):
+        return self.scratch.run("-conv", "-i", source, "-o", target)
+
+    def converted(self, source, target):
+        result = self.convert(source, target)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout, b"")
+        return target
+
+    def read_text(self, path):
+        with open(path, "rb") as f:
+            return f.read().decode("utf-8")
+
+    def test_docx_to_html(self):
+        import docx
+        document = docx.Document()
+        document.add_heading("Title <1> & co", 1)
+        paragraph = document.add_paragraph("plain ")
+        paragraph.add_run("bold").bold = True
+        paragraph.add_run(" italic").italic = True
+        document.add_paragraph("first point", style="List Bullet")
+        document.add_paragraph("second point", style="List Bullet")
+        document.add_paragraph("step one", style="List Number")
+        table = document.add_table(rows=1, cols=2)
+        table.cell(0, 0).text = "left"
+        table.cell(0, 1).text = "right"
+        document.add_picture(self.scratch.write("dot.png", solid_png(4, 2, (0, 0, 255))))
+        source = self.scratch.path("in.docx")
+        document.save(source)
+
+        page_path = self.converted(source, self.scratch.path("Out.HTML"))
+        html = self.read_text(page_path)
+        page = Page(html)
+        self.assertEqual(page.tagged("h1"), ["Title <1> & co"])
+        self.assertIn("Title &lt;1&gt; &amp; co", html)
+        self.assertIn('<span style="font-weight:bold;">bold</span>', html)
+        self.assertIn('<span style="font-style:italic;"> italic</span>', html)
+        self.assertIn("<ul><li", html)
+        self.assertIn("<ol><li", html)
+        self.assertEqual(page.tagged("li"), ["first point", "second point", "step one"])
+        self.assertEqual(page.tables, [[["left", "right"]]])
+        self.assertEqual(data_uri_bytes(page.images[0]), solid_png(4, 2, (0, 0, 255)))
+        self.assertEqual([t for t in page.texts() if t], [t for t in docx_texts(source) if t])
+
+    def test_html_and_htm_to_docx(self):
+        import docx
+        source = self.scratch.write("page.htm", (
+            "<html><head><meta charset='windows-1251'><title>t</title>"
+            "<script>var x = '<p>not text</p>';</script><style>p{}</style></head><body>"
+            "<h1>Cafe &amp; bar</h1><p>Some <b>strong</b> words&nbsp;here.</p>"
+            "<h2>\u041f\u0440\u0438\u0432\u0435\u0442</h2>"
+            "<ol><li>one</li><li>two</li></ol>"
+            "<table><tr><th>k</th><th>v</th></tr><tr><td>a</td><td>1</td></tr></table>"
+            "</body></html>").encode("cp1251"))
+        target = self.converted(source, self.scratch.path("page.docx"))
+        document = docx.Document(target)
+        paragraphs = [(p.style.name, p.text) for p in document.paragraphs]
+        self.assertEqual(paragraphs, [
+            ("Heading 1", "Cafe & bar"),
+            ("Normal", "Some strong words\u00a0here."),
+            ("Heading 2", "\u041f\u0440\u0438\u0432\u0435\u0442"),
+            ("List Paragraph", "one"),
+            ("List Paragraph", "two"),
+        ])
+        bold = [run.text for run in document.paragraphs[1].runs if run.bold]
+        self.assertEqual(bold, [" strong"])
+        self.assertEqual([[c.text for c in row.cells] for row in document.tables[0].rows],
+                         [["k", "v"], ["a", "1"]])
+        numbering = document.paragraphs[3]._p.pPr.numPr
+        self.assertIsNotNone(numbering)
+
+    def test_odt_to_txt(self):
+        source = self.scratch.path("notes.odt")
+        write_odt(source, (
+            '<text:h text:outline-level="1">Heading</text:h>'
+            '<text:p text:style-name="P1">Para <text:span>with</text:span><text:s text:c="2"/>'
+            'page <text:page-number>3</text:page-number></text:p>'
+            '<text:list><text:list-item><text:p>listed</text:p></text:list-item></text:list>'
+            '<table:table><table:table-row><table:table-cell><text:p>c1</text:p>'
+            '</table:table-cell><table:table-cell><text:p>c2</text:p></table:table-cell>'
+            '</table:table-row></table:table>'),
+            '<style:style style:name="P1" style:family="paragraph">'
+            '<style:paragraph-properties fo:text-align="center"/></style:style>')
+        target = self.converted(source, self.scratch.path("notes.txt"))
+        self.assertEqual(self.read_text(target), "Heading\nPara with  page 3\nlisted\nc1\nc2\n")
+
+    def test_odt_written_by_pandoc_to_docx(self):
+        markdown = self.scratch.write("in.md", (
+            "# Report\n\nOpening *paragraph* here.\n\n- alpha\n- beta\n\n"
+            "| Name | Value |\n|------|-------|\n| x    | 1     |\n"))
+        source = self.scratch.path("pandoc.odt")
+        made = subprocess.run(["pandoc", markdown, "-o", source], stderr=subprocess.PIPE)
+        if made.returncode != 0:
+            self.skipTest("pandoc cannot write odt: %s" % made.stderr.decode(errors="replace"))
+        target = self.converted(source, self.scratch.path("pandoc.docx"))
+        texts = [t for t in docx_texts(target) if t]
+        self.assertEqual(texts, ["Report", "Opening paragraph here.", "alpha", "beta",
+                                 "Name", "Value", "x", "1"])
+
+    def test_txt_to_docx(self):
+        import docx
+        text = "first line\r\nzweite Zeile \u00e4\u00f6\u00fc\r\n\r\n\u0442\u0440\u0435\u0442\u044c\u044f\r\n"
+        source = self.scratch.write("in.txt", b"\xff\xfe" + text.encode("utf-16-le"))
+        target = self.converted(source, self.scratch.path("from text.docx"))
+        self.assertEqual([p.text for p in docx.Document(target).paragraphs],
+                         ["first line", "zweite Zeile \u00e4\u00f6\u00fc", "",
+                          "\u0442\u0440\u0435\u0442\u044c\u044f"])
+
+    def test_failures_leave_no_output(self):
+        source = self.scratch.write("in.txt", "text\n")
+        keep = self.scratch.write("keep.html", "old page")
+        cases = [
+            (source, self.scratch.path("out.pdf"), b"cannot write .pdf"),
+            (self.scratch.write("in.rtf", "{\\rtf1}"), self.scratch.path("out.html"),
+             b"cannot read .rtf"),
+            (self.scratch.path("missing.txt"), self.scratch.path("missing.html"), b"missing.txt"),
+            (self.scratch.write("old.doc", b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1"), keep,
+             b"(.doc) is not supported"),
+            (self.scratch.path("missing.docx"), keep, b"missing.docx"),
+        ]
+        for source_path, target, message in cases:
+            with self.subTest(source=os.path.basename(source_path), target=os.path.basename(target)):
+                result = self.convert(source_path, target)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertIn(message, result.stderr)
+                if target != keep:
+                    self.assertFalse(os.path.exists(target))
+        self.assertEqual(self.read_text(keep), "old page")
+        # Nothing but the inputs and the kept page: no temporary files.
+        self.assertEqual(sorted(os.listdir(self.scratch.root)),
+                         sorted(["exe", "suite", "work", "in.txt", "keep.html", "in.rtf", "old.doc"]))
+
+
+if __name__ == "__main__":
+    unittest.main()
