@@ -1,5 +1,7 @@
 #include "spell/spell_check.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "platform/console.h"
@@ -47,9 +49,11 @@ class SpellCheckTest : public ::testing::Test {
 
   int run(unsigned cores = 1) { return runSpellCheck(options, host, u"/tmp/", 4711, cores); }
 
+  // In the order of the affix paths: the two languages load at once.
   Strings createdAffixes() const {
     Strings affixes;
     for (auto& [affix, log] : library.made()) affixes.push_back(affix);
+    std::sort(affixes.begin(), affixes.end());
     return affixes;
   }
 
@@ -124,6 +128,20 @@ TEST_F(SpellCheckTest, MissingPrimaryDictionaryEndsWithOneAndDeletesTheText) {
   EXPECT_EQ(console.error, "Dictionary not found: " + native("/suite/dictionaries/de_DE/de_DE.aff") + "\n");
   EXPECT_EQ(console.output, "");
   EXPECT_FALSE(fileSystem.isFile(kTextPath));
+}
+
+TEST_F(SpellCheckTest, FailedPrimaryLoadIsTheOnlyMessage) {
+  // ru_RU loads at the same time; neither its success nor its own failure
+  // shows when the primary language fails.
+  for (bool russianPresent : {true, false}) {
+    console.error.clear();
+    fileSystem.deleteFile(fromUtf8(kEnglishAffix));
+    if (!russianPresent) fileSystem.deleteFile(fromUtf8(kRussianAffix));
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(console.error, "Dictionary not found: " + kEnglishAffix + "\n");
+    EXPECT_EQ(console.output, "");
+    for (auto& [affix, log] : library.made()) EXPECT_TRUE(log->destroyed) << affix;
+  }
 }
 
 TEST_F(SpellCheckTest, LibraryThatCannotBeBoundEndsWithOneAndDeletesTheText) {
