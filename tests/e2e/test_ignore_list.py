@@ -1,6 +1,8 @@
 """The ignore-list commands of the built loomrun."""
+import fcntl
 import os
 import subprocess
+import time
 import unittest
 
 from harness import ScratchTestCase
@@ -80,23 +82,40 @@ class IgnoreListTest(ScratchTestCase):
         self.assertTrue(result.stderr.endswith(
             ("cannot open ignore file: %s\n" % self.list_path()).encode()), result.stderr)
 
-    def test_twenty_concurrent_adds_all_survive(self):
-        self.scratch.run("-grammar_ignore_add", "seed")
+    def start(self, *args):
         env = dict(os.environ)
         env.pop("QUILLMARK_EDITORS_PATH", None)
+        return subprocess.Popen([self.scratch.loomrun, *args, "-editor_path", self.scratch.suite_dir],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+
+    def test_twenty_concurrent_adds_all_survive(self):
+        seeds = ["seed%02d" % n for n in range(10)]
+        with open(self.list_path(), "w") as f:
+            f.write("".join(seed + "\n" for seed in seeds))
         words = ["word%02d" % n for n in range(20)]
-        processes = [subprocess.Popen([self.scratch.loomrun, "-grammar_ignore_add", word,
-                                       "-editor_path", self.scratch.suite_dir],
-                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
-                     for word in words]
-        # A delete racing the adds must not lose any of them either.
-        deleter = subprocess.Popen([self.scratch.loomrun, "-grammar_ignore_del", "seed",
-                                    "-editor_path", self.scratch.suite_dir],
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
-        for process in processes + [deleter]:
+        # Deletes racing the adds must not lose any of them either.
+        processes = [self.start("-grammar_ignore_add", word) for word in words]
+        processes += [self.start("-grammar_ignore_del", seed) for seed in seeds]
+        for process in processes:
             process.communicate(timeout=120)
             self.assertEqual(process.returncode, 0)
         self.assertEqual(sorted(self.content().decode().split()), words)
+
+    def test_add_and_delete_wait_for_the_lock_beside_the_list(self):
+        with open(self.list_path(), "w") as f:
+            f.write("old\n")
+        with open(self.list_path() + ".lock", "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            processes = [self.start("-grammar_ignore_add", "new"),
+                         self.start("-grammar_ignore_del", "old")]
+            time.sleep(0.5)
+            self.assertEqual([p.poll() for p in processes], [None, None])
+            self.assertEqual(self.content(), b"old\n")
+            fcntl.flock(lock, fcntl.LOCK_UN)
+            for process in processes:
+                process.communicate(timeout=120)
+                self.assertEqual(process.returncode, 0)
+        self.assertEqual(self.content(), b"new\n")
 
 
 if __name__ == "__main__":
