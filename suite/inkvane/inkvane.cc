@@ -3,12 +3,11 @@
 #include "inkvane.h"
 
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <mutex>
-#include <sstream>
 
 #include "engine_config.h"
+#include "file_bytes.h"
 #include "pageloom.h"
 #include "script_context.h"
 #include "unicode.h"
@@ -32,21 +31,11 @@ void reportLine(const std::string& message) {
   std::fflush(stderr);
 }
 
-bool readFile(const std::string& path, std::string& bytes) {
-  std::ifstream stream(path, std::ios::binary);
-  if (!stream) return false;
-  std::ostringstream buffer;
-  buffer << stream.rdbuf();
-  if (stream.bad()) return false;
-  bytes = buffer.str();
-  return true;
-}
-
 std::shared_ptr<const inkvane::EngineSetup> loadSetup(const std::string& workDirectory) {
   std::string configPath = inkvane::resolveAgainst(workDirectory, "Inkvane.config");
   if (workDirectory.empty()) configPath = "Inkvane.config";
   std::string text;
-  if (!readFile(configPath, text)) {
+  if (!inkvane::readFileBytes(configPath, text)) {
     reportLine("cannot start: cannot read the engine configuration " + configPath);
     return nullptr;
   }
@@ -61,7 +50,7 @@ std::shared_ptr<const inkvane::EngineSetup> loadSetup(const std::string& workDir
   setup->vellumDirectory = config.vellumDirectory;
   for (const std::string& path : config.scripts) {
     inkvane::LoadedScript script{path, std::string()};
-    if (!readFile(path, script.source)) {
+    if (!inkvane::readFileBytes(path, script.source)) {
       reportLine("cannot start: cannot read the script " + path + " named in " + configPath);
       return nullptr;
     }

@@ -2,10 +2,9 @@
 
 #include <sys/stat.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "api_bindings.h"
+#include "file_bytes.h"
 #include "inkvane.h"
 #include "script_binding.h"
 #include "unicode.h"
@@ -63,16 +62,6 @@ std::string namingPath(const std::string& message, const std::string& action,
   if (message.empty()) return action;
   if (message.find(path) != std::string::npos) return message;
   return action + ": " + message;
-}
-
-bool readWholeFile(const std::string& path, std::string& bytes) {
-  std::ifstream stream(path, std::ios::binary);
-  if (!stream) return false;
-  std::ostringstream buffer;
-  buffer << stream.rdbuf();
-  if (stream.bad()) return false;
-  bytes = buffer.str();
-  return true;
 }
 
 }  // namespace
@@ -244,7 +233,7 @@ bool Pageloom::runFile(const std::string& path, std::string& error) {
     return false;
   }
   std::string bytes;
-  if (path.empty() || !readWholeFile(path, bytes)) {
+  if (path.empty() || !readFileBytes(path, bytes)) {
     error = "cannot read script " + path;
     return false;
   }

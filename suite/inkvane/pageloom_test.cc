@@ -320,6 +320,7 @@ TEST_F(PageloomTest, BuilderScriptsOpenSaveAndClose) {
   EXPECT_NE(error.find("'pdf'"), std::string::npos) << error;
   EXPECT_FALSE(engine_.runFile(work_.path("missing.pageloom"), error));
   EXPECT_NE(error.find("missing.pageloom"), std::string::npos) << error;
+  EXPECT_FALSE(engine_.runFile(work_.root().string(), error));
 }
 
 TEST_F(PageloomTest, DispatchesByTypeAndRefusesBadFiles) {
