@@ -354,6 +354,7 @@ TEST(FieldTest, PageFieldsMergeFieldsAndUpdateFields) {
   EXPECT_NE(instructions.find(" PAGE "), std::string::npos);
   EXPECT_NE(instructions.find(" NUMPAGES "), std::string::npos);
   EXPECT_NE(instructions.find("MERGEFIELD \"Client Name\""), std::string::npos);
+  EXPECT_STREQ(xml.select_node("//w:br").node().attribute("w:type").value(), "page");
   pugi::xml_document settings = savedPart(document, "word/settings.xml");
   EXPECT_STREQ(settings.child("w:settings").child("w:updateFields").attribute("w:val").value(), "true");
 }

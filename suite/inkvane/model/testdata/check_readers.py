@@ -98,6 +98,10 @@ class GeneratedDocument(unittest.TestCase):
         section = self.document.sections[0]
         self.assertEqual([p.text for p in section.header.paragraphs], ["Company Header"])
         self.assertEqual([p.text for p in section.footer.paragraphs], ["Page 1 of 1"])
+        self.assertTrue(section.different_first_page_header_footer)
+        self.assertEqual([p.text for p in section.first_page_header.paragraphs], ["First Header"])
+        self.assertEqual([p.text for p in section.even_page_header.paragraphs], ["Even Header"])
+        self.assertTrue(self.document.settings.odd_and_even_pages_header_footer)
 
     def test_pandoc_reads_the_same_text(self):
         text = pandoc_plain(self.path)

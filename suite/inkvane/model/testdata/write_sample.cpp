@@ -105,6 +105,14 @@ int writeSample(const std::string& path, const std::string& picture) {
   pageLine.addPagesCount();
   footer.push(pageLine);
 
+  HeaderFooter even = section.header("even", true);
+  even.removeAll();
+  even.push(textParagraph(document, "Even Header"));
+  HeaderFooter first = section.header("first", true);
+  first.removeAll();
+  first.push(textParagraph(document, "First Header"));
+  section.setTitlePage(true);
+
   if (Result result = document.save(path); !result) return fail(result);
   return 0;
 }
