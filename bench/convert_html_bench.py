@@ -1,0 +1,113 @@
+#!/usr/bin/env python3
+"""Converts one large .docx to HTML with the tool (loomrun -conv, which runs
+the suite's converter morphex as a child process) and with pandoc, in the
+same run, and prints whole-process times and their ratio.
+
+The document, written with python-docx: 5,000 paragraphs of two formatted
+runs (bold, then italic and coloured), a "Heading 1" before every 50th,
+and 200 tables of 10 rows by 5 columns (one after every 25th paragraph),
+every cell filled. The timed converter run is also checked: the page must
+hold every paragraph and table.
+
+    python3 bench/convert_html_bench.py [--build BUILD_DIR] [--repeat N]
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+PARAGRAPHS = 5000
+HEADING_EVERY = 50
+TABLE_EVERY = 25
+TABLE_ROWS = 10
+TABLE_COLUMNS = 5
+
+
+def make_docx(path):
+    import docx
+    from docx.shared import RGBColor
+    document = docx.Document()
+    for i in range(PARAGRAPHS):
+        if i % HEADING_EVERY == 0:
+            document.add_heading("Section %d" % (i // HEADING_EVERY + 1), 1)
+        paragraph = document.add_paragraph()
+        paragraph.add_run("Paragraph %d: " % i).bold = True
+        rest = paragraph.add_run("some italic, coloured text of a typical length for a report.")
+        rest.italic = True
+        rest.font.color.rgb = RGBColor(0x33, 0x66, 0x99)
+        if (i + 1) % TABLE_EVERY == 0:
+            table = document.add_table(rows=TABLE_ROWS, cols=TABLE_COLUMNS)
+            for r in range(TABLE_ROWS):
+                cells = table.rows[r].cells
+                for c in range(TABLE_COLUMNS):
+                    cells[c].text = "R%dC%d" % (r, c)
+    document.save(path)
+
+
+def timed(argv, cwd):
+    start = time.perf_counter()
+    result = subprocess.run(argv, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    elapsed = time.perf_counter() - start
+    if result.returncode != 0:
+        sys.exit("failed (%d): %s\n%s" % (result.returncode, " ".join(argv),
+                                         result.stderr.decode(errors="replace")))
+    return elapsed
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser.add_argument("--build", default=os.path.join(here, "..", "build"))
+    parser.add_argument("--repeat", type=int, default=5)
+    args = parser.parse_args()
+    build = os.path.abspath(args.build)
+    loomrun = os.path.join(build, "bin", "loomrun")
+    suite = os.path.join(build, "lib", "quillmark-editors")
+    morphex = os.path.join(suite, "converter", "morphex")
+    for needed in (loomrun, morphex):
+        if not os.path.exists(needed):
+            sys.exit("not built: %s" % needed)
+    pandoc = shutil.which("pandoc")
+    if not pandoc:
+        sys.exit("pandoc is not installed")
+
+    root = tempfile.mkdtemp(prefix="convert-bench-")
+    try:
+        exe = os.path.join(root, "exe")
+        os.makedirs(exe)
+        shutil.copy2(loomrun, exe)
+        source = os.path.join(root, "big.docx")
+        make_docx(source)
+        size = os.path.getsize(source)
+        ours, direct, theirs = [], [], []
+        for _ in range(args.repeat):
+            ours.append(timed([os.path.join(exe, "loomrun"), "-editor_path", suite, "-conv",
+                               "-i", source, "-o", os.path.join(root, "ours.html")], root))
+            direct.append(timed([morphex, source, os.path.join(root, "direct.html")], root))
+            theirs.append(timed([pandoc, source, "-s", "-o", os.path.join(root, "pandoc.html")],
+                                root))
+        with open(os.path.join(root, "ours.html"), encoding="utf-8") as f:
+            page = f.read()
+        expected_tables = PARAGRAPHS // TABLE_EVERY
+        if page.count("<table>") != expected_tables or "Paragraph %d: " % (PARAGRAPHS - 1) not in page:
+            sys.exit("the converted page is incomplete")
+        best = lambda times: min(times)
+        print("document: %d paragraphs, %d headings, %d tables of %dx%d; %d bytes"
+              % (PARAGRAPHS, PARAGRAPHS // HEADING_EVERY, expected_tables, TABLE_ROWS,
+                 TABLE_COLUMNS, size))
+        print("runs: %d each; best (median) seconds" % args.repeat)
+        print("  loomrun -conv (morphex child): %.3f (%.3f)" % (best(ours), statistics.median(ours)))
+        print("  morphex alone:                 %.3f (%.3f)" % (best(direct), statistics.median(direct)))
+        print("  pandoc -s:                     %.3f (%.3f)" % (best(theirs), statistics.median(theirs)))
+        print("ratio loomrun/pandoc: %.3f (best), %.3f (median)"
+              % (best(ours) / best(theirs), statistics.median(ours) / statistics.median(theirs)))
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
