@@ -49,8 +49,13 @@ class WindowsReadableFile : public ReadableFile {
   HANDLE handle_;
 };
 
-HANDLE openShared(const std::u16string& path) {
-  return ::CreateFileW(wide(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+// The comparison and image reads let others read only; whole-file reads and
+// writes share like the C runtime's fopen, so concurrent invocations that
+// read or rewrite the same small files do not fail on each other.
+constexpr DWORD kStreamSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+HANDLE openForReading(const std::u16string& path, DWORD sharing) {
+  return ::CreateFileW(wide(path), GENERIC_READ, sharing, nullptr, OPEN_EXISTING,
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
@@ -69,7 +74,7 @@ bool writeAll(HANDLE handle, std::string_view content, unsigned long& error) {
 
 bool writeWith(const std::u16string& path, std::string_view content, DWORD access,
                DWORD disposition, unsigned long& error) {
-  HandleCloser file(::CreateFileW(wide(path), access, FILE_SHARE_READ, nullptr, disposition,
+  HandleCloser file(::CreateFileW(wide(path), access, kStreamSharing, nullptr, disposition,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
   if (file.get() == INVALID_HANDLE_VALUE) {
     error = ::GetLastError();
@@ -90,13 +95,13 @@ class WindowsFileSystem : public FileSystem {
   }
 
   std::unique_ptr<ReadableFile> openForSharedReading(const std::u16string& path) override {
-    HANDLE handle = openShared(path);
+    HANDLE handle = openForReading(path, FILE_SHARE_READ);
     if (handle == INVALID_HANDLE_VALUE) return nullptr;
     return std::make_unique<WindowsReadableFile>(handle);
   }
 
   bool readFile(const std::u16string& path, std::string& content) override {
-    HandleCloser file(openShared(path));
+    HandleCloser file(openForReading(path, kStreamSharing));
     if (file.get() == INVALID_HANDLE_VALUE) return false;
     std::string data;
     char buffer[65536];

@@ -124,6 +124,19 @@ TEST_F(Win32PlatformTest, SharedReadingLetsOthersRead) {
   EXPECT_EQ(buffer[70000 - 65536 - 1], 'y');
   EXPECT_EQ(first->read(buffer.data(), buffer.size()), 0);
   EXPECT_EQ(files.openForSharedReading(path(u"missing")), nullptr);
+  first.reset();
+  second.reset();
+
+  // While another program writes the file, whole-file reads and writes
+  // still work (as with the C runtime); the comparison's open does not.
+  HANDLE writer = ::CreateFileW(reinterpret_cast<const wchar_t*>(path(u"big").c_str()),
+                                GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(files.readFile(path(u"big"), again));
+  EXPECT_TRUE(files.appendFile(path(u"big"), "z", error));
+  EXPECT_EQ(files.openForSharedReading(path(u"big")), nullptr);
+  ::CloseHandle(writer);
 }
 
 TEST_F(Win32PlatformTest, PathsAndEnvironment) {
