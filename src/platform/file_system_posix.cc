@@ -148,8 +148,16 @@ class PosixFileSystem : public FileSystem {
       return false;
     }
     mode_t mode = info.st_mode & 07777;
-    Descriptor target(openRetrying(toUtf8(to), O_WRONLY | O_CREAT | O_TRUNC, mode));
-    if (target.get() < 0) {
+    // Truncated only after the check, so copying a file onto itself (another
+    // name for the same file) never empties it.
+    Descriptor target(openRetrying(toUtf8(to), O_WRONLY | O_CREAT, mode));
+    struct stat targetInfo;
+    if (target.get() < 0 || ::fstat(target.get(), &targetInfo) != 0) {
+      error = static_cast<unsigned long>(errno);
+      return false;
+    }
+    if (targetInfo.st_dev == info.st_dev && targetInfo.st_ino == info.st_ino) return true;
+    if (::ftruncate(target.get(), 0) != 0) {
       error = static_cast<unsigned long>(errno);
       return false;
     }

@@ -52,6 +52,13 @@ TEST_F(PosixPlatformTest, FileOperations) {
   ::stat((root + "/target").c_str(), &info);
   EXPECT_EQ(info.st_mode & 07777, 0741u);
 
+  // Onto itself, through a second name: the content survives.
+  ASSERT_EQ(::symlink((root + "/target").c_str(), (root + "/alias").c_str()), 0);
+  ASSERT_TRUE(files.copyFile(path("target"), path("alias"), error));
+  ASSERT_TRUE(files.readFile(path("target"), content));
+  EXPECT_EQ(content, std::string("a\0bc", 4));
+  ::unlink((root + "/alias").c_str());
+
   EXPECT_FALSE(files.copyFile(path("missing"), path("x"), error));
   EXPECT_EQ(error, static_cast<unsigned long>(ENOENT));
   EXPECT_FALSE(files.writeFile(path("no/such/dir"), "x", error));
