@@ -222,6 +222,49 @@ TEST_F(PageloomTest, BuildsADocumentTheWayTheBridgeDoes) {
   EXPECT_NE(plain.find("cell\n"), std::string::npos) << plain;
 }
 
+TEST_F(PageloomTest, PlaceholdersAreReplacedTheWayTheTemplateModeDoes) {
+  ASSERT_TRUE(engine_.createFile("docx").isOk());
+  ASSERT_EQ(run(R"(
+    var d = Api.GetDocument();
+    d.RemoveAllElements();
+    ["Intro", "{{a}}", "Middle", "  {{B}} ", "End"].forEach(function (text) {
+      var p = Api.CreateParagraph(); p.AddText(text); d.Push(p);
+    });
+  )"), "");
+  std::string file = work_.path("template.docx");
+  ASSERT_TRUE(engine_.saveFile("docx", file).isOk());
+  ASSERT_TRUE(engine_.openFile(file, "").isOk());
+  ASSERT_EQ(run(R"(
+    var d = Api.GetDocument();
+    var lists = { a: ["A1", "A2"], b: ["B1"] };
+    for (var i = d.GetElementsCount() - 1; i >= 0; i--) {
+      var el = d.GetElement(i);
+      if (!el || el.GetClassType() !== "paragraph") continue;
+      var m = /^\{\{(\w+)\}\}$/.exec(el.GetText().trim());
+      if (!m || !lists[m[1].toLowerCase()]) continue;
+      var items = lists[m[1].toLowerCase()];
+      for (var k = 0; k < items.length; k++) {
+        var p = Api.CreateParagraph(); p.AddText(items[k]);
+        d.AddElement(i + k, p);
+      }
+      d.GetElement(i + items.length).Delete();
+    }
+    var tail = Api.CreateParagraph(); tail.AddText("T1");
+    var table = Api.CreateTable(1, 1);
+    d.InsertContent([tail, table]);
+  )"), "");
+  std::string texts = value(
+      "(function(){ var d = Api.GetDocument(), out = [];"
+      " for (var i = 0; i < d.GetElementsCount(); i++) {"
+      "   var e = d.GetElement(i); out.push(e.GetClassType() == 'table' ? '#' : e.GetText()); }"
+      " return out.join('|'); })()");
+  EXPECT_EQ(texts, "Intro|A1|A2|Middle|B1|End|T1|#");
+  // A bad entry leaves the body as it was.
+  std::string error = run("Api.GetDocument().InsertContent([Api.CreateParagraph(), 5]);");
+  EXPECT_NE(error.find("element 1 is not a Paragraph or Table"), std::string::npos) << error;
+  EXPECT_EQ(value("Api.GetDocument().GetElementsCount()"), "8");
+}
+
 TEST_F(PageloomTest, HandlesAreTypeCheckedAndDieWithTheirDocument) {
   ASSERT_TRUE(engine_.createFile("docx").isOk());
   std::string error = run("var p = Api.CreateParagraph(); p.AddText.call(Api.CreateRun(), 'x');");
