@@ -283,6 +283,23 @@ TEST(ImageTest, SourcesSizesAndOneMediaPartPerPicture) {
       EXPECT_TRUE(resolved) << part << " " << id;
     }
   }
+  // Moved after a save, the header's picture still resolves in its new part.
+  EXPECT_TRUE(document.body().push(headerParagraph).isOk());
+  std::string again;
+  ASSERT_TRUE(document.saveBytes(again).isOk());
+  Package moved;
+  ASSERT_TRUE(Package::readZip(again, moved).isOk());
+  pugi::xml_document movedXml;
+  ASSERT_TRUE(movedXml.load_string(moved.part("word/document.xml").c_str()));
+  EXPECT_EQ(movedXml.select_nodes("//a:blip").size(), 4u);
+  for (pugi::xpath_node blip : movedXml.select_nodes("//a:blip")) {
+    bool resolved = false;
+    for (const Relationship& relationship : moved.relationships("word/document.xml")) {
+      resolved = resolved || relationship.id == blip.node().attribute("r:embed").value();
+    }
+    EXPECT_TRUE(resolved);
+  }
+
   Document reopened;
   ASSERT_TRUE(Document::openBytes(saved, reopened).isOk());
   std::vector<Image> images = reopened.body().element(1).asParagraph().runs().front().images();

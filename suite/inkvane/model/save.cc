@@ -1,4 +1,6 @@
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "document.h"
 #include "document_state.h"
@@ -69,6 +71,9 @@ Result DocumentState::prepareSave() {
     xml::setAttribute(update, "w:val", "true");
   }
 
+  // New content keeps its relationship tokens in the tree, so that it stays
+  // right wherever it moves; the saved parts get the part's own ids.
+  std::vector<std::pair<pugi::xml_attribute, std::string>> restore;
   for (const auto& [name, root] : parts) {
     if (!root) continue;
     const std::string_view rootName = root.name();
@@ -89,6 +94,7 @@ Result DocumentState::prepareSave() {
               auto found = pending.find(attribute.value());
               if (found == pending.end()) continue;
               const PendingRelationship& relationship = found->second;
+              restore.emplace_back(attribute, found->first);
               attribute.set_value(relationshipIdFor(name, relationship.type, relationship.target,
                                                     relationship.external)
                                       .c_str());
@@ -109,6 +115,7 @@ Result DocumentState::prepareSave() {
   for (const auto& [name, root] : parts) {
     if (root) package.setPart(name, xml::serialize(root));
   }
+  for (auto& [attribute, token] : restore) attribute.set_value(token.c_str());
   return Result::ok();
 }
 
