@@ -1,5 +1,6 @@
 #include "workdir/engine_config.h"
 
+#include "app/format.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
@@ -71,8 +72,14 @@ std::string engineConfigText(const std::u16string& editorPath) {
 void writeEngineConfig(const std::u16string& preparedDirectory, const std::u16string& editorPath,
                        FileSystem& fileSystem, Console& console) {
   std::u16string path = preparedDirectory + kPathSeparator + u"Inkvane.config";
+  // Written beside and renamed into place: the engine of a concurrent run
+  // reads the old file or the new one, never a truncated one.
+  std::u16string temporary =
+      preparedDirectory + kPathSeparator + u".Inkvane.config." + decimalText(processId()) + u".tmp";
   unsigned long error = 0;
-  if (!fileSystem.writeFile(path, toCrLfLineEnds(engineConfigText(editorPath)), error)) {
+  if (!fileSystem.writeFile(temporary, toCrLfLineEnds(engineConfigText(editorPath)), error) ||
+      !fileSystem.renameFile(temporary, path, error)) {
+    fileSystem.deleteFile(temporary);
     console.writeError(u"[setup] cannot write Inkvane.config\n");
   }
 }

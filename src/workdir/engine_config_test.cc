@@ -49,10 +49,14 @@ TEST(EngineConfigTest, WrittenWithCrLfAndReplacedWhole) {
   EXPECT_EQ(files.content(u"/exe/Inkvane.config"), toCrLfLineEnds(expectedText("/s")));
   EXPECT_EQ(console.error, "");
 
-  files.failures.emplace("write", u"/exe/Inkvane.config");
-  writeEngineConfig(u"/exe", u"/other", files, console);
+  // A folder of that name cannot be replaced; nothing is left behind.
+  VirtualFileSystem blocked;
+  blocked.addDirectory(u"/exe/Inkvane.config");
+  writeEngineConfig(u"/exe", u"/other", blocked, console);
   EXPECT_EQ(console.error, "[setup] cannot write Inkvane.config\n");
-  EXPECT_EQ(files.content(u"/exe/Inkvane.config"), toCrLfLineEnds(expectedText("/s")));
+  std::vector<DirectoryEntry> entries;
+  blocked.listDirectory(u"/exe", entries);
+  EXPECT_EQ(entries.size(), 1u);
 }
 
 }  // namespace

@@ -171,7 +171,7 @@ TEST_F(PrepareTest, FailedNativeScriptCopyIsReportedAndNotPatched) {
 
 TEST_F(PrepareTest, UnwritableDirectoryReportsEveryStepAndGoesOn) {
   VirtualFileSystem copy = files;
-  copy.failures.emplace("write", P("/exe/Inkvane.config"));
+  copy.failures.emplace("write", P("/exe/.Inkvane.config." + std::to_string(processId()) + ".tmp"));
   copy.failures.emplace("copy", P("/exe/." + kConverter + "." + std::to_string(processId()) + ".tmp"));
   copy.failures.emplace("mkdir", P("/exe/empty"));
   copy.failures.emplace("copy", P("/exe/.nimbet.js." + std::to_string(processId()) + ".tmp"));
