@@ -50,6 +50,28 @@ class EngineModesTest(WineTestCase):
         # The recording engine saves the script text it ran.
         self.assertEqual(s.read("work/out.docx"), script)
 
+    def test_json_document_inlines_images_named_by_windows_paths(self):
+        s = self.scratch
+        picture = s.write("pics/\u043a\u0430\u0440\u0442\u0430 1.PNG", b"\x89PN")
+        named = windows_path(picture)
+        document = json.dumps({"content": [
+            {"type": "image", "src": named},
+            {"type": "image", "src": named + ".missing"}]}, ensure_ascii=False)
+        s.write("work/doc.json", document)
+        result = s.run("-i", "doc.json", "-o", "out.docx")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        script = s.read("engine.log.text")
+        # The white space after the key goes with the rewrite.
+        self.assertTrue(b'"src":"data:image/png;base64,iVBO"}' in script)
+        kept = '"src":' + json.dumps(named + ".missing", ensure_ascii=False)
+        self.assertTrue(kept.encode("utf-8") in script)
+        self.assertEqual(
+            result.stderr,
+            ("[image] inlined '%s' -> image/png;base64,... (3 -> 4 chars)\n" % named)
+            .encode("utf-8") +
+            ("[image] cannot read '%s.missing' " % named).encode("utf-8") +
+            b"\x97 keeping path as-is\n")
+
     def test_json_document_template_mode(self):
         s = self.scratch
         s.write("work/doc.json", json.dumps({"template": "t.docx", "content": []}))
