@@ -16,7 +16,8 @@ class FileSystem;
 // those bytes cannot be mistaken for UTF-8; otherwise as UTF-8.
 std::string engineConfigText(const std::u16string& editorPath);
 
-// Writes preparedDirectory/Inkvane.config with CR LF line ends; prints
+// Writes preparedDirectory/Inkvane.config with CR LF line ends, through a
+// temporary name renamed into place; prints
 // "[setup] cannot write Inkvane.config" when the file cannot be written.
 void writeEngineConfig(const std::u16string& preparedDirectory, const std::u16string& editorPath,
                        FileSystem& fileSystem, Console& console);
