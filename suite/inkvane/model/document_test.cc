@@ -237,6 +237,28 @@ TEST(ParagraphTest, TextSkipsFieldCodesAndDeletedText) {
   EXPECT_EQ(paragraph.runs().size(), 8u);
 }
 
+TEST(ParagraphTest, HyperlinksKeepTheirTargetThroughASave) {
+  Document document = newDocument();
+  Paragraph paragraph = document.body().element(0).asParagraph();
+  Hyperlink link = paragraph.addHyperlink("http://example.com/?a=1&b=2", "example");
+  Hyperlink anchor = paragraph.addHyperlink("#top", "top");
+  EXPECT_EQ(link.url(), "http://example.com/?a=1&b=2");
+  EXPECT_EQ(anchor.anchor(), "top");
+  ASSERT_EQ(paragraph.runs().size(), 2u);
+  EXPECT_EQ(paragraph.runs()[0].hyperlinkTarget(), "http://example.com/?a=1&b=2");
+  EXPECT_EQ(paragraph.runs()[1].hyperlinkTarget(), "#top");
+  EXPECT_EQ(paragraph.runs()[0].textProperties().runStyleId(), "Hyperlink");
+  EXPECT_EQ(paragraph.text(), "exampletop");
+  std::string bytes;
+  ASSERT_TRUE(document.saveBytes(bytes).isOk());
+  Document reopened;
+  ASSERT_TRUE(Document::openBytes(bytes, reopened).isOk());
+  std::vector<model::Run> runs = reopened.body().element(0).asParagraph().runs();
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].hyperlinkTarget(), "http://example.com/?a=1&b=2");
+  EXPECT_EQ(runs[1].hyperlinkTarget(), "#top");
+}
+
 TEST(TableTest, AnySizeIncludingZeroWithGridStyleAndShading) {
   Document document = newDocument();
   document.body().removeAll();
