@@ -165,9 +165,6 @@ struct ParagraphLook {
     if (auto v = p.outlineLevel()) outlineLevel = v;
     if (p.pageBreakBefore()) pageBreakBefore = true;
     pugi::xml_node numPr = p.node().child("w:pPr").child("w:numPr");
-    if (!numPr && std::string(p.node().name()) == "w:style") {
-      numPr = p.node().child("w:pPr").child("w:numPr");
-    }
     if (numPr) {
       pugi::xml_node id = numPr.child("w:numId");
       if (id) numId = id.attribute("w:val").as_int(0);
@@ -412,7 +409,6 @@ void HtmlWriter::runs(const model::Paragraph& paragraph, ParagraphFrame& frame) 
     std::vector<model::Image> pictures;
     size_t nextPicture = 0;
     bool picturesLoaded = false;
-    std::string piece;
     out_ += spanOpen;
     for (pugi::xml_node child : run.node().children()) {
       std::string name = child.name();
@@ -468,7 +464,9 @@ void HtmlWriter::paragraph(const model::Paragraph& paragraph) {
   int numLevel = direct.numId >= 0 ? direct.numLevel : style.paragraph.numLevel;
   if (numLevel < 0) numLevel = 0;
   if (numLevel > 8) numLevel = 8;
-  bool listed = numId > 0 && !document_.listLevel(numId, numLevel).format.empty();
+  // A numbered heading stays a heading (its number is not shown).
+  bool listed = numId > 0 && style.headingLevel == 0 &&
+                !document_.listLevel(numId, numLevel).format.empty();
 
   if (direct.pageBreakBefore || style.paragraph.pageBreakBefore) {
     closeLists(0);
@@ -488,7 +486,7 @@ void HtmlWriter::paragraph(const model::Paragraph& paragraph) {
   }
 
   std::string tag = "p";
-  if (style.headingLevel > 0 && !listed) tag = "h" + std::to_string(style.headingLevel);
+  if (style.headingLevel > 0) tag = "h" + std::to_string(style.headingLevel);
   ParagraphFrame frame;
   if (listed) {
     // The item is the paragraph and stays open for a nested list; a page

@@ -15,7 +15,11 @@ namespace {
 // Content nested deeper than this is not followed (the XML parser limits
 // depth too; this keeps the recursion here within a small stack).
 constexpr int kMaxDepth = 200;
-constexpr int kMaxRepeat = 1000;
+// Repeated rows and cells are copies; a small file must not be able to ask
+// for millions of them. 64 columns is more than a word processor's tables take.
+constexpr int kMaxRepeatedRows = 1000;
+constexpr int kMaxRepeatedColumns = 64;
+constexpr long kMaxRepeatedCells = 10000;
 
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -156,6 +160,7 @@ class OdtWalker {
   std::map<std::string, std::map<int, bool>> listStyles_;  // name -> level -> numbered
   std::vector<ListContext> lists_;
   ListContext lastTopList_;
+  long repeatedCells_ = 0;
   bool pendingBreak_ = false;
   bool lineStart_ = true;
   bool pendingSpace_ = false;
@@ -436,17 +441,18 @@ void OdtWalker::rows(FlowBuilder& builder, pugi::xml_node parent, bool header, i
       rows(builder, child, header, depth + 1);
     } else if (name == "table:table-row") {
       int repeat = child.attribute("table:number-rows-repeated").as_int(1);
-      if (repeat < 1) repeat = 1;
-      if (repeat > kMaxRepeat) repeat = kMaxRepeat;
+      if (repeat < 1 || repeatedCells_ > kMaxRepeatedCells) repeat = 1;
+      if (repeat > kMaxRepeatedRows) repeat = kMaxRepeatedRows;
       for (int r = 0; r < repeat; ++r) {
+        if (r > 0 && repeatedCells_ > kMaxRepeatedCells) break;
         builder.startRow(header);
         for (pugi::xml_node cell : child.children()) {
           std::string cellName = cell.name();
           if (cellName == "table:covered-table-cell") continue;
           if (cellName != "table:table-cell") continue;
           int repeatCells = cell.attribute("table:number-columns-repeated").as_int(1);
-          if (repeatCells < 1) repeatCells = 1;
-          if (repeatCells > kMaxRepeat) repeatCells = kMaxRepeat;
+          if (repeatCells < 1 || repeatedCells_ > kMaxRepeatedCells) repeatCells = 1;
+          if (repeatCells > kMaxRepeatedColumns) repeatCells = kMaxRepeatedColumns;
           std::string fill;
           for (const OdtStyle* s : chain(cell.attribute("table:style-name").value())) {
             if (!s->cellFill.empty()) {
@@ -455,6 +461,7 @@ void OdtWalker::rows(FlowBuilder& builder, pugi::xml_node parent, bool header, i
             }
           }
           for (int c = 0; c < repeatCells; ++c) {
+            if (r > 0 || c > 0) ++repeatedCells_;
             builder.startCell(cell.attribute("table:number-columns-spanned").as_int(1),
                               cell.attribute("table:number-rows-spanned").as_int(1), fill);
             blocks(builder, cell, depth + 1);

@@ -213,6 +213,21 @@ TEST(OdtReaderTest, HeaderAndFooterOfTheMasterPage) {
   EXPECT_EQ("Page 1", footer.paragraphs().at(0).text());
 }
 
+TEST(OdtReaderTest, RepeatedRowsAndCellsAreBounded) {
+  std::string body =
+      "<table:table><table:table-row table:number-rows-repeated=\"100000000\">"
+      "<table:table-cell table:number-columns-repeated=\"100000000\"><text:p>x</text:p>"
+      "</table:table-cell></table:table-row></table:table>";
+  model::Document document = read(odtOf("", body));
+  model::Table table = document.body().elements().at(0).asTable();
+  ASSERT_TRUE(table);
+  long cells = 0;
+  for (const model::TableRow& row : table.rows()) cells += row.cellCount();
+  EXPECT_GE(table.rowCount(), 2);
+  EXPECT_LE(cells, 20000);
+  EXPECT_EQ(64, table.row(0).cellCount());
+}
+
 TEST(OdtReaderTest, RefusesWhatIsNoTextDocument) {
   model::Document document;
   EXPECT_EQ(model::Status::Damaged, readOdt("not a zip at all", document).status);
