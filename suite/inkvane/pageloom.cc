@@ -64,6 +64,11 @@ std::string namingPath(const std::string& message, const std::string& action,
   return action + ": " + message;
 }
 
+Outcome unsupportedSave(const std::string& path, const std::string& type) {
+  return Outcome{INKVANE_ERROR_UNSUPPORTED_TYPE,
+                 "cannot save " + path + " as type '" + type + "': unsupported type"};
+}
+
 }  // namespace
 
 std::string fileTypeOf(const std::string& path) {
@@ -196,22 +201,27 @@ Outcome Pageloom::saveFile(const std::string& requestedType, const std::string& 
   }
   if (path.empty()) return Outcome{INKVANE_ERROR_CANNOT_WRITE, "cannot save: no path given"};
   std::string type = lowerCase(requestedType);
+  // Every format is written to memory first and then replaces the file at
+  // once, so a failed save never leaves a damaged or emptied document.
+  std::string bytes;
   if (isWordPackageType(type)) {
-    return outcomeOf(document_.save(path), "cannot write " + path, path);
-  }
-  if (type == "txt") {
-    return outcomeOf(document_.savePlainText(path), "cannot write " + path, path);
-  }
+    Outcome outcome = outcomeOf(document_.saveBytes(bytes), "cannot write " + path, path);
+    if (!outcome.isOk()) return outcome;
+  } else if (type == "txt") {
+    bytes = document_.plainText();
+  } else {
 #if defined(INKVANE_HAVE_FORMATS)
-  if (formats::canWrite(type)) {
+    if (!formats::canWrite(type)) return unsupportedSave(path, type);
     std::string error;
-    int code = formats::writeDocument(document_, type, path, error);
-    if (code == INKVANE_OK) return Outcome{};
-    return Outcome{code, namingPath(error, "cannot write " + path, path)};
-  }
+    int code = formats::writeDocumentBytes(document_, type, bytes, error);
+    if (code != INKVANE_OK) return Outcome{code, namingPath(error, "cannot write " + path, path)};
+#else
+    return unsupportedSave(path, type);
 #endif
-  return Outcome{INKVANE_ERROR_UNSUPPORTED_TYPE,
-                 "cannot save " + path + " as type '" + type + "': unsupported type"};
+  }
+  std::string error;
+  if (!writeFileAtomically(path, bytes, error)) return Outcome{INKVANE_ERROR_CANNOT_WRITE, error};
+  return Outcome{};
 }
 
 Outcome Pageloom::saveFileType(int type, const std::string& path) {
