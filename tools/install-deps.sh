@@ -13,7 +13,7 @@ packages=(
   python3 python3-docx python3-jsonschema pandoc chromium
 )
 if [[ "${LOOMRUN_WINDOWS:-0}" == 1 ]]; then
-  packages+=(g++-mingw-w64-x86-64 wine64)
+  packages+=(g++-mingw-w64-x86-64 wine64 wine)
 fi
 packages+=("$@")
 
