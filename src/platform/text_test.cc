@@ -28,13 +28,19 @@ TEST(TextTest, IllFormedInputBecomesReplacementCharacters) {
       {"a\x80z", u"a\uFFFDz"},
       {"\xC3", u"\uFFFD"},
       {"\xC3z", u"\uFFFDz"},
-      {"\xC0\xAF", u"\uFFFD\uFFFD"},          // overlong
-      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // an encoded surrogate
-      {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // beyond U+10FFFF
+      {"\xC0\xAF", u"\uFFFD\uFFFD"},  // overlong
       {"\xE2\x82", u"\uFFFD"},                // truncated, one replacement
       {"\xE2\x82z", u"\uFFFDz"},
   };
   for (const Case& c : cases) EXPECT_EQ(fromUtf8(c.narrow), c.wide);
+  // How many replacements stand for these varies between converters; only
+  // replacements do, and the text after them survives.
+  for (const char* narrow : {"\xED\xA0\x80z", "\xF4\x90\x80\x80z", "\xF8\x88\x80\x80\x80z"}) {
+    std::u16string wide = fromUtf8(narrow);
+    ASSERT_GE(wide.size(), 2u) << narrow;
+    EXPECT_EQ(wide.back(), u'z');
+    EXPECT_EQ(wide.find_first_not_of(u'\uFFFD'), wide.size() - 1) << narrow;
+  }
   EXPECT_EQ(toUtf8(std::u16string(1, char16_t(0xD800)) + u"x"), "\xEF\xBF\xBDx");
   EXPECT_EQ(toUtf8(std::u16string(1, char16_t(0xDC00))), "\xEF\xBF\xBD");
   EXPECT_EQ(toUtf8(std::u16string{char16_t(0xDC00), char16_t(0xD800)}), "\xEF\xBF\xBD\xEF\xBF\xBD");

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/console.h"
+#include "platform/file_system.h"
+#include "platform/text.h"
 #include "testing/fake_dictionary.h"
 #include "testing/fake_engine.h"
 #include "testing/fake_process_runner.h"
@@ -10,6 +12,15 @@
 
 namespace loomrun {
 namespace {
+
+// The list is written with the platform's line end.
+std::string toCrLfIfWindows(const std::string& text) {
+#ifdef _WIN32
+  return toCrLfLineEnds(text);
+#else
+  return text;
+#endif
+}
 
 TEST(ParseIgnoreEntriesTest, LineRules) {
   struct Case {
@@ -35,26 +46,26 @@ TEST(ParseIgnoreEntriesTest, LineRules) {
 
 TEST(LoadIgnoreListTest, AddsEveryEntryToBothDictionaries) {
   VirtualFileSystem files;
-  files.addFile(u"/exe/grammar_ignore.txt", "Hello\n\xD1\x81\xD0\xBB\n\nHello\n");
+  files.addFile(testPath("/exe/grammar_ignore.txt"), "Hello\n\xD1\x81\xD0\xBB\n\nHello\n");
   FakeDictionary primary, cyrillic;
-  loadIgnoreList(u"/exe/grammar_ignore.txt", primary, &cyrillic, files);
+  loadIgnoreList(testPath("/exe/grammar_ignore.txt"), primary, &cyrillic, files);
   std::vector<std::string> expected{"Hello", "\xD1\x81\xD0\xBB", "Hello"};
   EXPECT_EQ(primary.log().added, expected);
   EXPECT_EQ(cyrillic.log().added, expected);
 
   FakeDictionary alone;
-  loadIgnoreList(u"/exe/grammar_ignore.txt", alone, nullptr, files);
+  loadIgnoreList(testPath("/exe/grammar_ignore.txt"), alone, nullptr, files);
   EXPECT_EQ(alone.log().added, expected);
   FakeDictionary none;
-  loadIgnoreList(u"/exe/missing.txt", none, nullptr, files);
+  loadIgnoreList(testPath("/exe/missing.txt"), none, nullptr, files);
   EXPECT_TRUE(none.log().added.empty());
 }
 
 class IgnoreCommandTest : public ::testing::Test {
  protected:
   IgnoreCommandTest() : host{files, runner, console, engine, spell} {
-    files.addDirectory(u"/exe");
-    options.ignoreListPath = u"/exe/grammar_ignore.txt";
+    files.addDirectory(testPath("/exe"));
+    options.ignoreListPath = testPath("/exe/grammar_ignore.txt");
   }
   int run(bool get, bool add, bool del, const std::u16string& word) {
     options.ignoreGet = get;
@@ -76,34 +87,35 @@ class IgnoreCommandTest : public ::testing::Test {
 };
 
 TEST_F(IgnoreCommandTest, DeleteRewritesThroughATemporaryFile) {
-  files.addFile(u"/exe/grammar_ignore.txt", "a\r\nb\n\nb\nc");
+  files.addFile(testPath("/exe/grammar_ignore.txt"), "a\r\nb\n\nb\nc");
   files.operations.clear();
   EXPECT_EQ(run(false, false, true, u"b"), 0);
   EXPECT_EQ(console.output, "removed 'b' from ignore list\n");
-  EXPECT_EQ(files.content(u"/exe/grammar_ignore.txt"), "a\nb\nc\n");
+  EXPECT_EQ(files.content(testPath("/exe/grammar_ignore.txt")), toCrLfIfWindows("a\nb\nc\n"));
   ASSERT_EQ(files.operations.size(), 2u);
-  EXPECT_EQ(files.operations[0].rfind("write /exe/grammar_ignore.txt.", 0), 0u);
-  EXPECT_EQ(files.operations[1].rfind("rename /exe/grammar_ignore.txt.", 0), 0u);
+  std::string list = toUtf8(testPath("/exe/grammar_ignore.txt"));
+  EXPECT_EQ(files.operations[0].rfind("write " + list + ".", 0), 0u);
+  EXPECT_EQ(files.operations[1].rfind("rename " + list + ".", 0), 0u);
 }
 
 TEST_F(IgnoreCommandTest, FailedRewriteLeavesTheListAndReports) {
-  files.addFile(u"/exe/grammar_ignore.txt", "a\nb\n");
-  files.failures.emplace("rename", u"/exe/grammar_ignore.txt");
+  files.addFile(testPath("/exe/grammar_ignore.txt"), "a\nb\n");
+  files.failures.emplace("rename", testPath("/exe/grammar_ignore.txt"));
   EXPECT_EQ(run(false, false, true, u"a"), 1);
-  EXPECT_EQ(console.error, "cannot open ignore file: /exe/grammar_ignore.txt\n");
+  EXPECT_EQ(console.error, "cannot open ignore file: " + toUtf8(testPath("/exe/grammar_ignore.txt")) + "\n");
   EXPECT_EQ(console.output, "");
-  EXPECT_EQ(files.content(u"/exe/grammar_ignore.txt"), "a\nb\n");
+  EXPECT_EQ(files.content(testPath("/exe/grammar_ignore.txt")), "a\nb\n");
   std::vector<DirectoryEntry> entries;
-  files.listDirectory(u"/exe", entries);
+  files.listDirectory(testPath("/exe"), entries);
   EXPECT_EQ(entries.size(), 1u);  // the temporary file is gone
 
-  files.failures.emplace("append", u"/exe/grammar_ignore.txt");
+  files.failures.emplace("append", testPath("/exe/grammar_ignore.txt"));
   EXPECT_EQ(run(false, true, false, u"new"), 1);
-  EXPECT_EQ(console.error, "cannot open ignore file: /exe/grammar_ignore.txt\n");
+  EXPECT_EQ(console.error, "cannot open ignore file: " + toUtf8(testPath("/exe/grammar_ignore.txt")) + "\n");
 }
 
 TEST_F(IgnoreCommandTest, UnchangedListsAreNotWritten) {
-  files.addFile(u"/exe/grammar_ignore.txt", "same\n");
+  files.addFile(testPath("/exe/grammar_ignore.txt"), "same\n");
   files.operations.clear();
   EXPECT_EQ(run(false, true, false, u"same"), 0);
   EXPECT_EQ(console.output, "'same' is already in the ignore list\n");

@@ -36,6 +36,12 @@ class VirtualReadableFile : public ReadableFile {
 
 }  // namespace
 
+std::u16string testPath(const std::string& path) {
+  std::u16string wide = fromUtf8(path);
+  std::replace(wide.begin(), wide.end(), u'/', kPathSeparator);
+  return wide;
+}
+
 void VirtualFileSystem::addDirectory(const std::u16string& path) {
   for (std::u16string directory = path; !directory.empty(); directory = parentOf(directory)) {
     directories_[directory] = true;

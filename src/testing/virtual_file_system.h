@@ -11,6 +11,9 @@
 
 namespace loomrun {
 
+// A test path written with "/" in the platform's form, from UTF-8.
+std::u16string testPath(const std::string& path);
+
 class VirtualFileSystem : public FileSystem {
  public:
   // Creates the file and every missing parent folder.

@@ -43,19 +43,19 @@ TEST(EngineConfigTest, NormalisedEditorPath) {
 
 TEST(EngineConfigTest, WrittenWithCrLfAndReplacedWhole) {
   VirtualFileSystem files;
-  files.addFile(u"/exe/Inkvane.config", "an older, much longer configuration for another suite");
+  files.addFile(testPath("/exe/Inkvane.config"), "an older, much longer configuration for another suite");
   RecordingConsole console;
-  writeEngineConfig(u"/exe", u"/s", files, console);
-  EXPECT_EQ(files.content(u"/exe/Inkvane.config"), toCrLfLineEnds(expectedText("/s")));
+  writeEngineConfig(testPath("/exe"), u"/s", files, console);
+  EXPECT_EQ(files.content(testPath("/exe/Inkvane.config")), toCrLfLineEnds(expectedText("/s")));
   EXPECT_EQ(console.error, "");
 
   // A folder of that name cannot be replaced; nothing is left behind.
   VirtualFileSystem blocked;
-  blocked.addDirectory(u"/exe/Inkvane.config");
-  writeEngineConfig(u"/exe", u"/other", blocked, console);
+  blocked.addDirectory(testPath("/exe/Inkvane.config"));
+  writeEngineConfig(testPath("/exe"), u"/other", blocked, console);
   EXPECT_EQ(console.error, "[setup] cannot write Inkvane.config\n");
   std::vector<DirectoryEntry> entries;
-  blocked.listDirectory(u"/exe", entries);
+  blocked.listDirectory(testPath("/exe"), entries);
   EXPECT_EQ(entries.size(), 1u);
 }
 

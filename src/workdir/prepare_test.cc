@@ -18,12 +18,7 @@
 namespace loomrun {
 namespace {
 
-// Test paths are written with "/" and turned into the platform's form.
-std::u16string P(const std::string& path) {
-  std::u16string wide = fromUtf8(path);
-  std::replace(wide.begin(), wide.end(), u'/', kPathSeparator);
-  return wide;
-}
+std::u16string P(const std::string& path) { return testPath(path); }
 
 std::string N(const std::string& path) { return toUtf8(P(path)); }
 
