@@ -13,7 +13,10 @@ from wine_harness import WineTestCase
 
 
 def run_on_terminal(argv, timeout=60):
-    controller, terminal = pty.openpty()
+    try:
+        controller, terminal = pty.openpty()
+    except OSError as error:
+        raise unittest.SkipTest("no pseudo-terminal: %s" % error)
     try:
         process = subprocess.Popen(["wine", *argv], stdin=terminal, stdout=terminal,
                                    stderr=terminal, close_fds=True)
