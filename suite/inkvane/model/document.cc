@@ -336,6 +336,14 @@ Result Content::insert(int index, const Element& element) {
   if (!isBlockName(moving.name())) {
     return Result::failure(Status::InvalidArgument, "only paragraphs and tables can be placed in block content");
   }
+  // Blocks are kept within the nesting that a saved document may have,
+  // with room left for what paragraphs hold (runs, links, drawings).
+  const int limit = state->options.maxXmlDepth - 32;
+  int depth = 0;
+  for (pugi::xml_node up = node_; up && up.type() != pugi::node_document; up = up.parent()) ++depth;
+  if (depth + xml::depthOf(moving, limit) > limit) {
+    return Result::failure(Status::InvalidArgument, "the content would nest too deeply");
+  }
   pugi::xml_node before = blockAt(node_, index);
   if (!before) {
     // Appending: the body keeps its final section properties last.

@@ -250,7 +250,9 @@ class Content : public Element {
   Element element(int index) const;
   std::vector<Element> elements() const;
   // Appends (moves) a paragraph or table here. Fails on other kinds, on a
-  // handle of another document, or on an element that contains this content.
+  // handle of another document, on an element that contains this content,
+  // and when the result would nest deeper than a saved document may
+  // (OpenOptions::maxXmlDepth, less room for paragraph content).
   Result push(const Element& element);
   // Inserts before the element at index; index == count (or beyond) appends.
   Result insert(int index, const Element& element);

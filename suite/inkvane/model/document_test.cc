@@ -302,6 +302,41 @@ TEST(TableTest, AnySizeIncludingZeroWithGridStyleAndShading) {
   EXPECT_EQ(document.plainText(), "\n\n\n\n\ncell text\n");
 }
 
+TEST(TableTest, NestingStopsWhereASavedDocumentCouldNotBeReadBack) {
+  Document document = newDocument();
+  Table outer = document.createTable(1, 1);
+  document.body().push(outer);
+  Table current = outer;
+  int depth = 0;
+  for (; depth < 1000; ++depth) {
+    Table inner = document.createTable(1, 1);
+    Result pushed = current.row(0).cell(0).content().push(inner);
+    if (!pushed) {
+      EXPECT_EQ(pushed.status, Status::InvalidArgument);
+      break;
+    }
+    current = inner;
+  }
+  EXPECT_GT(depth, 50);
+  EXPECT_LT(depth, 1000);
+  current.row(0).cell(0).content().element(0).asParagraph().addText("deep");
+  // A detached table cannot smuggle the depth in either.
+  Table detached = document.createTable(1, 1);
+  Table chain = detached;
+  for (int i = 0; i < 100; ++i) {
+    Table inner = document.createTable(1, 1);
+    ASSERT_TRUE(chain.row(0).cell(0).content().push(inner).isOk());
+    chain = inner;
+  }
+  EXPECT_FALSE(current.row(0).cell(0).content().push(detached).isOk());
+
+  std::string bytes;
+  ASSERT_TRUE(document.saveBytes(bytes).isOk());
+  Document reopened;
+  ASSERT_TRUE(Document::openBytes(bytes, reopened).isOk());
+  EXPECT_NE(reopened.plainText().find("deep\n"), std::string::npos);
+}
+
 TEST(TableTest, WidthAndStyle) {
   Document document = newDocument();
   Table table = document.createTable(2, 1);

@@ -25,21 +25,26 @@ void ensureNamespace(pugi::xml_node root, const char* prefix, const char* uri) {
   if (!root.attribute(name.c_str())) root.append_attribute(name.c_str()).set_value(uri);
 }
 
+// Walks without recursion: scripts can nest tables as deep as they like.
 void emitBlocks(pugi::xml_node container, std::string& out) {
-  for (pugi::xml_node node = container.first_child(); node; node = node.next_sibling()) {
+  pugi::xml_node node = container.first_child();
+  while (node) {
     const std::string_view name = node.name();
+    bool descend = false;
     if (name == "w:p") {
       out += visibleText(node);
       out += '\n';
-    } else if (name == "w:tbl") {
-      for (pugi::xml_node row : node.children("w:tr")) {
-        for (pugi::xml_node cell : row.children("w:tc")) emitBlocks(cell, out);
-      }
-    } else if (name == "w:sdt") {
-      emitBlocks(node.child("w:sdtContent"), out);
-    } else if (name == "w:customXml") {
-      emitBlocks(node, out);
+    } else {
+      descend = name == "w:tbl" || name == "w:tr" || name == "w:tc" || name == "w:sdt" ||
+                name == "w:sdtContent" || name == "w:customXml";
     }
+    if (descend && node.first_child()) {
+      node = node.first_child();
+      continue;
+    }
+    while (node && node != container && !node.next_sibling()) node = node.parent();
+    if (!node || node == container) break;
+    node = node.next_sibling();
   }
 }
 
