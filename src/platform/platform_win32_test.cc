@@ -1,5 +1,6 @@
 // The real Win32 implementations, each once, in a scratch directory.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <gtest/gtest.h>
 
@@ -215,8 +216,13 @@ TEST(Win32ChildProcess, RecordsItsCommandLine) {
   if (!record) GTEST_SKIP() << "only run as a child process";
   wchar_t current[MAX_PATH + 1] = {};
   ::GetCurrentDirectoryW(MAX_PATH + 1, current);
-  std::string text = toUtf8(reinterpret_cast<const char16_t*>(::GetCommandLineW())) + "\n" +
-                     toUtf8(reinterpret_cast<const char16_t*>(current)) + "\n";
+  std::string text = toUtf8(reinterpret_cast<const char16_t*>(current)) + "\n" +
+                     toUtf8(reinterpret_cast<const char16_t*>(::GetCommandLineW())) + "\n";
+  int count = 0;
+  wchar_t** arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  for (int i = 1; arguments != nullptr && i < count; ++i) {
+    text += toUtf8(reinterpret_cast<const char16_t*>(arguments[i])) + "\n";
+  }
   unsigned long error = 0;
   systemFileSystem().writeFile(*record, text, error);
   ::ExitProcess(7);
@@ -227,13 +233,22 @@ TEST_F(Win32PlatformTest, ProcessRunsTheQuotedCommandLine) {
   ASSERT_TRUE(setEnvironmentVariable(u"LOOMRUN_TEST_CHILD_RECORD", record));
   std::u16string program = moduleFileName();
   std::u16string filter = u"--gtest_filter=Win32ChildProcess.RecordsItsCommandLine";
-  ProcessResult result = systemProcessRunner().run(program, {filter, u"a b\\"}, root);
+  // Ordinary paths go in exactly as they are; a trailing backslash or a
+  // double quote cannot make one argument run into another.
+  const std::u16string arguments[] = {
+      filter, u"C:\\in dir\\a b.docx", u"", u"C:\\out dir\\", u"say \"hi\" \\\"", u"\u0434"};
+  ProcessResult result = systemProcessRunner().run(
+      program, std::vector<std::u16string>(std::begin(arguments), std::end(arguments)), root);
   ::SetEnvironmentVariableW(L"LOOMRUN_TEST_CHILD_RECORD", nullptr);
   EXPECT_TRUE(result.started);
   EXPECT_EQ(result.exitCode, 7u);
   std::string content;
   ASSERT_TRUE(files.readFile(record, content));
-  EXPECT_EQ(content, toUtf8(u"\"" + program + u"\" \"" + filter + u"\" \"a b\\\"\n" + root + u"\n"));
+  std::u16string expected = root + u"\n\"" + program + u"\" \"" + filter +
+                            u"\" \"C:\\in dir\\a b.docx\" \"\" \"C:\\out dir\\\\\" "
+                            u"\"say \\\"hi\\\" \\\\\\\"\" \"\u0434\"\n";
+  for (const std::u16string& argument : arguments) expected += argument + u"\n";
+  EXPECT_EQ(content, toUtf8(expected));
 
   result = systemProcessRunner().run(path(u"missing.exe"), {}, root);
   EXPECT_FALSE(result.started);

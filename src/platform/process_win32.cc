@@ -6,14 +6,41 @@ namespace loomrun {
 
 namespace {
 
+// One argument in double quotes. An ordinary path (no double quote, no
+// backslash at its end) goes in unchanged; otherwise each quote is escaped
+// and the backslashes before a quote are doubled, as the child's argument
+// parsing expects, so that no argument can run into the next or split.
+void appendQuoted(std::u16string& commandLine, const std::u16string& argument) {
+  commandLine += u'"';
+  std::size_t backslashes = 0;
+  for (char16_t unit : argument) {
+    if (unit == u'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (unit == u'"') {
+      commandLine.append(backslashes * 2 + 1, u'\\');
+    } else {
+      commandLine.append(backslashes, u'\\');
+    }
+    backslashes = 0;
+    commandLine += unit;
+  }
+  commandLine.append(backslashes * 2, u'\\');
+  commandLine += u'"';
+}
+
 class WindowsProcessRunner : public ProcessRunner {
  public:
   ProcessResult run(const std::u16string& program, const std::vector<std::u16string>& arguments,
                     const std::u16string& currentDirectory) override {
-    // Each part in double quotes, joined by single spaces, nothing escaped:
-    // the converter reads exactly this line.
+    // Each part in double quotes, joined by single spaces. The system takes
+    // the program from the first quoted part as it stands.
     std::u16string commandLine = u"\"" + program + u"\"";
-    for (const std::u16string& argument : arguments) commandLine += u" \"" + argument + u"\"";
+    for (const std::u16string& argument : arguments) {
+      commandLine += u' ';
+      appendQuoted(commandLine, argument);
+    }
 
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
