@@ -201,6 +201,17 @@ class EngineThroughTheToolTest(ScratchTestCase):
         made.add_table(rows=2, cols=2).cell(1, 1).text = "corner"
         made.sections[0].header.paragraphs[0].text = "Kept header"
         made.save(from_python)
+        # A part no reader knows, and an extension element inside the body.
+        with zipfile.ZipFile(from_python) as source:
+            entries = [(i, source.read(i.filename)) for i in source.infolist()]
+        with zipfile.ZipFile(from_python, "w", zipfile.ZIP_DEFLATED) as target:
+            for info, content in entries:
+                if info.filename == "word/document.xml":
+                    content = content.replace(
+                        b"<w:body>", b'<w:body><w:p><w:r><w:t>marked</w:t></w:r>'
+                        b'<w:customXml w:element="kept"/></w:p>', 1)
+                target.writestr(info, content)
+            target.writestr("extra/unknown-part.xml", b"<data><kept>yes</kept></data>")
 
         body = s.write("work/append.js",
                        "var p = Api.CreateParagraph(); p.AddText('Appended');\n"
@@ -222,8 +233,11 @@ class EngineThroughTheToolTest(ScratchTestCase):
             # Parts the engine does not edit are carried over byte for byte.
             with zipfile.ZipFile(source) as a, zipfile.ZipFile(out) as b:
                 for name in a.namelist():
-                    if name.startswith("docProps/") or name.endswith("theme1.xml"):
+                    if (name.startswith(("docProps/", "customXml/", "extra/"))
+                            or name.endswith("theme1.xml")):
                         self.assertEqual(a.read(name), b.read(name), name)
+                if source == from_python:
+                    self.assertIn(b'w:element="kept"', b.read("word/document.xml"))
 
     def test_opening_needs_the_patched_native_script(self):
         s = self.scratch
