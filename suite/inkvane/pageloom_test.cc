@@ -265,6 +265,72 @@ TEST_F(PageloomTest, PlaceholdersAreReplacedTheWayTheTemplateModeDoes) {
   EXPECT_EQ(value("Api.GetDocument().GetElementsCount()"), "8");
 }
 
+// A small package written by hand, the way another word processor stores
+// things: lower-case built-in style names, a content control, a hyperlink.
+TEST_F(PageloomTest, ScriptsSeeAHandWrittenPackage) {
+  const std::string w = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+                        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+  model::Package package;
+  package.setPart("[Content_Types].xml",
+                  "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                  "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                  "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                  "<Override PartName=\"/word/document.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+                  "<Override PartName=\"/word/styles.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/>"
+                  "</Types>");
+  package.setPart("_rels/.rels",
+                  "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                  "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/>"
+                  "</Relationships>");
+  package.setPart("word/_rels/document.xml.rels",
+                  "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                  "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>"
+                  "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink\" Target=\"https://example.org/\" TargetMode=\"External\"/>"
+                  "</Relationships>");
+  package.setPart("word/styles.xml",
+                  "<?xml version=\"1.0\"?><w:styles " + w + ">"
+                  "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style>"
+                  "<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/></w:style>"
+                  "</w:styles>");
+  package.setPart("word/document.xml",
+                  "<?xml version=\"1.0\"?><w:document " + w + "><w:body>"
+                  "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:t>Title</w:t></w:r></w:p>"
+                  "<w:sdt><w:sdtContent><w:p><w:r><w:t>inside a control</w:t></w:r></w:p></w:sdtContent></w:sdt>"
+                  "<w:p><w:r><w:t xml:space=\"preserve\">Visit </w:t></w:r>"
+                  "<w:hyperlink r:id=\"rId2\"><w:r><w:t>the site</w:t></w:r></w:hyperlink></w:p>"
+                  "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>cell</w:t></w:r></w:p></w:tc></w:tr></w:tbl>"
+                  "<w:sectPr/></w:body></w:document>");
+  std::string bytes;
+  ASSERT_TRUE(package.writeZip(bytes).isOk());
+  writeText(work_.root() / "hand.docx", bytes);
+  ASSERT_TRUE(engine_.openFile(work_.path("hand.docx"), "").isOk());
+
+  EXPECT_EQ(value("Api.GetDocument().GetElementsCount()"), "4");
+  EXPECT_EQ(value("Api.GetDocument().GetStyle('Heading 1').GetName()"), "Heading 1");
+  EXPECT_EQ(value("[0,1,2,3].map(function(i){ return Api.GetDocument().GetElement(i)"
+                  ".GetClassType(); }).join()"),
+            "paragraph,element,paragraph,table");
+  // The content control offers no text to the placeholder scan; paragraphs do.
+  EXPECT_EQ(value("typeof Api.GetDocument().GetElement(1).GetText"), "undefined");
+  EXPECT_EQ(value("Api.GetDocument().GetElement(2).GetText()"), "Visit the site");
+  EXPECT_EQ(value("Api.GetDocument().GetElement(3).GetRow(0).GetCell(0).GetContent()"
+                  ".GetElement(0).GetText()"),
+            "cell");
+  // Placing the control's neighbour before it keeps the control as it was.
+  ASSERT_EQ(run("var d = Api.GetDocument(); var p = Api.CreateParagraph(); p.AddText('new');"
+                "d.AddElement(1, p);"),
+            "");
+  std::string out = work_.path("hand-out.docx");
+  ASSERT_TRUE(engine_.saveFile("docx", out).isOk());
+  model::Document reread;
+  ASSERT_TRUE(model::Document::open(out, reread).isOk());
+  EXPECT_EQ(reread.body().elementCount(), 5);
+  EXPECT_EQ(reread.body().element(1).asParagraph().text(), "new");
+  std::string xml = reread.package().part("word/document.xml");
+  EXPECT_NE(xml.find("inside a control"), std::string::npos);
+  EXPECT_NE(xml.find("w:sdtContent"), std::string::npos);
+}
+
 TEST_F(PageloomTest, HandlesAreTypeCheckedAndDieWithTheirDocument) {
   ASSERT_TRUE(engine_.createFile("docx").isOk());
   std::string error = run("var p = Api.CreateParagraph(); p.AddText.call(Api.CreateRun(), 'x');");
