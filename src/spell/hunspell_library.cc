@@ -7,6 +7,9 @@
 #if defined(__linux__)
 #include <time.h>
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace loomrun {
 namespace {
@@ -78,6 +81,14 @@ class HunspellLibrary : public SpellLibrary {
               (reason.empty() ? u"" : u": " + reason);
       return false;
     }
+#if defined(__GLIBC__)
+    // A handle is built from a great many small allocations. Growing the
+    // heap in large steps rather than page by page makes a load on a
+    // suggestion thread (which allocates from its own arena) about twice as
+    // fast, and spares the threads that load at once from contending for
+    // the process's address space.
+    mallopt(M_TOP_PAD, 64 << 20);
+#endif
     HunspellFunctions functions;
     return bindSymbol(functions.create, "Hunspell_create", error) &&
            bindSymbol(functions.spell, "Hunspell_spell", error) &&

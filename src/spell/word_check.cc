@@ -43,28 +43,56 @@ struct SuggestionQueue {
   std::vector<DistinctWord>* words = nullptr;
   std::vector<std::size_t> misspelt;
   std::atomic<std::size_t> next{0};
+  std::atomic<unsigned> serving{0};  // threads working on these words
 
   bool exhausted() const { return next.load() >= misspelt.size(); }
+  // Whether one more thread, which must first load a handle (about the cost
+  // of a few suggestions), would still find words left for it.
+  bool worthJoining() const {
+    std::size_t claimed = next.load();
+    std::size_t remaining = claimed < misspelt.size() ? misspelt.size() - claimed : 0;
+    return remaining > kWordsPerThread * serving.load();
+  }
   void drain(SpellDictionary& dictionary) {
+    ++serving;
     for (std::size_t i = next.fetch_add(1); i < misspelt.size(); i = next.fetch_add(1)) {
       DistinctWord& entry = (*words)[misspelt[i]];
       entry.suggestions = dictionary.suggest(entry.word);
     }
+    --serving;
   }
 };
 
-// A worker loads a dictionary only once it sees words left for it; a handle
+// A worker loads a dictionary only once it sees words left for it, and
+// moves on to the other dictionary's words when its own run out and enough
+// of those are left to be worth another load; a handle
 // that fails to load leaves those words to the others (the calling thread
 // always takes part, so every word is served).
 void runWorker(SuggestionQueue& primaryQueue, SuggestionQueue& cyrillicQueue,
-               const SuggestionWorkers& workers) {
+               const SuggestionWorkers& workers, bool cyrillicFirst) {
   std::pair<SuggestionQueue*, const std::function<std::unique_ptr<SpellDictionary>()>*> jobs[] = {
       {&primaryQueue, &workers.makePrimary}, {&cyrillicQueue, &workers.makeCyrillic}};
+  if (cyrillicFirst) std::swap(jobs[0], jobs[1]);
+  bool first = true;
   for (auto& [queue, maker] : jobs) {
-    if (queue->exhausted() || !*maker) continue;
+    bool join = first ? !queue->exhausted() : queue->worthJoining();
+    first = false;
+    if (!join || !*maker) continue;
     std::unique_ptr<SpellDictionary> handle = (*maker)();
     if (handle) queue->drain(*handle);
   }
+}
+
+// How many of `workerCount` workers start on the Cyrillic words: in
+// proportion to the work, a Russian suggestion costing about twice an
+// English one, so that both kinds tend to run out together and few workers
+// load both dictionaries.
+unsigned cyrillicFirstWorkers(unsigned workerCount, std::size_t primaryWords,
+                              std::size_t cyrillicWords) {
+  double cyrillicWork = 2.0 * static_cast<double>(cyrillicWords);
+  double total = static_cast<double>(primaryWords) + cyrillicWork;
+  if (total == 0) return 0;
+  return static_cast<unsigned>(workerCount * cyrillicWork / total + 0.5);
 }
 
 }  // namespace
@@ -167,11 +195,14 @@ std::vector<SpellError> checkWords(const std::vector<std::u16string>& lines,
     threadCount = suggestionThreadCount(
         primaryQueue.misspelt.size() + cyrillicQueue.misspelt.size(), workers.cores);
   }
+  unsigned workerCount = threadCount - 1;
+  unsigned cyrillicFirst = cyrillicFirstWorkers(workerCount, primaryQueue.misspelt.size(),
+                                                cyrillicQueue.misspelt.size());
   std::vector<std::thread> threads;
-  for (unsigned i = 1; i < threadCount; ++i) {
+  for (unsigned i = 0; i < workerCount; ++i) {
     try {
       threads.emplace_back(runWorker, std::ref(primaryQueue), std::ref(cyrillicQueue),
-                           std::cref(workers));
+                           std::cref(workers), i < cyrillicFirst);
     } catch (const std::system_error&) {
       break;  // fewer threads; the calling thread still serves every word
     }
