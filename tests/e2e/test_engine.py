@@ -3,6 +3,7 @@ building and editing .docx files, read back by independent readers
 (python3-docx and pandoc)."""
 import base64
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -10,7 +11,7 @@ import unittest
 import zipfile
 import zlib
 
-from harness import LOOMRUN, SUITE_TREE, ScratchTestCase
+from harness import LOOMRUN, SOURCE_DIR, SUITE_TREE, ScratchTestCase
 
 try:
     import docx
@@ -381,6 +382,20 @@ class EngineThroughTheToolTest(ScratchTestCase):
             "pdf.pageloom", "builder.CreateFile('docx');\nbuilder.SaveFile('pdf', '%s');\n" % self.js(out))
         self.assertEqual(result.returncode, 2)
         self.assertIn(b"'pdf'", result.stderr)
+
+
+class EngineLibraryExportsTest(unittest.TestCase):
+    def test_exactly_the_functions_of_the_header_are_exported(self):
+        library = os.path.join(SUITE_TREE, "libinkvane.so")
+        if not os.path.exists(library) or shutil.which("nm") is None:
+            self.skipTest("no engine library or no nm")
+        with open(os.path.join(SOURCE_DIR, "suite/inkvane/include/inkvane.h"), encoding="utf-8") as f:
+            declared = set(re.findall(r"INKVANE_API\s[^;]*?\b(Inkvane_\w+)\(", f.read()))
+        listing = subprocess.run(["nm", "-D", "--defined-only", library], check=True,
+                                 stdout=subprocess.PIPE).stdout.decode()
+        exported = {line.split()[-1] for line in listing.splitlines() if line.strip()}
+        self.assertEqual(len(declared), 12)
+        self.assertEqual(exported, declared)
 
 
 if __name__ == "__main__":
