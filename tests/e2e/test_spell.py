@@ -122,6 +122,15 @@ class SpellCheckTest(ScratchTestCase):
         if english:
             self.assertEqual(records[0]["suggestions"], english["мир"])
 
+    def test_empty_language_means_both_and_output_is_ignored(self):
+        path = self.scratch.write("a.txt", "превед wrld\n")
+        output = self.scratch.path("out.docx")
+        result = self.check("-i", path, "-grammar_lang", "", "-o", output)
+        self.assertEqual(errors(result), b"")
+        self.assertEqual([(r["word"], "пред" in r["suggestions"]) for r in self.report(result)],
+                         [("превед", True), ("wrld", False)])
+        self.assertFalse(os.path.exists(output))
+
     def test_missing_russian_dictionary_skips_cyrillic_words(self):
         shutil.rmtree(os.path.join(self.scratch.suite_dir, "dictionaries", "ru_RU"))
         path = self.scratch.write("a.txt", "превед wrld\n")
