@@ -132,36 +132,43 @@ function makeParagraph(doc, item) {
     oPara.SetNumbering(getOrCreateNumbering(doc, item.listType).GetLevel(item.listLevel || 0));
   }
 
-  var runs = Array.isArray(item.runs) && item.runs.length > 0 ? item.runs : [{
-    text: item.text || '',
-    bold: item.bold,
-    italic: item.italic,
-    underline: item.underline,
-    fontSize: item.fontSize,
-    color: item.color
-  }];
   var pendingRefs = [];
-  runs.forEach(function (r) {
+  var bookmark = item.bookmark || null;
+  if (!(Array.isArray(item.runs) && item.runs.length > 0)) {
+    // The shorthand: one plain run of the item's own text, bold, italic,
+    // underline, fontSize and color, read straight from the item.
+    var oText = Api.CreateRun();
+    oText.AddText(item.text || '');
+    applyRunProps(oText, item);
+    oPara.AddElement(oText);
+    return { para: oPara, bookmark: bookmark, pendingRefs: pendingRefs };
+  }
+  var runs = item.runs;
+  // Plain loops in the builders: a closure or a record per paragraph or
+  // cell adds up to garbage-collection work in documents of thousands.
+  for (var i = 0; i < runs.length; i++) {
+    var r = runs[i];
+    var type = r.type;
     var oRun;
-    if (r.type === 'seq') {
+    if (type === 'seq') {
       oRun = Api.CreateRun();
       oRun.AddText(String(getNextSeq(r.id || 'Item')));
       applyRunProps(oRun, r);
       oPara.AddElement(oRun);
-    } else if (r.type === 'mergeField') {
+    } else if (type === 'mergeField') {
       oRun = Api.CreateRun();
       oRun.AddText(r.name || 'Field');
       applyRunProps(oRun, r);
       oPara.AddElement(oRun);
       // The field wraps a run that already stands in its paragraph.
       oRun.WrapInMailMergeField();
-    } else if (r.type === 'pageNumber') {
+    } else if (type === 'pageNumber') {
       oRun = oPara.AddPageNumber();
       if (oRun) applyRunProps(oRun, r);
-    } else if (r.type === 'pagesCount') {
+    } else if (type === 'pagesCount') {
       oRun = oPara.AddPagesCount();
       if (oRun) applyRunProps(oRun, r);
-    } else if (r.type === 'ref') {
+    } else if (type === 'ref') {
       // A cross-reference needs the paragraph in the document, so the
       // caller adds it after placing the paragraph.
       pendingRefs.push({
@@ -175,8 +182,8 @@ function makeParagraph(doc, item) {
       applyRunProps(oRun, r);
       oPara.AddElement(oRun);
     }
-  });
-  return { para: oPara, bookmark: item.bookmark || null, pendingRefs: pendingRefs };
+  }
+  return { para: oPara, bookmark: bookmark, pendingRefs: pendingRefs };
 }
 
 function normCell(value) {
@@ -194,22 +201,22 @@ function makeCellParagraph(co) {
   } else if (co.type === 'mergeField') {
     runs = [co];
   } else {
-    runs = [{
-      text: co.text || '',
-      bold: co.bold,
-      italic: co.italic,
-      underline: co.underline,
-      fontSize: co.fontSize,
-      color: co.color
-    }];
+    // The shorthand: one plain run of the cell's own text and formatting.
+    var oText = Api.CreateRun();
+    oText.AddText(co.text || '');
+    applyRunProps(oText, co);
+    oPara.AddElement(oText);
+    return oPara;
   }
-  runs.forEach(function (r) {
+  for (var i = 0; i < runs.length; i++) {
+    var r = runs[i];
+    var type = r.type;
     var oRun = Api.CreateRun();
-    if (r.type === 'seq') {
+    if (type === 'seq') {
       oRun.AddText(String(getNextSeq(r.id || 'Item')));
       applyRunProps(oRun, r);
       oPara.AddElement(oRun);
-    } else if (r.type === 'mergeField') {
+    } else if (type === 'mergeField') {
       oRun.AddText(r.name || 'Field');
       applyRunProps(oRun, r);
       oPara.AddElement(oRun);
@@ -219,7 +226,7 @@ function makeCellParagraph(co) {
       applyRunProps(oRun, r);
       oPara.AddElement(oRun);
     }
-  });
+  }
   return oPara;
 }
 
@@ -230,17 +237,19 @@ function makeTable(item) {
     return Math.max(widest, row.length);
   }, 0);
   var oTable = Api.CreateTable(nCols, nRows);
-  rows.forEach(function (row, r) {
+  for (var r = 0; r < nRows; r++) {
+    var row = rows[r];
+    var oRow = oTable.GetRow(r);
     row.forEach(function (value, c) {
       var co = normCell(value);
-      var oCell = oTable.GetRow(r).GetCell(c);
+      var oCell = oRow.GetCell(c);
       var rgb = co.background ? hexToRgb(co.background) : null;
       if (rgb) oCell.SetBackgroundColor(rgb.r, rgb.g, rgb.b, false);
       var oContent = oCell.GetContent();
       oContent.RemoveAllElements();
       oContent.Push(makeCellParagraph(co));
     });
-  });
+  }
   return oTable;
 }
 
@@ -343,7 +352,8 @@ function processTemplatePlaceholders(doc) {
 
 function populateContent(doc, container, items) {
   (items || []).forEach(function (item) {
-    if (item.type === 'paragraph') {
+    var type = item.type;
+    if (type === 'paragraph') {
       var built = makeParagraph(doc, item);
       container.Push(built.para);
       if (built.bookmark) {
@@ -356,11 +366,11 @@ function populateContent(doc, container, items) {
       built.pendingRefs.forEach(function (ref) {
         if (ref.bookmark) built.para.AddBookmarkCrossRef(ref.refType, ref.bookmark, ref.link, false);
       });
-    } else if (item.type === 'table') {
+    } else if (type === 'table') {
       container.Push(makeTable(item));
-    } else if (item.type === 'image') {
+    } else if (type === 'image') {
       container.Push(makeImagePara(item));
-    } else if (item.type === 'pageBreak') {
+    } else if (type === 'pageBreak') {
       var oPara = Api.CreateParagraph();
       var oRun = Api.CreateRun();
       oRun.AddPageBreak();
