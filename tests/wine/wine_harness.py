@@ -146,6 +146,19 @@ class WineScratch:
         shutil.rmtree(self.root, ignore_errors=True)
 
 
+_warmed_up = False
+
+
+def warm_up():
+    """Starts Wine's background services with no pipes attached: started by a
+    test's run instead, they would keep its output pipes open."""
+    global _warmed_up
+    if not _warmed_up:
+        subprocess.run(["wine", "cmd", "/c", "exit"], stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+        _warmed_up = True
+
+
 class WineTestCase(unittest.TestCase):
     """A test case with self.scratch made fresh for every test."""
 
@@ -154,5 +167,6 @@ class WineTestCase(unittest.TestCase):
             self.skipTest("the Windows build or its test doubles are not built")
         if not os.environ.get("WINEPREFIX"):
             self.skipTest("no scratch WINEPREFIX (run tools/test-windows.sh)")
+        warm_up()
         self.scratch = WineScratch()
         self.addCleanup(self.scratch.cleanup)
