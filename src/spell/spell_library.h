@@ -17,7 +17,9 @@ class SpellLibrary {
   // fails, with one line naming the library or the missing function in
   // `error`; later calls give the same answer.
   virtual bool bind(std::u16string& error) = 0;
-  // Hunspell_create with UTF-8 paths; null when it returns null.
+  // Hunspell_create with UTF-8 paths; null when it returns null or the
+  // library is not bound. Callable from several threads at once; each
+  // handle is used by one thread at a time.
   virtual std::unique_ptr<SpellDictionary> createDictionary(const std::string& affixPath,
                                                             const std::string& wordListPath) = 0;
 };
