@@ -268,6 +268,15 @@ class EngineThroughTheToolTest(ScratchTestCase):
         self.assertEqual(result.returncode, 2)
         self.assertIn(dovrel.encode(), result.stderr)
 
+    def test_a_work_directory_without_a_config_fails_the_start(self):
+        s = self.scratch
+        other = s.path("other")
+        os.makedirs(other)
+        script = s.write("work/b.pageloom", "builder.CreateFile('docx');\n")
+        result = s.run(script, "-w", other)
+        self.assertEqual(result.returncode, 2)
+        self.assertIn(os.path.join(other, "Inkvane.config").encode(), result.stderr)
+
     def test_script_errors_end_the_run_with_one_line_naming_the_line(self):
         s = self.scratch
         out = s.path("work", "never.docx")
