@@ -65,6 +65,17 @@ class PreparationTest(WineTestCase):
         self.assertEqual(s.read("exe/nimbet.js"), b"kept")
         self.assertEqual(s.read("exe/empty/a.txt"), b"kept")
 
+    def test_failed_copies_show_the_system_error_code(self):
+        self.fill_suite()
+        s = self.scratch
+        os.makedirs(s.path("exe", "morphex.exe"))
+        os.makedirs(s.path("exe", "empty"))  # kept: its tree is not copied again
+        result = s.run("-grammar_ignore_get")
+        self.assertEqual(result.returncode, 0)
+        # ERROR_ACCESS_DENIED: a folder stands where the copy should go.
+        self.assertEqual(result.stderr, b"[setup] failed to copy morphex.exe (error 5)\n")
+        self.assertEqual(os.listdir(s.path("exe", "empty")), [])
+
     def test_missing_sources_are_reported_with_backslashed_paths(self):
         result = self.scratch.run("-grammar_ignore_get")
         self.assertEqual(result.returncode, 0)
