@@ -155,31 +155,34 @@ TEST_F(ConcurrentCheckTest, SameRecordsAsOneAtATimeAskingEachDistinctWordOnce) {
       checkWordsOneAtATime(lines, referencePrimary, &referenceCyrillic, false);
   ASSERT_EQ(reference.size(), 4u * lines.size());
 
-  std::unique_ptr<SpellDictionary> primary = library.createDictionary("en", "");
-  std::unique_ptr<SpellDictionary> cyrillic = library.createDictionary("ru", "");
-  EXPECT_EQ(checkWords(lines, *primary, cyrillic.get(), false, workers(8)), reference);
+  // The caller's handles are slow enough that the workers always get words.
+  FakeDictionary primary(primaryLanguage.known, primaryLanguage.suggestions);
+  FakeDictionary cyrillic(cyrillicLanguage.known, cyrillicLanguage.suggestions);
+  primary.suggestDelay = cyrillic.suggestDelay = std::chrono::milliseconds(25);
+  EXPECT_EQ(checkWords(lines, primary, &cyrillic, false, workers(8)), reference);
 
-  // Each distinct word asked once of the calling thread's handles; each
-  // distinct misspelling asked for suggestions once over all handles, and
-  // more than one thread did that.
+  // Each distinct word asked once, of the caller's handles; each distinct
+  // misspelling asked for suggestions once over all handles, and the
+  // workers' handles took part.
+  EXPECT_EQ(primary.log().spelled.size(), primaryLanguage.known.size() + latinTypos.size());
+  EXPECT_EQ(cyrillic.log().spelled.size(), cyrillicLanguage.known.size() + cyrillicTypos.size());
+  std::vector<FakeDictionaryLog> logs = {primary.log(), cyrillic.log()};
   auto made = library.made();
-  ASSERT_GE(made.size(), 3u);
-  EXPECT_EQ(made[0].second->spelled.size(), primaryLanguage.known.size() + latinTypos.size());
-  EXPECT_EQ(made[1].second->spelled.size(), cyrillicLanguage.known.size() + cyrillicTypos.size());
+  std::size_t byWorkers = 0;
+  for (auto& [affix, log] : made) {
+    EXPECT_TRUE(log->spelled.empty());
+    byWorkers += log->suggested.size();
+    logs.push_back(*log);
+  }
+  EXPECT_GT(byWorkers, 0u);
   std::multiset<std::string> suggested;
-  std::set<std::thread::id> threads;
-  for (std::size_t i = 0; i < made.size(); ++i) {
-    const auto& log = made[i].second;
-    if (i >= 2) {
-      EXPECT_TRUE(log->spelled.empty());
-    }
-    suggested.insert(log->suggested.begin(), log->suggested.end());
-    threads.insert(log->threads.begin(), log->threads.end());
+  for (const FakeDictionaryLog& log : logs) {
+    suggested.insert(log.suggested.begin(), log.suggested.end());
   }
   std::multiset<std::string> expected(latinTypos.begin(), latinTypos.end());
   expected.insert(cyrillicTypos.begin(), cyrillicTypos.end());
   EXPECT_EQ(suggested, expected);
-  EXPECT_GT(threads.size(), 1u);
+  EXPECT_LE(made.size(), 7u * 2);  // at most 7 workers, each with both handles
 }
 
 TEST_F(ConcurrentCheckTest, WorkersWhoseHandlesFailToLoadLeaveTheWordsToTheCaller) {
