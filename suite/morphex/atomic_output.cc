@@ -1,6 +1,7 @@
 #include "atomic_output.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,7 +32,9 @@ bool AtomicOutput::create(std::string& error) {
   // cannot leave a half-copied file behind.
   std::string base = directory + "." + name + ".morphex-" + std::to_string(getpid());
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string candidate = base + (attempt ? "-" + std::to_string(attempt) : "") + ".tmp";
+    std::string candidate = base;
+    if (attempt) candidate.append("-").append(std::to_string(attempt));
+    candidate.append(".tmp");
     int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       ::close(fd);
@@ -60,6 +63,12 @@ bool AtomicOutput::commit(std::string& error) {
     return false;
   }
   ::close(fd);
+  // A replaced file keeps its permissions: a private document must not
+  // become readable to others by being converted again.
+  struct stat existing;
+  if (::stat(finalPath_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+    ::chmod(temporaryPath_.c_str(), existing.st_mode & 07777);
+  }
   if (std::rename(temporaryPath_.c_str(), finalPath_.c_str()) != 0) {
     error = "cannot replace " + finalPath_ + ": " + systemError();
     discard();

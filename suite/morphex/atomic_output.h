@@ -25,8 +25,9 @@ class AtomicOutput {
   // Where the writer puts the content; empty before create().
   const std::string& temporaryPath() const { return temporaryPath_; }
 
-  // Flushes the temporary file to disk and renames it over the final path.
-  // False when either step fails; the temporary file is then removed.
+  // Flushes the temporary file to disk and renames it over the final path;
+  // a file replaced there passes its permissions on. False when either step
+  // fails; the temporary file is then removed.
   bool commit(std::string& error);
 
   // Removes the temporary file now; harmless when there is none.

@@ -52,6 +52,20 @@ TEST_F(AtomicOutputTest, CommitReplacesTheOldFileAndLeavesNoTemporary) {
   EXPECT_EQ(1u, entries());
 }
 
+TEST_F(AtomicOutputTest, AReplacedFileKeepsItsPermissions) {
+  write(path("private.txt"), "old");
+  ASSERT_EQ(0, chmod(path("private.txt").c_str(), 0600));
+  std::string error;
+  AtomicOutput output(path("private.txt"));
+  ASSERT_TRUE(output.create(error)) << error;
+  write(output.temporaryPath(), "new");
+  ASSERT_TRUE(output.commit(error)) << error;
+  struct stat info;
+  ASSERT_EQ(0, stat(path("private.txt").c_str(), &info));
+  EXPECT_EQ(0600u, info.st_mode & 07777);
+  EXPECT_EQ("new", read(path("private.txt")));
+}
+
 TEST_F(AtomicOutputTest, AnUncommittedOutputLeavesTheOldFileAlone) {
   write(path("out.txt"), "old");
   {

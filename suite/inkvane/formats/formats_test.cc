@@ -7,6 +7,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "data_uri.h"
+#include "html_reader.h"
+#include "html_writer.h"
 #include "text_reader.h"
 
 namespace inkvane::formats {
@@ -51,6 +54,63 @@ TEST(TextReaderTest, FormFeedStartsANewPageAndControlsAreDropped) {
   bool pageBreak = false;
   for (const model::Run& run : p[0].runs()) pageBreak = pageBreak || run.hasPageBreak();
   EXPECT_TRUE(pageBreak);
+}
+
+TEST(RoundTripTest, AWebPageReadsBackAsTheDocumentItCameFrom) {
+  model::Document original;
+  ASSERT_TRUE(model::Document::create(original).isOk());
+  model::Content body = original.body();
+  body.removeAll();
+  auto add = [&](const std::string& text) {
+    model::Paragraph p = original.createParagraph();
+    body.push(p);
+    if (!text.empty()) p.addText(text);
+    return p;
+  };
+  add("Overview").setStyle(original.style("Heading 1"));
+  model::Paragraph mixed = add("plain ");
+  mixed.addText("bold").setBold(true);
+  model::Numbering bullets = original.createNumbering("bullet");
+  model::Numbering numbers = original.createNumbering("decimal");
+  add("dot").setNumbering(bullets.level(0));
+  add("inner dot").setNumbering(bullets.level(1));
+  add("first").setNumbering(numbers.level(0));
+  model::Table table = original.createTable(2, 2);
+  body.push(table);
+  table.row(0).cell(0).content().paragraphs()[0].addText("a & b");
+  table.row(1).cell(1).content().paragraphs()[0].addText("<d>");
+  table.row(1).cell(1).setBackgroundColor(255, 255, 0);
+  model::Paragraph next = add("next page");
+  next.paragraphProperties().setPageBreakBefore(true);
+  std::string png;
+  ASSERT_TRUE(decodeBase64(
+      "iVBORw0KGgoAAAANSUhEUgAAAAIAAAABCAIAAAB7QOjdAAAAEElEQVR4nGP4z8DAwMDAAAAe/wH/c2ZKUgAAAABJRU5ErkJggg==",
+      png));
+  model::Image image;
+  ASSERT_TRUE(original.createImageFromData(png, 0, 0, image).isOk());
+  model::Run pictured = original.createRun();
+  add("").addElement(pictured);
+  pictured.addDrawing(image);
+
+  model::Document copy;
+  ASSERT_TRUE(readHtml(writeHtml(original), "", copy).isOk());
+  EXPECT_EQ(original.plainText(), copy.plainText());
+  std::vector<model::Element> blocks = copy.body().elements();
+  ASSERT_EQ(8u, blocks.size());
+  EXPECT_EQ("Heading 1", blocks[0].asParagraph().style().name());
+  EXPECT_TRUE(blocks[1].asParagraph().runs().back().textProperties().bold().value_or(false));
+  model::NumberingLevel dot = blocks[2].asParagraph().numbering();
+  EXPECT_EQ("bullet", copy.listLevel(dot.numId(), dot.level()).format);
+  EXPECT_EQ(1, blocks[3].asParagraph().numbering().level());
+  model::NumberingLevel first = blocks[4].asParagraph().numbering();
+  EXPECT_EQ("decimal", copy.listLevel(first.numId(), first.level()).format);
+  model::Table copiedTable = blocks[5].asTable();
+  ASSERT_TRUE(copiedTable);
+  EXPECT_EQ("FFFF00", copiedTable.row(1).cell(1).backgroundColor());
+  EXPECT_TRUE(blocks[6].asParagraph().paragraphProperties().pageBreakBefore());
+  std::vector<model::Image> images = blocks[7].asParagraph().runs().at(0).images();
+  ASSERT_EQ(1u, images.size());
+  EXPECT_EQ(png, images[0].data());
 }
 
 class FormatsFileTest : public ::testing::Test {

@@ -764,8 +764,10 @@ model::Result readHtml(const std::string& bytes, const std::string& sourcePathUt
   body.removeAll();
   std::string baseDirectory;
   if (!sourcePathUtf8.empty()) {
-    baseDirectory = fs::path(sourcePathUtf8).parent_path().string();
-    if (baseDirectory.empty()) baseDirectory = ".";
+    size_t slash = sourcePathUtf8.rfind('/');
+    baseDirectory = slash == std::string::npos ? std::string(".")
+                    : slash == 0               ? std::string("/")
+                                               : sourcePathUtf8.substr(0, slash);
   }
   {
     FlowBuilder builder(document, body);

@@ -12,7 +12,10 @@
 namespace inkvane::formats {
 namespace {
 
-const char kPageBreak[] = "<div class=\"page-break\"></div>\n";
+// Inline as well as in the page's style sheet, so that a reader of the page
+// that ignores style sheets still finds the break.
+const char kPageBreak[] =
+    "<div class=\"page-break\" style=\"break-before:page;page-break-before:always\"></div>\n";
 
 void escapeInto(std::string& out, const std::string& text) {
   for (char c : text) {
@@ -479,10 +482,15 @@ void HtmlWriter::paragraph(const model::Paragraph& paragraph) {
   own.pageBreakBefore = false;
   std::string css = own.css();
   if (!css.empty()) attributes += " style=\"" + css + "\"";
+  // The first bookmark names the paragraph; others get empty anchors.
+  std::string anchors;
   for (const std::string& bookmark : paragraph.bookmarkNames()) {
     if (bookmark == "_GoBack") continue;
-    attributes += " id=\"" + escaped(bookmark) + "\"";
-    break;
+    if (attributes.find(" id=\"") == std::string::npos) {
+      attributes += " id=\"" + escaped(bookmark) + "\"";
+    } else {
+      anchors += "<a id=\"" + escaped(bookmark) + "\"></a>";
+    }
   }
 
   std::string tag = "p";
@@ -493,6 +501,7 @@ void HtmlWriter::paragraph(const model::Paragraph& paragraph) {
     // break inside it ends the list, and the rest is a plain paragraph.
     listItem(numId, numLevel, attributes);
     frame.listItem = true;
+    out_ += anchors;
     runs(paragraph, frame);
     if (frame.brokenOut) out_ += frame.close;
   } else {
@@ -500,6 +509,7 @@ void HtmlWriter::paragraph(const model::Paragraph& paragraph) {
     frame.open = "<" + tag + attributes + ">";
     frame.close = "</" + tag + ">\n";
     out_ += frame.open;
+    out_ += anchors;
     runs(paragraph, frame);
     out_ += frame.close;
     if (tag[0] == 'h' && firstHeading_.empty()) firstHeading_ = paragraph.text();

@@ -134,7 +134,9 @@ TEST_F(HtmlWriterTest, PicturesPageBreaksLinksHeadersAndFooters) {
                       "\" width=\"20\" height=\"10\""))
       << main;
   EXPECT_NE(std::string::npos,
-            main.find("<p>before</p>\n<div class=\"page-break\"></div>\n<p>after</p>")) << main;
+            main.find("<p>before</p>\n<div class=\"page-break\" "
+                      "style=\"break-before:page;page-break-before:always\"></div>\n<p>after</p>"))
+      << main;
   EXPECT_NE(std::string::npos, page.find(".page-break{break-before:page;"));
   EXPECT_NE(std::string::npos, main.find("<a href=\"https://example.org/?a=1&amp;b=2\">")) << main;
   EXPECT_EQ(std::string::npos, main.find("javascript")) << main;
