@@ -6,6 +6,7 @@
 
 #include "app/paths.h"
 #include "jsondoc/json_text.h"
+#include "jsondoc/large_buffer.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/text.h"
@@ -69,7 +70,10 @@ void encodeBase64(const unsigned char* source, std::size_t count, char* target) 
 // the number of bytes read; a read error ends the file.
 std::uint64_t appendFileAsBase64(ReadableFile& file, std::size_t textAfter, std::string& out) {
   std::uint64_t expected = 0;
-  if (file.size(expected)) out.reserve(out.size() + base64Length(expected) + textAfter);
+  if (file.size(expected)) {
+    out.reserve(out.size() + base64Length(expected) + textAfter);
+    adviseLargeBuffer(out.data() + out.size(), out.capacity() - out.size());
+  }
   constexpr std::size_t kBlock = 3 * 64 * 1024;  // a multiple of 3: no carry between blocks
   // Encoded into a small buffer and appended, so that the large output is
   // written once rather than zero-filled first.
