@@ -65,9 +65,9 @@ struct SuggestionQueue {
 
 // A worker loads a dictionary only once it sees words left for it, and
 // moves on to the other dictionary's words when its own run out and enough
-// of those are left to be worth another load; a handle
-// that fails to load leaves those words to the others (the calling thread
-// always takes part, so every word is served).
+// of those are left to be worth another load. A handle that fails to load
+// leaves its words to the others: the calling thread always takes part, so
+// every word is served.
 void runWorker(SuggestionQueue& primaryQueue, SuggestionQueue& cyrillicQueue,
                const SuggestionWorkers& workers, bool cyrillicFirst) {
   std::pair<SuggestionQueue*, const std::function<std::unique_ptr<SpellDictionary>()>*> jobs[] = {
