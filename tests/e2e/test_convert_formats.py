@@ -72,6 +72,28 @@ class ConvertFormatsTest(ScratchTestCase):
         self.assertEqual(data_uri_bytes(page.images[0]), solid_png(4, 2, (0, 0, 255)))
         self.assertEqual([t for t in page.texts() if t], [t for t in docx_texts(source) if t])
 
+    def test_docx_written_by_pandoc_to_html(self):
+        markdown = self.scratch.write("rich.md", (
+            "# Title One\n\nSome *emphasis* and a [link](https://example.com/a?b=1&c=2) and"
+            " [bad](javascript:alert(1)).\n\n"
+            "1. First\n2. Second\n   - nested bullet\n3. Third\n\n"
+            "```\ncode block\n  indented\n```\n\nFootnote here[^1].\n\n[^1]: The note.\n"))
+        source = self.scratch.path("rich.docx")
+        made = subprocess.run(["pandoc", markdown, "-o", source], stderr=subprocess.PIPE)
+        self.assertEqual(made.returncode, 0, made.stderr)
+        html = self.read_text(self.converted(source, self.scratch.path("rich.html")))
+        page = Page(html)
+        self.assertEqual(page.tagged("h1"), ["Title One"])
+        self.assertIn('<a href="https://example.com/a?b=1&amp;c=2">', html)
+        self.assertNotIn("javascript", html)
+        self.assertEqual(page.tagged("li")[:4], ["First", "Second", "nested bullet", "Third"])
+        self.assertIn("<ol><li", html)
+        self.assertIn("<ul><li", html)
+        self.assertIn("code block\n  indented", [t for t in page.texts()])
+        # The footnote is numbered where it is referred to and listed at the end.
+        self.assertIn('href="#note-1"', html)
+        self.assertIn("The note.", page.tagged("li")[-1])
+
     def test_html_and_htm_to_docx(self):
         import docx
         source = self.scratch.write("page.htm", (

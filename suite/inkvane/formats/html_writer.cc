@@ -242,6 +242,15 @@ class HtmlWriter {
   std::vector<OpenList> lists_;
   std::map<std::pair<int, int>, int> listCounters_;
   std::string firstHeading_;
+
+  // Footnotes and endnotes, numbered in the order they are referred to and
+  // listed at the end of the page.
+  void loadNotes();
+  void noteReference(pugi::xml_node reference);
+  void notes();
+  bool notesLoaded_ = false;
+  pugi::xml_document footnotes_, endnotes_;
+  std::vector<pugi::xml_node> referencedNotes_;
 };
 
 const ResolvedStyle& HtmlWriter::paragraphStyle(const std::string& requestedId) {
@@ -305,8 +314,11 @@ TextLook HtmlWriter::characterStyle(const std::string& styleId) {
 
 void HtmlWriter::closeLists(int toSize) {
   while (static_cast<int>(lists_.size()) > toSize) {
+    // No white space inside lists: items keep white space as written, so
+    // a line end there would show as an empty line.
     if (lists_.back().itemOpen) out_ += "</li>";
-    out_ += "</" + lists_.back().tag + ">\n";
+    out_ += "</" + lists_.back().tag + ">";
+    if (lists_.size() == 1) out_ += "\n";
     lists_.pop_back();
   }
 }
@@ -328,7 +340,7 @@ void HtmlWriter::listItem(int numId, int level, const std::string& attributes) {
     if (it->first.first == numId && it->first.second > level) it->second = 0;
   }
   if (!lists_.empty() && lists_.back().level == level) {
-    if (lists_.back().itemOpen) out_ += "</li>\n";
+    if (lists_.back().itemOpen) out_ += "</li>";
   } else {
     std::string open = "<" + tag;
     if (tag == "ol") {
@@ -442,6 +454,8 @@ void HtmlWriter::runs(const model::Paragraph& paragraph, ParagraphFrame& frame) 
         } else {
           out_ += "<br>";
         }
+      } else if (name == "w:footnoteReference" || name == "w:endnoteReference") {
+        noteReference(child);
       } else if (name == "w:noBreakHyphen") {
         out_ += "\xE2\x80\x91";
       } else if (name == "w:softHyphen") {
@@ -591,6 +605,85 @@ void HtmlWriter::other(const model::Element& element) {
   }
 }
 
+void HtmlWriter::loadNotes() {
+  notesLoaded_ = true;
+  const model::Package& package = document_.package();
+  std::string mainPart;
+  for (const model::Relationship& relationship : package.relationships("")) {
+    if (relationship.type.size() >= 15 &&
+        relationship.type.compare(relationship.type.size() - 15, 15, "/officeDocument") == 0) {
+      mainPart = model::Package::resolveTarget("", relationship.target);
+    }
+  }
+  if (mainPart.empty()) return;
+  for (const model::Relationship& relationship : package.relationships(mainPart)) {
+    if (relationship.external) continue;
+    const std::string& type = relationship.type;
+    bool footnotes = type.size() >= 10 && type.compare(type.size() - 10, 10, "/footnotes") == 0;
+    bool endnotes = type.size() >= 9 && type.compare(type.size() - 9, 9, "/endnotes") == 0;
+    if (!footnotes && !endnotes) continue;
+    const std::string& bytes = package.part(model::Package::resolveTarget(mainPart, relationship.target));
+    (footnotes ? footnotes_ : endnotes_).load_buffer(bytes.data(), bytes.size());
+  }
+}
+
+void HtmlWriter::noteReference(pugi::xml_node reference) {
+  if (!notesLoaded_) loadNotes();
+  bool footnote = std::string(reference.name()) == "w:footnoteReference";
+  const pugi::xml_document& notes = footnote ? footnotes_ : endnotes_;
+  std::string id = reference.attribute("w:id").value();
+  pugi::xml_node note = notes.first_child().find_child_by_attribute(
+      footnote ? "w:footnote" : "w:endnote", "w:id", id.c_str());
+  if (!note) return;
+  referencedNotes_.push_back(note);
+  std::string number = std::to_string(referencedNotes_.size());
+  out_ += "<a class=\"note-ref\" href=\"#note-" + number + "\" id=\"note-ref-" + number + "\">" +
+          number + "</a>";
+}
+
+void HtmlWriter::notes() {
+  if (referencedNotes_.empty()) return;
+  out_ += "<section class=\"notes\">\n<ol>\n";
+  for (size_t i = 0; i < referencedNotes_.size(); ++i) {
+    std::string number = std::to_string(i + 1);
+    out_ += "<li id=\"note-" + number + "\">";
+    bool firstParagraph = true;
+    for (pugi::xml_node paragraph : referencedNotes_[i].children("w:p")) {
+      if (!firstParagraph) out_ += "<br>";
+      firstParagraph = false;
+      // The note's text as shown: outside field codes, without deleted text.
+      std::vector<bool> inCode;
+      for (pugi::xml_node node = paragraph.first_child(); node;) {
+        std::string name = node.name();
+        bool descend = name != "w:del" && name != "w:moveFrom" && name != "w:rPr" &&
+                       name != "w:pPr" && name != "w:instrText";
+        if (name == "w:fldChar") {
+          std::string kind = node.attribute("w:fldCharType").value();
+          if (kind == "begin") inCode.push_back(true);
+          else if (kind == "separate" && !inCode.empty()) inCode.back() = false;
+          else if (kind == "end" && !inCode.empty()) inCode.pop_back();
+        }
+        bool shown = true;
+        for (bool code : inCode) shown = shown && !code;
+        if (shown) {
+          if (name == "w:t") escapeInto(out_, node.text().get());
+          else if (name == "w:tab") out_ += '\t';
+          else if (name == "w:br" || name == "w:cr") out_ += "<br>";
+        }
+        if (descend && node.first_child() && node.first_child().type() == pugi::node_element) {
+          node = node.first_child();
+          continue;
+        }
+        while (node && !node.next_sibling() && node != paragraph) node = node.parent();
+        if (!node || node == paragraph) break;
+        node = node.next_sibling();
+      }
+    }
+    out_ += " <a class=\"note-back\" href=\"#note-ref-" + number + "\">\u21A9</a></li>\n";
+  }
+  out_ += "</ol>\n</section>\n";
+}
+
 void HtmlWriter::content(const model::Content& content, int depth) {
   for (const model::Element& element : content.elements()) {
     switch (element.kind()) {
@@ -624,6 +717,7 @@ std::string HtmlWriter::page() {
   }
   out_ += "<main>\n";
   content(document_.body(), 0);
+  notes();
   out_ += "</main>\n";
   if (footer) {
     out_ += "<footer class=\"page-footer\">\n";
@@ -660,6 +754,8 @@ std::string HtmlWriter::page() {
       "td,th{border:1px solid #808080;padding:2pt 5pt;vertical-align:top;text-align:left;}\n"
       "td p,th p{margin:0;}\n"
       ".page-break{break-before:page;page-break-before:always;height:0;}\n"
+      "section.notes{border-top:1px solid #c0c0c0;margin-top:1em;font-size:90%;}\n"
+      "a.note-ref,a.note-back{text-decoration:none;}\n"
       "header.page-header{border-bottom:1px solid #c0c0c0;margin-bottom:1em;color:#404040;}\n"
       "footer.page-footer{border-top:1px solid #c0c0c0;margin-top:1em;color:#404040;}\n";
   for (const auto& [id, style] : styles_) {

@@ -81,7 +81,7 @@ TEST_F(HtmlWriterTest, ListsNestAndNumberingRunsOnAcrossInterruptions) {
   add("plain");
   add("two").setNumbering(numbers.level(0));
   std::string main = mainOf(writeHtml(document_));
-  EXPECT_NE(std::string::npos, main.find("<ul><li>a<ul><li>a1</li></ul>\n</li>\n<li>b</li></ul>")) << main;
+  EXPECT_NE(std::string::npos, main.find("<ul><li>a<ul><li>a1</li></ul></li><li>b</li></ul>\n")) << main;
   EXPECT_NE(std::string::npos, main.find("<ol><li>one</li></ol>\n<p>plain</p>\n<ol start=\"2\"><li>two</li></ol>"))
       << main;
 }
