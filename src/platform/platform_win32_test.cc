@@ -186,6 +186,25 @@ TEST_F(Win32PlatformTest, LibrariesAndSymbols) {
   ASSERT_NE(library, nullptr);
   EXPECT_NE(library->symbol("GetCurrentProcessId"), nullptr);
   EXPECT_EQ(library->symbol("NoSuchFunctionHere"), nullptr);
+
+  // A file that is no library, found on PATH, gives its reason; the same
+  // file in the current directory is never looked at.
+  unsigned long writeError = 0;
+  ASSERT_TRUE(files.writeFile(path(u"loomrun_bogus.dll"), "not a library", writeError));
+  std::optional<std::u16string> savedPath = getEnvironmentVariable(u"PATH");
+  wchar_t savedDirectory[MAX_PATH] = {};
+  ::GetCurrentDirectoryW(MAX_PATH, savedDirectory);
+  ::SetCurrentDirectoryW(reinterpret_cast<const wchar_t*>(root.c_str()));
+  error.clear();
+  EXPECT_EQ(SharedLibrary::openFromSearchPath(u"loomrun_bogus.dll", error), nullptr);
+  EXPECT_NE(toUtf8(error).find("(error 126)"), std::string::npos) << toUtf8(error);
+  setEnvironmentVariable(u"PATH", u";" + root + u"\\;" + savedPath.value_or(u""));
+  error.clear();
+  EXPECT_EQ(SharedLibrary::openFromSearchPath(u"loomrun_bogus.dll", error), nullptr);
+  EXPECT_EQ(toUtf8(error).find(toUtf8(path(u"loomrun_bogus.dll")) + ": "), 0u) << toUtf8(error);
+  EXPECT_NE(toUtf8(error).find("(error 193)"), std::string::npos) << toUtf8(error);
+  ::SetCurrentDirectoryW(savedDirectory);
+  setEnvironmentVariable(u"PATH", savedPath.value_or(u""));
 }
 
 TEST_F(Win32PlatformTest, FileLockIsExclusiveUntilReleased) {

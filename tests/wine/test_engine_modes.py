@@ -135,6 +135,15 @@ class EngineModesTest(WineTestCase):
         self.assertEqual(s.read("work/page.HTML"), body)
         self.assertFalse(os.path.exists(unix_path(temporary)))
 
+    def test_engine_library_in_the_current_directory_is_not_loaded(self):
+        s = self.scratch
+        s.write("work/inkvane.dll", b"planted, not a library")
+        s.write("work/build.pageloom", "")
+        result = s.run("build.pageloom")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout, b"Run(build.pageloom) -> 1\n")
+        self.assertIn("Run(build.pageloom)", s.engine_calls())
+
     def test_missing_engine_library_fails_with_two(self):
         s = self.scratch
         os.remove(os.path.join(s.suite_dir, "inkvane.dll"))

@@ -46,7 +46,8 @@ class SpellCheckTest(WineTestCase):
             (1, 7, "wrold", ["world"]),
             (2, 5, "\u043c\u0438\u0441", ["\u043c\u0438\u0440"])])
         dictionaries = windows_path(suite) + "\\dictionaries\\"
-        self.assertEqual(s.hunspell_calls(), [
+        # The two dictionaries may load on different threads, in either order.
+        self.assertEqual(sorted(s.hunspell_calls()), [
             "create(%sen_US\\en_US.aff,%sen_US\\en_US.dic)" % (dictionaries, dictionaries),
             "create(%sru_RU\\ru_RU.aff,%sru_RU\\ru_RU.dic)" % (dictionaries, dictionaries)])
         self.assertEqual(s.engine_calls(), [])

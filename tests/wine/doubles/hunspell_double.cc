@@ -42,11 +42,15 @@ bool readWhole(const std::wstring& path, std::string& bytes) {
   return true;
 }
 
+// Dictionaries may be created on several threads at once.
+std::mutex logMutex;
+
 void record(const std::string& line) {
-  wchar_t log[32767] = {};
+  std::lock_guard<std::mutex> lock(logMutex);
+  static wchar_t log[32767] = {};
   if (GetEnvironmentVariableW(L"LOOMRUN_TEST_HUNSPELL_LOG", log, 32767) == 0) return;
-  HANDLE file = CreateFileW(log, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(log, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
   std::string text = line + "\n";
   DWORD written = 0;
