@@ -86,6 +86,10 @@ std::unique_ptr<SharedLibrary> SharedLibrary::openFromSearchPath(const std::u16s
       directory.pop_back();
     }
     std::u16string candidate = directory + u"\\" + fileName;
+    // A relative PATH entry counts from the current directory, as in the
+    // system's search; the load itself needs the full path.
+    std::u16string absolute;
+    if (fullPathName(candidate, absolute)) candidate = absolute;
     DWORD attributes = ::GetFileAttributesW(reinterpret_cast<const wchar_t*>(candidate.c_str()));
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       continue;
