@@ -224,6 +224,30 @@ std::string DocumentState::relationshipIdFor(const std::string& sourcePart,
                                  external);
 }
 
+pugi::xml_node DocumentState::childAt(CacheSlot slot, pugi::xml_node parent, int index,
+                                     bool (*matches)(pugi::xml_node)) {
+  if (index < 0 || !parent) return {};
+  IndexCache& cache = indexCaches[slot];
+  pugi::xml_node node;
+  int position = 0;
+  if (cache.parent == parent && cache.index >= 0 && cache.index <= index &&
+      cache.child.parent() == parent) {
+    node = cache.child;
+    position = cache.index;
+  } else {
+    node = parent.first_child();
+    while (node && !matches(node)) node = node.next_sibling();
+  }
+  while (node && position < index) {
+    node = node.next_sibling();
+    while (node && !matches(node)) node = node.next_sibling();
+    ++position;
+  }
+  if (!node) return {};
+  cache = IndexCache{parent, node, index};
+  return node;
+}
+
 // ---------------------------------------------------------------- Element
 
 Element::Element(const std::shared_ptr<DocumentState>& state, pugi::xml_node node)
@@ -281,15 +305,8 @@ bool isContentChild(pugi::xml_node node) {
   return node.type() == pugi::node_element && isBlockName(node.name());
 }
 
-pugi::xml_node blockAt(pugi::xml_node container, int index) {
-  if (index < 0) return {};
-  int position = 0;
-  for (pugi::xml_node node = container.first_child(); node; node = node.next_sibling()) {
-    if (!isContentChild(node)) continue;
-    if (position == index) return node;
-    ++position;
-  }
-  return {};
+pugi::xml_node blockAt(DocumentState& state, pugi::xml_node container, int index) {
+  return state.childAt(DocumentState::kBlocks, container, index, isContentChild);
 }
 
 }  // namespace
@@ -304,8 +321,9 @@ int Content::elementCount() const {
 }
 
 Element Content::element(int index) const {
-  if (!isAlive()) return {};
-  return DocumentAccess::wrap<Element>(*this, blockAt(node_, index));
+  DocumentState* state = this->state();
+  if (!state) return {};
+  return DocumentAccess::wrap<Element>(*this, blockAt(*state, node_, index));
 }
 
 std::vector<Element> Content::elements() const {
@@ -344,13 +362,15 @@ Result Content::insert(int index, const Element& element) {
   if (depth + xml::depthOf(moving, limit) > limit) {
     return Result::failure(Status::InvalidArgument, "the content would nest too deeply");
   }
-  pugi::xml_node before = blockAt(node_, index);
+  pugi::xml_node before = blockAt(*state, node_, index);
   if (!before) {
     // Appending: the body keeps its final section properties last.
     pugi::xml_node last = node_.last_child();
     if (last && std::string_view(last.name()) == "w:sectPr") before = last;
   }
   if (before == moving) return Result::ok();
+  state->forgetChildrenOf(moving.parent());
+  state->forgetChildrenOf(node_);
   const pugi::xml_node moved =
       before ? node_.insert_move_before(moving, before) : node_.append_move(moving);
   if (!moved) {
@@ -364,6 +384,7 @@ Result Content::push(const Element& element) { return insert(-1, element); }
 void Content::removeAll() {
   DocumentState* state = this->state();
   if (!state) return;
+  state->forgetChildrenOf(node_);
   pugi::xml_node node = node_.first_child();
   while (node) {
     pugi::xml_node next = node.next_sibling();

@@ -62,6 +62,14 @@ struct TrackedField {
   std::string bookmark;
 };
 
+// The last child found by index under one parent, so that walking rows,
+// cells or blocks in order costs one step each.
+struct IndexCache {
+  pugi::xml_node parent;
+  pugi::xml_node child;
+  int index = -1;
+};
+
 struct DocumentState {
   std::uint64_t id = 0;
   Package package;
@@ -109,7 +117,23 @@ struct DocumentState {
 
   pugi::xml_node newDetached(const char* name) { return detached.append_child(name); }
   // Moves a node out of the document without freeing it.
-  void retire(pugi::xml_node node) { removed.append_move(node); }
+  void retire(pugi::xml_node node) {
+    forgetChildrenOf(node.parent());
+    removed.append_move(node);
+  }
+
+  // Children inserted or taken away under `parent` (not appended) make its
+  // cached positions wrong.
+  void forgetChildrenOf(pugi::xml_node parent) {
+    for (IndexCache& cache : indexCaches) {
+      if (cache.parent == parent) cache = IndexCache();
+    }
+  }
+  enum CacheSlot { kBlocks, kRows, kCells, kCacheSlots };
+  IndexCache indexCaches[kCacheSlots];
+  // The index-th child of parent that `matches` accepts; empty when none.
+  pugi::xml_node childAt(CacheSlot slot, pugi::xml_node parent, int index,
+                         bool (*matches)(pugi::xml_node));
 
   // Brings the shown results of the fields this model wrote up to date;
   // true when any of them is in the document.

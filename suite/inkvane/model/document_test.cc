@@ -145,6 +145,37 @@ TEST(ContentTest, PushInsertAndRemoveKeepTheSectionLast) {
   EXPECT_EQ(body.push(document.createRun()).status, Status::InvalidArgument);
 }
 
+TEST(ContentTest, PositionsStayRightWhileWalkingAndEditing) {
+  Document document = newDocument();
+  Content body = document.body();
+  body.removeAll();
+  for (int i = 0; i < 6; ++i) pushParagraph(document, std::to_string(i));
+  EXPECT_EQ(body.element(4).asParagraph().text(), "4");
+  body.element(2).asParagraph().remove();
+  EXPECT_EQ(body.element(4).asParagraph().text(), "5");
+  EXPECT_EQ(body.element(1).asParagraph().text(), "1");
+  Paragraph inserted = document.createParagraph();
+  inserted.addText("new");
+  body.insert(1, inserted);
+  EXPECT_EQ(body.element(2).asParagraph().text(), "1");
+  EXPECT_EQ(body.element(1).asParagraph().text(), "new");
+  // Moving a paragraph out of a cell changes the cell's positions too.
+  Table table = document.createTable(1, 1);
+  Content cell = table.row(0).cell(0).content();
+  Paragraph second = document.createParagraph();
+  second.addText("second");
+  cell.push(second);
+  EXPECT_EQ(cell.element(1).asParagraph().text(), "second");
+  body.push(cell.element(0));
+  EXPECT_EQ(cell.element(0).asParagraph().text(), "second");
+  EXPECT_FALSE(cell.element(1).isAlive());
+  Table rows = document.createTable(2, 3);
+  EXPECT_TRUE(rows.row(2).cell(1).isAlive());
+  rows.addRow(2);
+  EXPECT_EQ(rows.row(3).cellCount(), 2);
+  EXPECT_FALSE(rows.row(4).isAlive());
+}
+
 TEST(ContentTest, ATableCannotGoIntoItsOwnCell) {
   Document document = newDocument();
   Table table = document.createTable(1, 1);

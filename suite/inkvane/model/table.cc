@@ -96,13 +96,16 @@ int Table::rowCount() const {
   return count;
 }
 
+namespace {
+bool isRow(pugi::xml_node node) { return std::string_view(node.name()) == "w:tr"; }
+bool isCell(pugi::xml_node node) { return std::string_view(node.name()) == "w:tc"; }
+}  // namespace
+
 TableRow Table::row(int index) const {
-  if (!isAlive() || index < 0) return {};
-  int position = 0;
-  for (pugi::xml_node row : node_.children("w:tr")) {
-    if (position++ == index) return DocumentAccess::wrap<TableRow>(*this, row);
-  }
-  return {};
+  DocumentState* state = this->state();
+  if (!state) return {};
+  return DocumentAccess::wrap<TableRow>(
+      *this, state->childAt(DocumentState::kRows, node_, index, isRow));
 }
 
 std::vector<TableRow> Table::rows() const {
@@ -189,12 +192,10 @@ int TableRow::cellCount() const {
 }
 
 TableCell TableRow::cell(int index) const {
-  if (!isAlive() || index < 0) return {};
-  int position = 0;
-  for (pugi::xml_node cell : node_.children("w:tc")) {
-    if (position++ == index) return DocumentAccess::wrap<TableCell>(*this, cell);
-  }
-  return {};
+  DocumentState* state = this->state();
+  if (!state) return {};
+  return DocumentAccess::wrap<TableCell>(
+      *this, state->childAt(DocumentState::kCells, node_, index, isCell));
 }
 
 std::vector<TableCell> TableRow::cells() const {
