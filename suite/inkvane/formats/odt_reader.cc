@@ -121,6 +121,7 @@ class OdtWalker {
   void blocks(FlowBuilder& builder, pugi::xml_node parent, int depth);
 
  private:
+  void blockElement(FlowBuilder& builder, pugi::xml_node child, int depth);
   struct ListContext {
     std::string styleName;
     std::map<bool, model::Numbering> numberings;  // by numbered
@@ -416,8 +417,8 @@ void OdtWalker::list(FlowBuilder& builder, pugi::xml_node node, int depth) {
         }
         first = false;
       } else {
-        blocks(builder, item, depth + 1);
-        break;
+        blockElement(builder, child, depth + 1);
+        first = false;
       }
     }
   }
@@ -482,7 +483,11 @@ void OdtWalker::table(FlowBuilder& builder, pugi::xml_node node, int depth) {
 
 void OdtWalker::blocks(FlowBuilder& builder, pugi::xml_node parent, int depth) {
   if (depth > kMaxDepth) return;
-  for (pugi::xml_node child : parent.children()) {
+  for (pugi::xml_node child : parent.children()) blockElement(builder, child, depth);
+}
+
+void OdtWalker::blockElement(FlowBuilder& builder, pugi::xml_node child, int depth) {
+  {
     std::string name = child.name();
     if (name == "text:p") {
       paragraph(builder, child, depth, 0, model::NumberingLevel(), false);

@@ -129,13 +129,22 @@ TEST(OdtReaderTest, NestedListsTakeTheirKindFromTheListStyle) {
       "<text:list><text:list-item><text:p>one.a</text:p></text:list-item></text:list>"
       "</text:list-item>"
       "<text:list-item><text:p>two</text:p><text:p>two, more</text:p></text:list-item>"
+      "<text:list-item><text:p>three</text:p><table:table><table:table-row><table:table-cell>"
+      "<text:p>in item</text:p></table:table-cell></table:table-row></table:table></text:list-item>"
       "</text:list>"
       "<text:p>between</text:p>"
       "<text:list text:style-name=\"L2\"><text:list-item><text:p>dot</text:p></text:list-item>"
       "</text:list>";
   model::Document document = read(odtOf(styles, body));
   std::vector<model::Paragraph> p = document.body().paragraphs();
-  ASSERT_EQ(6u, p.size());
+  ASSERT_EQ(7u, p.size());
+  // An item's table comes once, after the item's paragraph.
+  std::vector<model::Element> blocks = document.body().elements();
+  ASSERT_EQ(8u, blocks.size());
+  EXPECT_EQ("three", blocks[4].asParagraph().text());
+  ASSERT_TRUE(blocks[5].asTable());
+  EXPECT_EQ("in item", blocks[5].asTable().row(0).cell(0).content().paragraphs()[0].text());
+  p.erase(p.begin() + 4);
   EXPECT_EQ("decimal", document.listLevel(p[0].numbering().numId(), 0).format);
   EXPECT_EQ(0, p[0].numbering().level());
   EXPECT_EQ("one.a", p[1].text());
