@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
 
 #include "app/paths.h"
@@ -64,15 +65,19 @@ void encodeBase64(const unsigned char* source, std::size_t count, char* target) 
   }
 }
 
-// Reads an opened file to its end and appends its Base64 text to `out`,
-// a block at a time, so that the file's bytes are never held whole beside
-// the text; room for `textAfter` more bytes is reserved with it. Returns
-// the number of bytes read; a read error ends the file.
+// Reads an opened file and appends its Base64 text to `out`, a block at a
+// time, so that the file's bytes are never held whole beside the text;
+// room for `textAfter` more bytes is reserved with it. A file that reports
+// its size is read up to that size, so that a device such as /dev/zero, or
+// a file still growing, cannot grow the text without end. Returns the
+// number of bytes read; a read error ends the file.
 std::uint64_t appendFileAsBase64(ReadableFile& file, std::size_t textAfter, std::string& out) {
-  std::uint64_t expected = 0;
-  if (file.size(expected)) {
-    out.reserve(out.size() + base64Length(expected) + textAfter);
+  std::uint64_t limit = UINT64_MAX;
+  if (file.size(limit)) {
+    out.reserve(out.size() + base64Length(limit) + textAfter);
     adviseLargeBuffer(out.data() + out.size(), out.capacity() - out.size());
+  } else {
+    limit = UINT64_MAX;
   }
   constexpr std::size_t kBlock = 3 * 64 * 1024;  // a multiple of 3: no carry between blocks
   // Encoded into a small buffer and appended, so that the large output is
@@ -81,10 +86,11 @@ std::uint64_t appendFileAsBase64(ReadableFile& file, std::size_t textAfter, std:
   std::string encoded(base64Length(kBlock), '\0');
   std::uint64_t total = 0;
   for (;;) {
+    std::size_t wanted = limit - total < kBlock ? static_cast<std::size_t>(limit - total) : kBlock;
     std::size_t filled = 0;
-    bool ended = false;
-    while (filled < kBlock) {
-      std::int64_t count = file.read(block.data() + filled, kBlock - filled);
+    bool ended = wanted < kBlock;
+    while (filled < wanted) {
+      std::int64_t count = file.read(block.data() + filled, wanted - filled);
       if (count <= 0) {
         ended = true;
         break;
@@ -98,6 +104,7 @@ std::uint64_t appendFileAsBase64(ReadableFile& file, std::size_t textAfter, std:
     if (ended) return total;
   }
 }
+
 constexpr std::string_view kSrcKey = "\"src\"";
 
 bool isScanWhiteSpace(char c) {
@@ -163,41 +170,50 @@ std::string inlineImages(std::string_view text, FileSystem& fileSystem, Console&
     std::string_view raw = text.substr(valueStart, closingQuote - valueStart);
     p = closingQuote < text.size() ? closingQuote + 1 : text.size();
 
-    std::unique_ptr<ReadableFile> file;
     // A NUL would cut the path short and name another file.
+    std::unique_ptr<ReadableFile> file;
     if (!isLeftAsWritten(value) && value.find('\0') == std::string::npos) {
       file = fileSystem.openForSharedReading(fromUtf8(value));
     }
-    out += '"';
+    bool inlined = false;
+    std::size_t mark = out.size();
     if (file) {
       std::string_view mimeType = mimeTypeForExtension(lowerExtension(std::string_view(value)));
-      out += "data:";
+      out += "\"data:";
       out += mimeType;
       out += ";base64,";
       std::size_t before = out.size();
-      std::uint64_t byteCount = appendFileAsBase64(*file, text.size() - p + 1, out);
+      try {
+        std::uint64_t byteCount = appendFileAsBase64(*file, text.size() - p + 1, out);
+        out += '"';
+        inlined = true;
+        std::string message = "[image] inlined '";
+        message += value;
+        message += "' -> ";
+        message += mimeType;
+        message += ";base64,... (";
+        message += std::to_string(byteCount);
+        message += " -> ";
+        message += std::to_string(out.size() - 1 - before);
+        message += " chars)\n";
+        console.writeErrorBytes(message);
+      } catch (const std::exception&) {
+        // Too large to hold in memory: reported like an unreadable file.
+        out.resize(mark);
+      }
       file.reset();
-      std::size_t encodedLength = out.size() - before;
-      std::string message = "[image] inlined '";
-      message += value;
-      message += "' -> ";
-      message += mimeType;
-      message += ";base64,... (";
-      message += std::to_string(byteCount);
-      message += " -> ";
-      message += std::to_string(encodedLength);
-      message += " chars)\n";
-      console.writeErrorBytes(message);
-    } else {
+    }
+    if (!inlined) {
       if (!isLeftAsWritten(value)) {
         std::string message = "[image] cannot read '";
         message += value;
         message += "' \x97 keeping path as-is\n";
         console.writeErrorBytes(message);
       }
+      out += '"';
       out += raw;
+      out += '"';
     }
-    out += '"';
   }
   return out;
 }

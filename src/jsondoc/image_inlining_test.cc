@@ -140,6 +140,21 @@ TEST_F(InlineImagesTest, LargeFilesAreEncodedWholeAcrossReadBlocks) {
   }
 }
 
+TEST_F(InlineImagesTest, ReadsNoMoreThanTheReportedSize) {
+  // A device reports 0 and never ends; a growing file reports its size at
+  // opening; a size beyond memory is reported like an unreadable file.
+  fileSystem.files[u"/dev/zero"] = std::string(1000, '\0');
+  fileSystem.reportedSizes[u"/dev/zero"] = 0;
+  fileSystem.files[u"/pics/growing.png"] = "foobar";
+  fileSystem.reportedSizes[u"/pics/growing.png"] = 3;
+  fileSystem.files[u"/pics/huge.png"] = "foo";
+  fileSystem.reportedSizes[u"/pics/huge.png"] = std::uint64_t(1) << 62;
+  EXPECT_EQ(inline_(R"({"src": "/dev/zero"})"), R"({"src":"data:image/png;base64,"})");
+  EXPECT_EQ(inline_(R"({"src": "/pics/growing.png"})"), R"({"src":"data:image/png;base64,Zm9v"})");
+  EXPECT_EQ(inline_(R"({"src": "/pics/huge.png", "k": 1})"), R"({"src":"/pics/huge.png", "k": 1})");
+  EXPECT_EQ(console.error, "[image] cannot read '/pics/huge.png' \x97 keeping path as-is\n");
+}
+
 TEST_F(InlineImagesTest, PathWithNulIsNotShortened) {
   fileSystem.files[u"/pics/a.png"] = "foo";
   std::string text = std::string("{\"src\": \"/pics/a.png\\") + '\0' + "x\"}";

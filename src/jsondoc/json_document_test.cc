@@ -158,6 +158,8 @@ TEST_F(JsonDocumentTest, TemplateScriptEscapesPathsAndDefaultsTheType) {
   options.inputPath = u"/data/in\"q\\/doc.json";
   options.outputPath = u"/out/new\nline";
   EXPECT_EQ(run(R"({"template": "t\"1\\.docx"})"), 0);
+  // Line ends as the script reads them (the file is text: CR LF on Windows).
+  templateScript = fromCrLfLineEnds(templateScript);
   EXPECT_EQ(templateScript.substr(0, templateScript.find('\n') + 1),
             "builder.OpenFile(\"/data/in\\\"q\\\\/t\\\"1\\\\.docx\", \"\");\n");
   EXPECT_NE(templateScript.find("builder.SaveFile(\"docx\", \"/out/new\\nline\");\nbuilder.CloseFile();\n"),
@@ -166,6 +168,7 @@ TEST_F(JsonDocumentTest, TemplateScriptEscapesPathsAndDefaultsTheType) {
   options.inputPath = u"doc.json";
   options.outputPath = u"/out/report.PDF";
   run(R"({"template": "t.docx"})");
+  templateScript = fromCrLfLineEnds(templateScript);
   EXPECT_EQ(templateScript.substr(0, templateScript.find('\n') + 1), "builder.OpenFile(\"t.docx\", \"\");\n");
   EXPECT_NE(templateScript.find("builder.SaveFile(\"pdf\", \"/out/report.PDF\");\n"), std::string::npos);
 }

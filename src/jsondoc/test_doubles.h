@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <map>
 #include <set>
 #include <string>
@@ -22,9 +23,10 @@ namespace loomrun {
 // Serves its bytes at most `chunk` at a time, as a real file may.
 class MemoryReadableFile : public ReadableFile {
  public:
-  MemoryReadableFile(std::string content, std::size_t chunk) : content_(std::move(content)), chunk_(chunk) {}
+  MemoryReadableFile(std::string content, std::size_t chunk, std::optional<std::uint64_t> reportedSize)
+      : content_(std::move(content)), chunk_(chunk), reportedSize_(reportedSize) {}
   bool size(std::uint64_t& size) override {
-    size = content_.size();
+    size = reportedSize_.value_or(content_.size());
     return true;
   }
   std::int64_t read(char* buffer, std::size_t capacity) override {
@@ -37,12 +39,16 @@ class MemoryReadableFile : public ReadableFile {
  private:
   std::string content_;
   std::size_t chunk_;
+  std::optional<std::uint64_t> reportedSize_;
   std::size_t at_ = 0;
 };
 
 class MemoryFileSystem : public FileSystem {
  public:
   std::size_t readChunk = 7;  // bytes per read of an opened file
+  // Sizes that opened files report instead of their content's (a device,
+  // a file that grows, a size too large to hold).
+  std::map<std::u16string, std::uint64_t> reportedSizes;
   std::map<std::u16string, std::string> files;
   std::set<std::u16string> unwritable;  // writes to these paths fail
   // "open <path>", "read <path>", "write <path>", "delete <path>" in order (UTF-8 paths).
@@ -56,7 +62,10 @@ class MemoryFileSystem : public FileSystem {
     log.push_back("open " + toUtf8(path));
     auto found = files.find(path);
     if (found == files.end()) return nullptr;
-    return std::make_unique<MemoryReadableFile>(found->second, readChunk);
+    auto reported = reportedSizes.find(path);
+    return std::make_unique<MemoryReadableFile>(
+        found->second, readChunk,
+        reported == reportedSizes.end() ? std::nullopt : std::optional<std::uint64_t>(reported->second));
   }
   bool readFile(const std::u16string& path, std::string& content) override {
     log.push_back("read " + toUtf8(path));
