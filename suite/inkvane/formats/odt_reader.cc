@@ -152,7 +152,7 @@ class OdtWalker {
   void list(FlowBuilder& builder, pugi::xml_node node, int depth);
   void table(FlowBuilder& builder, pugi::xml_node node, int depth);
   void rows(FlowBuilder& builder, pugi::xml_node parent, bool header, int depth);
-  void frame(FlowBuilder& builder, pugi::xml_node node);
+  void frame(FlowBuilder& builder, pugi::xml_node node, int depth);
   bool listNumbered(const std::string& listStyle, int level) const;
 
   const model::Package& package_;
@@ -261,7 +261,26 @@ void OdtWalker::text(FlowBuilder& builder, const std::string& raw, const TextFor
   lineStart_ = false;
 }
 
-void OdtWalker::frame(FlowBuilder& builder, pugi::xml_node node) {
+void OdtWalker::frame(FlowBuilder& builder, pugi::xml_node node, int depth) {
+  // A text box (a captioned picture, say) flows into the paragraph that
+  // holds it, one line per paragraph of the box.
+  pugi::xml_node box = node.child("draw:text-box");
+  if (box && depth < kMaxDepth) {
+    bool first = true;
+    for (pugi::xml_node paragraph : box.children()) {
+      std::string name = paragraph.name();
+      if (name != "text:p" && name != "text:h") continue;
+      if (!first) {
+        builder.addLineBreak();
+        lineStart_ = true;
+        pendingSpace_ = false;
+      }
+      first = false;
+      inlines(builder, paragraph, textOf(paragraph.attribute("text:style-name").value(), false), "",
+              depth + 1);
+    }
+    return;
+  }
   pugi::xml_node image = node.child("draw:image");
   if (!image) return;
   std::string href = image.attribute("xlink:href").value();
@@ -311,9 +330,9 @@ void OdtWalker::inlines(FlowBuilder& builder, pugi::xml_node parent, const TextL
       std::string href = child.attribute("xlink:href").value();
       inlines(builder, child, inner, href.empty() ? link : href, depth + 1);
     } else if (name == "draw:frame") {
-      frame(builder, child);
+      frame(builder, child, depth + 1);
     } else if (name == "draw:a") {
-      for (pugi::xml_node inner : child.children("draw:frame")) frame(builder, inner);
+      for (pugi::xml_node inner : child.children("draw:frame")) frame(builder, inner, depth + 1);
     } else if (name == "text:note" || name == "office:annotation" ||
                name == "office:annotation-end" || name == "text:ruby-text" ||
                name == "text:bookmark" || name == "text:bookmark-start" ||
@@ -507,7 +526,9 @@ void OdtWalker::blockElement(FlowBuilder& builder, pugi::xml_node child, int dep
       blocks(builder, child, depth + 1);
     } else if (name == "draw:frame") {
       builder.startParagraph(ParagraphFormat());
-      frame(builder, child);
+      lineStart_ = true;
+      pendingSpace_ = false;
+      frame(builder, child, depth + 1);
       builder.endParagraph();
     }
     // Declarations, tracked changes, forms and source templates of indexes

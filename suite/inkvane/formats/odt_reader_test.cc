@@ -177,8 +177,10 @@ TEST(OdtReaderTest, TablesWithSpansColoursHeaderRowsAndPictures) {
       "<table:table-row><table:table-cell><text:p>x</text:p></table:table-cell>"
       "<table:table-cell><text:p>y</text:p></table:table-cell><table:covered-table-cell/>"
       "</table:table-row></table:table>"
-      "<text:p><draw:frame svg:width=\"2cm\" svg:height=\"1cm\">"
-      "<draw:image xlink:href=\"Pictures/dot.png\"/></draw:frame></text:p>";
+      "<text:p><draw:frame svg:width=\"3cm\"><draw:text-box><text:p>"
+      "<draw:frame svg:width=\"2cm\" svg:height=\"1cm\">"
+      "<draw:image xlink:href=\"Pictures/dot.png\"/></draw:frame>Figure <text:sequence>1</text:sequence>"
+      "</text:p></draw:text-box></draw:frame></text:p>";
   model::Document document = read(odtOf(styles, body, "", png));
   std::vector<model::Element> blocks = document.body().elements();
   ASSERT_EQ(2u, blocks.size());
@@ -198,6 +200,7 @@ TEST(OdtReaderTest, TablesWithSpansColoursHeaderRowsAndPictures) {
   ASSERT_EQ(1u, images.size());
   EXPECT_EQ(png, images[0].data());
   EXPECT_EQ(720000, images[0].widthEmu());
+  EXPECT_EQ("Figure 1", blocks[1].asParagraph().text()) << "the caption of a boxed picture";
 }
 
 TEST(OdtReaderTest, HeaderAndFooterOfTheMasterPage) {
