@@ -20,18 +20,24 @@ std::string jsonEscape(std::string_view text) {
   return escaped;
 }
 
+// Built by appending only: GCC 12 at -O3 warns falsely (-Wrestrict) about
+// chains of string concatenation.
 std::string formatSpellReport(const std::vector<SpellError>& errors) {
   std::string report = "[\n";
   for (std::size_t i = 0; i < errors.size(); ++i) {
     const SpellError& error = errors[i];
-    report += "  {\n";
-    report += "    \"line\": " + std::to_string(error.line) + ",\n";
-    report += "    \"col\": " + std::to_string(error.col) + ",\n";
-    report += "    \"word\": \"" + jsonEscape(error.word) + "\",\n";
-    report += "    \"suggestions\": [";
+    report += "  {\n    \"line\": ";
+    report += std::to_string(error.line);
+    report += ",\n    \"col\": ";
+    report += std::to_string(error.col);
+    report += ",\n    \"word\": \"";
+    report += jsonEscape(error.word);
+    report += "\",\n    \"suggestions\": [";
     for (std::size_t s = 0; s < error.suggestions.size(); ++s) {
       if (s > 0) report += ", ";
-      report += "\"" + jsonEscape(error.suggestions[s]) + "\"";
+      report += '"';
+      report += jsonEscape(error.suggestions[s]);
+      report += '"';
     }
     report += "]\n";
     report += i + 1 < errors.size() ? "  },\n" : "  }\n";
