@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <random>
 #include <fstream>
 #include <sstream>
 
@@ -39,6 +41,34 @@ bool readFile(const std::string& path, std::uint64_t limit, std::string& out, bo
   out.resize(static_cast<std::size_t>(size));
   if (size > 0 && !in.read(out.data(), size)) return false;
   return true;
+}
+
+// Writes beside the target and renames over it, so that a failed write
+// never leaves a half-written file in place of the old one.
+Result writeFileReplacing(const std::string& path, const std::string& bytes) {
+  static std::atomic<unsigned> counter{0};
+  std::random_device random;
+  const std::string temporary = path + ".inkvane-" + std::to_string(random()) + "-" +
+                                std::to_string(counter++) + ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) return Result::failure(Status::CannotWrite, "cannot write " + path);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+      std::error_code ignored;
+      std::filesystem::remove(temporary, ignored);
+      return Result::failure(Status::CannotWrite, "cannot write " + path);
+    }
+  }
+  std::error_code error;
+  std::filesystem::rename(temporary, path, error);
+  if (error) {
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    return Result::failure(Status::CannotWrite, "cannot write " + path + ": " + error.message());
+  }
+  return Result::ok();
 }
 
 }  // namespace
@@ -678,23 +708,12 @@ Result Document::save(const std::string& path) const {
   std::string bytes;
   Result result = saveBytes(bytes);
   if (!result) return result;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return Result::failure(Status::CannotWrite, "cannot write " + path);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) return Result::failure(Status::CannotWrite, "cannot write " + path);
-  return Result::ok();
+  return writeFileReplacing(path, bytes);
 }
 
 Result Document::savePlainText(const std::string& path) const {
   if (!state_) return Result::failure(Status::InvalidArgument, "no document is open");
-  const std::string text = plainText();
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return Result::failure(Status::CannotWrite, "cannot write " + path);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
-  if (!out) return Result::failure(Status::CannotWrite, "cannot write " + path);
-  return Result::ok();
+  return writeFileReplacing(path, plainText());
 }
 
 }  // namespace inkvane::model

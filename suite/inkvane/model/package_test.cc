@@ -4,6 +4,7 @@
 #include <zip.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "document.h"
@@ -179,6 +180,34 @@ TEST(BadInputTest, DamagedVariantsOfARealDocument) {
     ASSERT_TRUE(changed.writeZip(repacked).isOk());
     exercise(repacked);
   }
+}
+
+TEST(SaveTest, ReplacesWholeFilesAndLeavesNothingBehindOnFailure) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(::testing::TempDir()) / "inkvane_model_save";
+  fs::remove_all(folder);
+  fs::create_directories(folder / "taken");
+  Document document;
+  ASSERT_TRUE(Document::create(document).isOk());
+  document.body().element(0).asParagraph().addText("text");
+  const std::string target = (folder / "out.docx").string();
+  { std::ofstream(target) << "an older, longer file that must be replaced whole"; }
+  ASSERT_TRUE(document.save(target).isOk());
+  Document reopened;
+  ASSERT_TRUE(Document::open(target, reopened).isOk());
+  EXPECT_EQ(reopened.plainText(), "text\n");
+  ASSERT_TRUE(document.savePlainText((folder / "out.txt").string()).isOk());
+
+  EXPECT_EQ(document.save((folder / "taken").string()).status, Status::CannotWrite);
+  EXPECT_TRUE(fs::is_directory(folder / "taken"));
+  EXPECT_EQ(document.save((folder / "missing" / "out.docx").string()).status, Status::CannotWrite);
+  int entries = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    (void)entry;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 3);  // taken/, out.docx, out.txt: no temporary files
+  fs::remove_all(folder);
 }
 
 TEST(RoundTripTest, UnknownPartsAndElementsSurvive) {
