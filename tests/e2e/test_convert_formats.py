@@ -148,6 +148,15 @@ class ConvertFormatsTest(ScratchTestCase):
         texts = [t for t in docx_texts(target) if t]
         self.assertEqual(texts, ["Report", "Opening paragraph here.", "alpha", "beta",
                                  "Name", "Value", "x", "1"])
+        import docx
+        paragraphs = {p.text: p for p in docx.Document(target).paragraphs}
+        self.assertEqual(paragraphs["Report"].style.name, "Heading 1")
+        def numbered(text):
+            properties = paragraphs[text]._p.pPr
+            return properties is not None and properties.numPr is not None
+        self.assertTrue(numbered("alpha"))
+        self.assertTrue(numbered("beta"))
+        self.assertFalse(numbered("Opening paragraph here."))
 
     def test_txt_to_docx(self):
         import docx

@@ -408,6 +408,7 @@ void OdtWalker::list(FlowBuilder& builder, pugi::xml_node node, int depth) {
     bool numberedItem = name == "text:list-item";
     bool first = true;
     for (pugi::xml_node child : item.children()) {
+      if (child.type() != pugi::node_element) continue;
       std::string childName = child.name();
       if (childName == "text:p" || childName == "text:h") {
         model::NumberingLevel numbering;
