@@ -703,12 +703,14 @@ void HtmlWriter::content(const model::Content& content, int depth) {
 
 std::string HtmlWriter::page() {
   std::string body;
+  // One page shows one header and footer: those of most pages (the default
+  // ones), or the first page's when the section has only those.
   model::Section section = document_.finalSection();
   bool firstPage = section.titlePage();
-  model::HeaderFooter header = firstPage ? section.header("first", false) : model::HeaderFooter();
-  if (!firstPage) header = section.header("default", false);
-  model::HeaderFooter footer = firstPage ? section.footer("first", false) : model::HeaderFooter();
-  if (!firstPage) footer = section.footer("default", false);
+  model::HeaderFooter header = section.header("default", false);
+  if (!header && firstPage) header = section.header("first", false);
+  model::HeaderFooter footer = section.footer("default", false);
+  if (!footer && firstPage) footer = section.footer("first", false);
 
   if (header) {
     out_ += "<header class=\"page-header\">\n";

@@ -2,8 +2,9 @@
 // files): headings, paragraphs with alignment and indentation, runs with
 // bold, italic, underline, strike, colour, size, font and highlight, links
 // and bookmarks, tables with spans and cell shading, bullet and numbered
-// lists, pictures as data: URIs, the first page's header and footer, and
-// page breaks as CSS breaks. All document text is escaped; links other than
+// lists, pictures as data: URIs, footnotes at the end, the default header
+// and footer (the first page's when there are no others), and page breaks
+// as CSS breaks. All document text is escaped; links other than
 // http(s), mailto, ftp, tel and in-page anchors are written without a target.
 #ifndef INKVANE_FORMATS_HTML_WRITER_H_
 #define INKVANE_FORMATS_HTML_WRITER_H_
