@@ -85,7 +85,9 @@ int runJsonDocument(RunOptions& options, Host& host) {
     host.console.writeError(u"cannot open JSON: " + options.inputPath + u"\n");
     return 1;
   }
-  std::string documentText = inlineImages(fromCrLfLineEnds(raw), host.fileSystem, host.console);
+  // Read as text: CR LF line ends become LF.
+  if (raw.find('\r') != std::string::npos) raw = fromCrLfLineEnds(raw);
+  std::string documentText = inlineImages(raw, host.fileSystem, host.console);
   JsonCheck check = checkJsonText(documentText);
   if (!check.wellFormed) {
     host.console.writeError(u"no valid JSON in " + options.inputPath + u": " + fromUtf8(check.reason) +

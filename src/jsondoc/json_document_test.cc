@@ -120,6 +120,10 @@ TEST_F(JsonDocumentTest, PreambleKeepsTheTextButEscapesLineSeparators) {
   ASSERT_EQ(engine.scriptTexts.size(), 1u);
   const std::string expected = "var __docJson = \xEF\xBB\xBF{\"content\": [{\"type\": \"paragraph\", \"text\": \"a\\u2028b\\u2029\"}]};\n";
   EXPECT_EQ(engine.scriptTexts[0].substr(0, expected.size()), expected);
+
+  // The file is read as text: CR LF line ends become LF.
+  EXPECT_EQ(run("{\r\n\"content\": []\r\n}\r\n"), 0);
+  EXPECT_EQ(engine.scriptTexts[1].substr(0, 36), "var __docJson = {\n\"content\": []\n}\n;\n");
 }
 
 TEST_F(JsonDocumentTest, ImagesAreInlinedBeforeTheScriptIsBuilt) {
