@@ -149,6 +149,19 @@ TEST_F(HtmlWriterTest, PicturesPageBreaksLinksHeadersAndFooters) {
   EXPECT_GT(foot, page.find("</main>"));
 }
 
+TEST_F(HtmlWriterTest, ShowsTheDefaultHeaderOverTheFirstPagesOne) {
+  add("body");
+  model::Section section = document_.finalSection();
+  section.setTitlePage(true);
+  section.header("first", true).paragraphs()[0].addText("First page head");
+  std::string page = writeHtml(document_);
+  EXPECT_NE(std::string::npos, page.find("First page head")) << "the only header there is";
+  section.header("default", true).paragraphs()[0].addText("Running head");
+  page = writeHtml(document_);
+  EXPECT_NE(std::string::npos, page.find("Running head"));
+  EXPECT_EQ(std::string::npos, page.find("First page head"));
+}
+
 TEST(HtmlWriterClosedTest, AClosedDocumentGivesAnEmptyPage) {
   model::Document closed;
   std::string page = writeHtml(closed);
