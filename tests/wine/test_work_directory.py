@@ -116,6 +116,16 @@ class ConvertTest(WineTestCase):
         # The converter read the input relative to the executable's directory.
         self.assertEqual(s.read("out dir/result.txt"), b"converted content")
 
+    def test_output_whose_full_path_exceeds_260_characters_stays_as_given(self):
+        s = self.scratch
+        s.install_converter()
+        output = "sub\\" + "o" * 250 + ".txt"
+        result = s.run("-conv", "-i", "in.txt", "-o", output)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        [record] = s.converter_records()
+        self.assertEqual(record["command_line"],
+                         '"%s\\morphex.exe" "in.txt" "%s"' % (windows_path(s.exe_dir), output))
+
     def test_converter_failure_gives_two(self):
         s = self.scratch
         s.install_converter()
