@@ -19,12 +19,14 @@ class ScriptModesTest : public testing::Test {
   ScriptModesTest() : host{fileSystem, processRunner, console, engine, spellLibrary} {
     options.exeDirectory = u"/exe";
     options.workDirectory = u"/work";
-    fileSystem.files[u"/exe/" + converterFileName()] = "converter";
+    fileSystem.files[converterPath()] = "converter";
     // What a save writes, so that the conversion and the deletion can be seen.
     engine.onSave = [this](const std::string&, const std::string& path) {
       fileSystem.files[fromUtf8(path)] = "saved";
     };
   }
+
+  static std::u16string converterPath() { return u"/exe" + std::u16string(1, kPathSeparator) + converterFileName(); }
 
   static std::string temporaryPath(const std::string& type) {
     return toUtf8(temporaryDirectory()) + "morphex_" + std::to_string(processId()) + "." + type;
@@ -151,7 +153,7 @@ TEST_F(ScriptModesTest, HtmlOutputGoesThroughANativeTemporaryFile) {
     EXPECT_EQ(engine.calls[6], "CloseFile");
     EXPECT_EQ(console.output, "RunTextA(s.js) -> 1\nSaveFile(" + temporary + ") -> 0\n");
     ASSERT_EQ(processRunner.calls.size(), 1u);
-    EXPECT_EQ(processRunner.calls[0].program, u"/exe/" + converterFileName());
+    EXPECT_EQ(processRunner.calls[0].program, converterPath());
     EXPECT_EQ(processRunner.calls[0].arguments, (std::vector<std::u16string>{fromUtf8(temporary), c.output}));
     EXPECT_EQ(processRunner.calls[0].currentDirectory, u"/exe");
     EXPECT_TRUE(temporaryExistedAtConversion);
