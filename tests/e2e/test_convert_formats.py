@@ -2,6 +2,7 @@
 formats, read back by independent readers (python3-docx, the standard HTML
 parser), and the failures that must leave no output behind."""
 import os
+import shutil
 import subprocess
 import unittest
 import zipfile
@@ -166,6 +167,21 @@ class ConvertFormatsTest(ScratchTestCase):
         self.assertEqual([p.text for p in docx.Document(target).paragraphs],
                          ["first line", "zweite Zeile \u00e4\u00f6\u00fc", "",
                           "\u0442\u0440\u0435\u0442\u044c\u044f"])
+
+    def test_the_copy_in_the_exe_directory_needs_no_suite(self):
+        source = self.scratch.write("in.txt", "alone\n")
+        self.converted(source, self.scratch.path("first.html"))
+        copy = os.path.join(self.scratch.exe_dir, "morphex")
+        self.assertTrue(os.access(copy, os.X_OK))
+        shutil.rmtree(self.scratch.suite_dir)
+        env = dict(os.environ)
+        env.pop("LD_LIBRARY_PATH", None)
+        result = subprocess.run([copy, source, "second.html"], cwd=self.scratch.exe_dir, env=env,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        # A relative output lands in the converter's current directory.
+        page = Page(self.read_text(os.path.join(self.scratch.exe_dir, "second.html")))
+        self.assertEqual(page.texts(), ["alone"])
 
     def test_failures_leave_no_output(self):
         source = self.scratch.write("in.txt", "text\n")
