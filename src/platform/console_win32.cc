@@ -28,6 +28,8 @@ void writeWide(HANDLE handle, std::u16string_view text) {
   }
   while (!text.empty()) {
     DWORD piece = text.size() > 0x4000 ? 0x4000 : static_cast<DWORD>(text.size());
+    // Never end a piece between the two halves of a surrogate pair.
+    if (piece < text.size() && text[piece - 1] >= 0xD800 && text[piece - 1] <= 0xDBFF) --piece;
     DWORD written = 0;
     if (!::WriteConsoleW(handle, text.data(), piece, &written, nullptr) || written == 0) return;
     text.remove_prefix(written);
