@@ -121,6 +121,27 @@ class TemplateModeTest(ScratchTestCase):
         self.assertEqual(self.texts(d), ["body only"])
         self.assertEqual(text(d.header_footer("header", "default")), "Template header {{items}}")
 
+    def test_concurrent_runs_use_their_own_template_scripts(self):
+        import subprocess
+        s = self.scratch
+        env = dict(os.environ, TMPDIR=self.tmp)
+        env.pop("QUILLMARK_EDITORS_PATH", None)
+        runs = []
+        for n in range(4):
+            source = s.write("work/jobs/run%d.json" % n, json.dumps(
+                {"template": "../tpl/template.docx", "items": [paragraph("run %d" % n)]}))
+            out = s.path("work", "run%d.docx" % n)
+            runs.append((out, subprocess.Popen([s.loomrun, "-i", source, "-o", out, "-editor_path", s.suite_dir],
+                                               cwd=s.work_dir, env=env, stdout=subprocess.PIPE,
+                                               stderr=subprocess.PIPE)))
+        for n, (out, process) in enumerate(runs):
+            stdout, stderr = process.communicate(timeout=120)
+            self.assertEqual(process.returncode, 0, stderr)
+            texts = self.texts(Docx(out))
+            self.assertIn("run %d" % n, texts)
+            self.assertEqual([t for t in texts if t.startswith("run ")], ["run %d" % n] * 2)
+        self.assertEqual(os.listdir(self.tmp), [])
+
     def test_template_that_cannot_be_opened(self):
         result, out = self.fill({"template": "missing.docx", "items": []}, expect=2)
         self.assertIn(b"Run(template script) -> 0\n", result.stdout)
