@@ -239,6 +239,21 @@ TEST(ParagraphTest, UnknownAlignmentIsRefusedAndLeavesTheOldOne) {
   EXPECT_EQ(paragraph.paragraphProperties().spacingBefore(), 0);
 }
 
+TEST(ParagraphTest, TextThatXmlCannotHoldIsCleaned) {
+  Document document = newDocument();
+  Paragraph paragraph = document.body().element(0).asParagraph();
+  // A bell, a NUL-free control, a lone surrogate, a stray continuation byte
+  // and a truncated sequence.
+  paragraph.addText(std::string("a\x07" "b\x1F" "c\xED\xA0\x80" "d\x80" "e\xE2\x82"));
+  EXPECT_EQ(paragraph.text(), "abc\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "d\xEF\xBF\xBD" "e\xEF\xBF\xBD\xEF\xBF\xBD");
+  paragraph.addHyperlink(std::string("http://x/\x01y"), "link");
+  std::string bytes;
+  ASSERT_TRUE(document.saveBytes(bytes).isOk());
+  Document reopened;
+  ASSERT_TRUE(Document::openBytes(bytes, reopened).isOk());
+  EXPECT_EQ(reopened.body().element(0).asParagraph().runs().back().hyperlinkTarget(), "http://x/y");
+}
+
 TEST(ParagraphTest, TextBreaksTabsAndSetText) {
   Document document = newDocument();
   Paragraph paragraph = document.createParagraph();

@@ -20,7 +20,7 @@ pugi::xml_node makeInstructionRun(pugi::xml_node parent, pugi::xml_node before,
   pugi::xml_node run = before ? parent.insert_child_before("w:r", before) : parent.append_child("w:r");
   pugi::xml_node text = run.append_child("w:instrText");
   text.append_attribute("xml:space").set_value("preserve");
-  text.text().set(instruction.c_str());
+  text.text().set(xml::clean(instruction).c_str());
   return run;
 }
 

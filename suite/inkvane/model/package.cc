@@ -35,7 +35,8 @@ std::string extensionOf(const std::string& partName) {
   return lowerAscii(partName.substr(dot + 1));
 }
 
-std::string escapeAttribute(const std::string& text) {
+std::string escapeAttribute(const std::string& raw) {
+  const std::string text = xml::clean(raw);
   std::string out;
   out.reserve(text.size());
   for (char c : text) {

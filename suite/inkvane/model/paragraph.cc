@@ -73,7 +73,9 @@ std::string visibleText(pugi::xml_node node) {
   return out;
 }
 
-void appendRunText(pugi::xml_node run, std::string_view text) {
+void appendRunText(pugi::xml_node run, std::string_view rawText) {
+  const std::string cleaned = xml::clean(rawText);
+  const std::string_view text = cleaned;
   std::size_t start = 0;
   auto flush = [&](std::size_t end) {
     if (end <= start) return;
@@ -350,7 +352,7 @@ Hyperlink Paragraph::addHyperlink(const std::string& url, const std::string& tex
   if (!state) return {};
   pugi::xml_node link = node_.append_child("w:hyperlink");
   if (!url.empty() && url.front() == '#') {
-    link.append_attribute("w:anchor").set_value(url.substr(1).c_str());
+    link.append_attribute("w:anchor").set_value(xml::clean(url.substr(1)).c_str());
   } else {
     link.append_attribute("r:id").set_value(state->addPending(reltype::kHyperlink, url, true).c_str());
   }
@@ -497,7 +499,7 @@ Result Range::addBookmark(const std::string& name) {
   pugi::xml_node start = startBefore ? startBefore.parent().insert_child_before("w:bookmarkStart", startBefore)
                                      : paragraph.append_child("w:bookmarkStart");
   start.append_attribute("w:id").set_value(id.c_str());
-  start.append_attribute("w:name").set_value(name.c_str());
+  start.append_attribute("w:name").set_value(xml::clean(name).c_str());
   pugi::xml_node end = endBefore ? endBefore.parent().insert_child_before("w:bookmarkEnd", endBefore)
                                  : paragraph.append_child("w:bookmarkEnd");
   end.append_attribute("w:id").set_value(id.c_str());

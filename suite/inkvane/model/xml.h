@@ -57,6 +57,11 @@ long long intAttribute(pugi::xml_node node, std::string_view name, long long fal
 // counting at `limit` + 1. Iterative, so any depth is safe.
 int depthOf(pugi::xml_node node, int limit);
 
+// Text fit for XML 1.0: invalid UTF-8 becomes U+FFFD; control characters
+// other than tab, line feed and carriage return, and U+FFFE/U+FFFF, are
+// dropped (a reader would refuse the whole part over them).
+std::string clean(std::string_view text);
+
 // Serialises a part root (with its XML declaration) as UTF-8.
 std::string serialize(pugi::xml_node root);
 

@@ -75,7 +75,8 @@ class GeneratedDocument(unittest.TestCase):
         self.assertTrue(italic.italic)
         self.assertTrue(italic.underline)
         self.assertEqual([p.text for p in paragraphs[2:4]], ["Apples", "Pears"])
-        self.assertEqual(paragraphs[6].text, "\u00abCustomer\u00bb")
+        self.assertEqual(paragraphs[6].text, "BellText")
+        self.assertEqual(paragraphs[7].text, "\u00abCustomer\u00bb")
 
     def test_table(self):
         self.assertEqual(len(self.document.tables), 1)

@@ -89,6 +89,9 @@ int writeSample(const std::string& path, const std::string& picture) {
   secondPicture.addElement(secondRun);
   body.push(secondPicture);
 
+  // Characters XML cannot hold must not make the file unreadable.
+  body.push(textParagraph(document, "Bell\x07Text"));
+
   Paragraph merge = textParagraph(document, "Customer");
   body.push(merge);
   merge.runs().front().wrapInMailMergeField();
