@@ -87,7 +87,6 @@ class FlowBuilder {
     bool cellFresh = false;  // the cell still holds only its initial paragraph
   };
 
-  model::Content& target() { return target_; }
   void ensureParagraph();
   model::Run newRun(const TextFormat& format);
   void pushBlock(const model::Element& element);
@@ -97,7 +96,6 @@ class FlowBuilder {
 
   model::Document& document_;
   model::Content target_;
-  bool targetFresh_ = false;
   model::Paragraph paragraph_;
   bool paragraphEmpty_ = true;
   model::Run lastRun_;

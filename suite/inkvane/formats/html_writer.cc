@@ -752,6 +752,7 @@ std::string HtmlWriter::page() {
       "p,h1,h2,h3,h4,h5,h6,li{white-space:pre-wrap;}\n"
       "p{margin:0 0 0.5em 0;}\n"
       "p:empty{min-height:1.15em;}\n"
+      "li[class],li{margin-left:0;text-indent:0;}\n"
       "table{border-collapse:collapse;margin:0.5em 0;}\n"
       "td,th{border:1px solid #808080;padding:2pt 5pt;vertical-align:top;text-align:left;}\n"
       "td p,th p{margin:0;}\n"
