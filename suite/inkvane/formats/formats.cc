@@ -1,5 +1,7 @@
 #include "formats.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +28,13 @@ bool readFile(const std::string& path, std::string& bytes, std::string& error) {
   FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) {
     error = "cannot open " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  // Folders, devices and pipes are no documents (and some never end).
+  struct stat info;
+  if (::fstat(::fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+    std::fclose(file);
+    error = "cannot open " + path + ": not a regular file";
     return false;
   }
   std::string content;

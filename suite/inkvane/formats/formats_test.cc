@@ -169,6 +169,10 @@ TEST_F(FormatsFileTest, FailuresCarryTheirCodeAndOneLine) {
 
   EXPECT_EQ(INKVANE_ERROR_CANNOT_READ, readDocument(path("missing.html"), "html", document, error));
   EXPECT_NE(std::string::npos, error.find("missing.html")) << error;
+  fs::create_directory(path("folder.txt"));
+  EXPECT_EQ(INKVANE_ERROR_CANNOT_READ, readDocument(path("folder.txt"), "txt", document, error));
+  EXPECT_EQ(INKVANE_ERROR_CANNOT_READ, readDocument("/dev/zero", "txt", document, error));
+  EXPECT_NE(std::string::npos, error.find("not a regular file")) << error;
   write("x.rtf", "{\\rtf1}");
   EXPECT_EQ(INKVANE_ERROR_UNSUPPORTED_TYPE, readDocument(path("x.rtf"), "rtf", document, error));
   write("broken.odt", "PK not really");
