@@ -237,19 +237,17 @@ function makeTable(item) {
     return Math.max(widest, row.length);
   }, 0);
   var oTable = Api.CreateTable(nCols, nRows);
-  for (var r = 0; r < nRows; r++) {
-    var row = rows[r];
-    var oRow = oTable.GetRow(r);
+  rows.forEach(function (row, r) {
     row.forEach(function (value, c) {
       var co = normCell(value);
-      var oCell = oRow.GetCell(c);
+      var oCell = oTable.GetRow(r).GetCell(c);
       var rgb = co.background ? hexToRgb(co.background) : null;
       if (rgb) oCell.SetBackgroundColor(rgb.r, rgb.g, rgb.b, false);
       var oContent = oCell.GetContent();
       oContent.RemoveAllElements();
       oContent.Push(makeCellParagraph(co));
     });
-  }
+  });
   return oTable;
 }
 
