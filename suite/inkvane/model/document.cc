@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <fstream>
@@ -464,6 +465,7 @@ HeaderFooter Section::headerFooter(bool header, const std::string& type, bool cr
   if (type != "default" && type != "even" && type != "first") return {};
   const char* referenceName = header ? "w:headerReference" : "w:footerReference";
   const char* relationshipType = header ? reltype::kHeader : reltype::kFooter;
+  std::vector<pugi::xml_node> broken;
   for (pugi::xml_node reference : section.children(referenceName)) {
     std::string referenceType = reference.attribute("w:type").value();
     if (referenceType.empty()) referenceType = "default";
@@ -475,8 +477,11 @@ HeaderFooter Section::headerFooter(bool header, const std::string& type, bool cr
       pugi::xml_node root = state->partRoot(partName);
       if (root) return DocumentAccess::wrap<HeaderFooter>(*this, root);
     }
+    broken.push_back(reference);
   }
   if (!create) return {};
+  // A reference to a part that is missing or unreadable gives way to the new one.
+  for (pugi::xml_node reference : broken) section.remove_child(reference);
 
   const std::string base = header ? "header" : "footer";
   std::string partName;
@@ -590,15 +595,25 @@ Result load(std::shared_ptr<DocumentState> state, Document& out,
     if (!result) return result;
   }
   state->body();
-  // New ids continue after the ones in use.
+  // New ids continue after the ones in use, in parts not parsed yet too
+  // (drawing ids must be unique in the whole document).
   long long drawing = 0, bookmark = -1;
   for (const auto& [name, part] : state->parts) {
     if (!part) continue;
-    for (pugi::xpath_node hit : part.select_nodes("//wp:docPr")) {
-      drawing = std::max(drawing, xml::intAttribute(hit.node(), "id", 0));
-    }
     for (pugi::xpath_node hit : part.select_nodes("//w:bookmarkStart")) {
       bookmark = std::max(bookmark, xml::intAttribute(hit.node(), "w:id", -1));
+    }
+  }
+  for (const std::string& name : package.partNames()) {
+    if (name.rfind("word/", 0) != 0 || name.size() < 4 || name.compare(name.size() - 4, 4, ".xml") != 0) {
+      continue;
+    }
+    const std::string& text = package.part(name);
+    for (std::size_t at = text.find("docPr"); at != std::string::npos; at = text.find("docPr", at + 5)) {
+      const std::size_t close = text.find('>', at);
+      const std::size_t id = text.find(" id=\"", at);
+      if (id == std::string::npos || (close != std::string::npos && id > close)) continue;
+      drawing = std::max(drawing, std::atoll(text.c_str() + id + 5));
     }
   }
   state->nextDrawingId = static_cast<int>(drawing) + 1;
