@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine, builds loomrun with its stand-in suite,
-# and runs every test.
+# and runs every test: the Windows build under Wine first (skip it with
+# LOOMRUN_SKIP_WINDOWS=1), then the native unit and end-to-end tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
 build="${LOOMRUN_BUILD_DIR:-$root/build}"
 
-bash tools/install-deps.sh
+if [[ "${LOOMRUN_SKIP_WINDOWS:-0}" != 1 ]]; then
+  LOOMRUN_WINDOWS=1 bash tools/install-deps.sh
+  bash tools/test-windows.sh
+else
+  bash tools/install-deps.sh
+fi
+
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOOMRUN_WERROR=ON
 cmake --build "$build" --parallel
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 600
