@@ -335,12 +335,12 @@ TEST(TableTest, AnySizeIncludingZeroWithGridStyleAndShading) {
 
   pugi::xml_document xml = savedPart(document, "word/document.xml");
   pugi::xml_node body = xml.child("w:document").child("w:body");
-  // Tables without rows or cells show nothing and are not written.
   std::vector<pugi::xml_node> tables;
   for (pugi::xml_node t : body.children("w:tbl")) tables.push_back(t);
-  ASSERT_EQ(tables.size(), 1u);
-  EXPECT_EQ(document.body().elementCount(), 3);  // but stay in the model
-  pugi::xml_node saved = tables[0];
+  ASSERT_EQ(tables.size(), 3u);
+  EXPECT_FALSE(tables[0].child("w:tr"));
+  EXPECT_FALSE(tables[1].child("w:tr").child("w:tc"));
+  pugi::xml_node saved = tables[2];
   EXPECT_STREQ(saved.child("w:tblPr").child("w:tblStyle").attribute("w:val").value(), "TableGrid");
   pugi::xml_node lastCell = saved.child("w:tr").next_sibling("w:tr").last_child();
   EXPECT_STREQ(lastCell.child("w:tcPr").child("w:shd").attribute("w:fill").value(), "12ABFF");

@@ -79,11 +79,6 @@ Result DocumentState::prepareSave() {
   // New content keeps its relationship tokens in the tree, so that it stays
   // right wherever it moves; the saved parts get the part's own ids.
   std::vector<std::pair<pugi::xml_attribute, std::string>> restore;
-  // Rows without cells and tables without rows show nothing and would make
-  // a word processor refuse the file; they stay in the model but are not
-  // written.
-  std::vector<pugi::xml_node> emptyRows;
-  std::vector<pugi::xml_node> tables;
   for (const auto& [name, root] : parts) {
     if (!root) continue;
     const std::string_view rootName = root.name();
@@ -96,10 +91,7 @@ Result DocumentState::prepareSave() {
       if (rootName == "w:hdr" || rootName == "w:ftr") ensureEndsWithParagraph(root);
       for (pugi::xml_node node = root; node;) {
         if (node.type() == pugi::node_element) {
-          const std::string_view element = node.name();
-          if (element == "w:tc") ensureEndsWithParagraph(node);
-          if (element == "w:tr" && !node.child("w:tc")) emptyRows.push_back(node);
-          if (element == "w:tbl") tables.push_back(node);
+          if (std::string_view(node.name()) == "w:tc") ensureEndsWithParagraph(node);
           if (!pending.empty()) {
             for (pugi::xml_attribute attribute : node.attributes()) {
               const std::string_view key = attribute.name();
@@ -125,33 +117,8 @@ Result DocumentState::prepareSave() {
       }
     }
   }
-  struct Hidden {
-    pugi::xml_node node, parent, next;
-  };
-  std::vector<Hidden> hidden;
-  auto hide = [&](pugi::xml_node node) {
-    forgetChildrenOf(node.parent());
-    hidden.push_back({node, node.parent(), node.next_sibling()});
-    removed.append_move(node);
-  };
-  for (pugi::xml_node row : emptyRows) hide(row);
-  // Inner tables come after their outer ones; the innermost are looked at first.
-  for (auto table = tables.rbegin(); table != tables.rend(); ++table) {
-    if (!table->child("w:tr")) {
-      pugi::xml_node cell = table->parent();
-      hide(*table);
-      if (std::string_view(cell.name()) == "w:tc") ensureEndsWithParagraph(cell);
-    }
-  }
   for (const auto& [name, root] : parts) {
     if (root) package.setPart(name, xml::serialize(root));
-  }
-  for (auto item = hidden.rbegin(); item != hidden.rend(); ++item) {
-    if (item->next) {
-      item->parent.insert_move_before(item->node, item->next);
-    } else {
-      item->parent.append_move(item->node);
-    }
   }
   for (auto& [attribute, token] : restore) attribute.set_value(token.c_str());
   return Result::ok();
