@@ -142,11 +142,16 @@ std::string findJsonString(std::string_view text, std::string_view key) {
   needle += key;
   needle += '"';
   if (text.size() < needle.size()) return {};
-  std::size_t at = text.find(needle);
-  if (at == std::string_view::npos) return {};
-  std::size_t i = at + needle.size();
-  while (i < text.size() && isScanWhiteSpace(text[i])) ++i;
-  if (i >= text.size() || text[i] != ':') return {};
+  // The first occurrence that is a key: the same word as a string value
+  // ("text": "template") names nothing, and stopping there would lose a
+  // key that follows it.
+  std::size_t i = 0;
+  for (std::size_t at = text.find(needle); ; at = text.find(needle, at + 1)) {
+    if (at == std::string_view::npos) return {};
+    i = at + needle.size();
+    while (i < text.size() && isScanWhiteSpace(text[i])) ++i;
+    if (i < text.size() && text[i] == ':') break;
+  }
   ++i;
   while (i < text.size() && isScanWhiteSpace(text[i])) ++i;
   if (i >= text.size() || text[i] != '"') return {};

@@ -18,8 +18,9 @@ namespace loomrun {
 std::string decodeJsonStringValue(std::string_view text, std::size_t start,
                                   std::size_t& closingQuote);
 
-// The string value after the first "key" anywhere in the text (any depth,
-// even as a value); "" when the key is missing or its value is no string.
+// The string value of the first "key" anywhere in the text (any depth;
+// the same word standing as a string value is passed over); "" when the
+// key is missing or its value is no string.
 std::string findJsonString(std::string_view text, std::string_view key);
 
 // True for "/x", "X:..." (second character a colon) and "\\server".

@@ -15,7 +15,9 @@ TEST(FindJsonStringTest, Cases) {
       {R"({"template" :	"t.docx"})", "t.docx"},
       {"{\"template\"\n:\n\"t.docx\"}", "t.docx"},
       {R"({"a": {"template": "nested.docx"}, "template": "top.docx"})", "nested.docx"},
-      {R"({"x": "template", "template": "t"})", ""},  // first occurrence is a value
+      {R"({"x": "template", "template": "t"})", "t"},  // a value names nothing
+      {R"(["template", "template" , {"template": "t"}])", "t"},
+      {R"({"x": "template"})", ""},
       {R"({"template": 42})", ""},
       {R"({"template": null})", ""},
       {R"({"template": true})", ""},

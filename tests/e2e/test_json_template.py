@@ -142,6 +142,13 @@ class TemplateModeTest(ScratchTestCase):
             self.assertEqual([t for t in texts if t.startswith("run ")], ["run %d" % n] * 2)
         self.assertEqual(os.listdir(self.tmp), [])
 
+    def test_the_word_template_as_a_value_does_not_hide_the_key(self):
+        result, out = self.fill({"items": [paragraph("template"), paragraph("filled")],
+                                 "template": "../tpl/template.docx"})
+        self.assertEqual(result.stdout, b"Run(template script) -> 1\n")
+        texts = self.texts(Docx(out))
+        self.assertEqual(texts[:3], ["Intro", "template", "filled"])
+
     def test_template_that_cannot_be_opened(self):
         result, out = self.fill({"template": "missing.docx", "items": []}, expect=2)
         self.assertIn(b"Run(template script) -> 0\n", result.stdout)
