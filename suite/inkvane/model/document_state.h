@@ -89,6 +89,7 @@ struct DocumentState {
   int nextMediaNumber = 1;
   std::map<std::string, PendingRelationship> pending;  // token -> relationship
   std::multimap<std::size_t, std::string> mediaByHash;  // content hash -> media part
+  bool mediaScanned = false;
   std::vector<TrackedField> trackedFields;
 
   // The root element of a part, parsed on first use; empty when the part is

@@ -210,7 +210,15 @@ Result Document::createImageFromData(const std::string& bytes, std::int64_t widt
   widthEmu = std::min(widthEmu, kMaxEmu);
   heightEmu = std::min(heightEmu, kMaxEmu);
 
-  // One media part per distinct picture.
+  // One media part per distinct picture, the document's own included.
+  if (!state_->mediaScanned) {
+    state_->mediaScanned = true;
+    for (const std::string& name : state_->package.partNames()) {
+      if (name.rfind("word/media/", 0) == 0) {
+        state_->mediaByHash.emplace(std::hash<std::string>()(state_->package.part(name)), name);
+      }
+    }
+  }
   const std::size_t hash = std::hash<std::string>()(bytes);
   std::string mediaPart;
   auto [first, last] = state_->mediaByHash.equal_range(hash);

@@ -334,6 +334,18 @@ TEST(ImageTest, SourcesSizesAndOneMediaPartPerPicture) {
   std::vector<Image> images = reopened.body().element(1).asParagraph().runs().front().images();
   ASSERT_EQ(images.size(), 3u);
   EXPECT_EQ(images[0].data(), first.data());
+  // The same picture added to the reopened document uses its media part.
+  Image reused;
+  ASSERT_TRUE(reopened.createImage(uri, 100, 100, reused).isOk());
+  model::Run reusedRun = reopened.body().element(0).asParagraph().addText("");
+  reusedRun.addDrawing(reused);
+  std::string third;
+  ASSERT_TRUE(reopened.saveBytes(third).isOk());
+  Package reread;
+  ASSERT_TRUE(Package::readZip(third, reread).isOk());
+  media = 0;
+  for (const std::string& name : reread.partNames()) media += name.rfind("word/media/", 0) == 0;
+  EXPECT_EQ(media, 1);
 }
 
 TEST(ImageTest, SplittingARunForABookmarkKeepsItsPicture) {
