@@ -105,14 +105,20 @@ def run_measured(argv, stdin_path=None, cores=None):
 
 
 def loomrun_words(output):
-    return {record["word"] for record in json.loads(output.decode("utf-8"))}
+    """Distinct misspelt word -> its suggestions."""
+    return {record["word"]: record["suggestions"]
+            for record in json.loads(output.decode("utf-8"))}
 
 
 def hunspell_words(output):
-    found = set()
+    """Distinct misspelt word -> its suggestions, from `hunspell -a` output."""
+    found = {}
     for line in output.decode("utf-8", errors="replace").splitlines():
-        if line[:1] in ("&", "#"):
-            found.add(line.split(" ")[1])
+        if line.startswith("& "):
+            head, suggestions = line.split(": ", 1)
+            found[head.split(" ")[1]] = suggestions.split(", ")
+        elif line.startswith("# "):
+            found[line.split(" ")[1]] = []
     return found
 
 
@@ -192,9 +198,13 @@ def main():
             print("hunspell -d en_US -a: %.2f s, %d distinct misspelt, peak memory %.0f MiB"
                   % (theirs, len(their_words), theirs_memory))
             print("ratio (hunspell / loomrun): %.1fx" % (theirs / ours))
-            if our_words != their_words:
+            if our_words.keys() != their_words.keys():
                 print("distinct misspelt words differ: only loomrun %d, only hunspell %d"
-                      % (len(our_words - their_words), len(their_words - our_words)))
+                      % (len(our_words.keys() - their_words.keys()),
+                         len(their_words.keys() - our_words.keys())))
+            same = sum(1 for word, suggestions in our_words.items()
+                       if their_words.get(word) == suggestions)
+            print("suggestions identical to hunspell's for %d of %d words" % (same, len(our_words)))
 
         mixed, mixed_memory, output = check(mixed_text)
         print("mixed English/Russian, default languages: %.2f s, %d distinct misspelt, "
