@@ -561,7 +561,7 @@ TEST(SectionTest, HeadersAndFootersOfEachType) {
   for (pugi::xml_node node : types.child("Types").children("Override")) {
     overrides += std::string(node.attribute("PartName").value()) + " ";
   }
-  EXPECT_NE(overrides.find("/" + header.partName()), std::string::npos);
+  EXPECT_NE(overrides.find(std::string("/").append(header.partName())), std::string::npos);
 }
 
 TEST(StyleTest, StylePropertiesAreSetOnTheStyle) {

@@ -319,7 +319,7 @@ std::string Package::relativeTarget(const std::string& sourcePart, const std::st
   if (!folder.empty() && partName.compare(0, folder.size(), folder) == 0) {
     return partName.substr(folder.size());
   }
-  return "/" + partName;
+  return std::string("/").append(partName);
 }
 
 std::vector<Relationship>& Package::parsedRelationships(const std::string& sourcePart) const {

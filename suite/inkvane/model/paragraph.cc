@@ -180,7 +180,7 @@ std::string Run::hyperlinkTarget() const {
     if (name != "w:hyperlink") continue;
     Hyperlink link = DocumentAccess::wrap<Hyperlink>(*this, up);
     if (!link.url().empty()) return link.url();
-    if (!link.anchor().empty()) return "#" + link.anchor();
+    if (!link.anchor().empty()) return std::string("#").append(link.anchor());
   }
   return {};
 }

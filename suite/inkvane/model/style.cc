@@ -448,7 +448,8 @@ Numbering Document::createNumbering(const std::string& kind) const {
     lvl.append_attribute("w:ilvl").set_value(std::to_string(level).c_str());
     lvl.append_child("w:start").append_attribute("w:val").set_value("1");
     lvl.append_child("w:numFmt").append_attribute("w:val").set_value(bullet ? "bullet" : "decimal");
-    const std::string text = bullet ? bullets[level % 3] : "%" + std::to_string(level + 1) + ".";
+    const std::string text =
+        bullet ? std::string(bullets[level % 3]) : std::string("%").append(std::to_string(level + 1)).append(".");
     lvl.append_child("w:lvlText").append_attribute("w:val").set_value(text.c_str());
     lvl.append_child("w:lvlJc").append_attribute("w:val").set_value("left");
     pugi::xml_node ind = lvl.append_child("w:pPr").append_child("w:ind");
