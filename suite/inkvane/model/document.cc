@@ -29,6 +29,9 @@ const char kSettingsContentType[] =
 
 bool readFile(const std::string& path, std::uint64_t limit, std::string& out, bool& tooBig) {
   tooBig = false;
+  // Directories, devices and pipes are no documents; a pipe could block forever.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   in.seekg(0, std::ios::end);

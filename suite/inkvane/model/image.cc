@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -161,6 +162,10 @@ Result loadSource(const std::string& source, std::uint64_t limit, std::string& b
     return Result::failure(Status::Unsupported, "remote pictures are not loaded: " + source);
   }
   if (path.empty()) return Result::failure(Status::CannotRead, "the picture has no source");
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) {
+    return Result::failure(Status::CannotRead, "cannot read the picture " + path + " (no file)");
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) return Result::failure(Status::CannotRead, "cannot read the picture " + path);
   in.seekg(0, std::ios::end);

@@ -100,7 +100,9 @@ TEST(BadInputTest, AreErrorsNeverCrashes) {
     EXPECT_FALSE(document.isOpen()) << c.what;
   }
   Document document;
-  EXPECT_EQ(Document::open("/nonexistent/dir/file.docx", document).status, Status::CannotRead);
+  for (const std::string path : {"/nonexistent/dir/file.docx", "/", "/dev/null"}) {
+    EXPECT_EQ(Document::open(path, document).status, Status::CannotRead) << path;
+  }
 }
 
 TEST(BadInputTest, DamagedCompressedDataIsRefused) {
@@ -376,6 +378,7 @@ TEST(ImageTest, SourcesThatCannotBeLoadedFailClearly) {
   };
   const std::vector<Case> cases = {
       {"/nonexistent/picture.png", Status::CannotRead},
+      {"/", Status::CannotRead},
       {"", Status::CannotRead},
       {"data:image/png;base64,@@@@", Status::InvalidArgument},
       {"data:image/png;base64", Status::InvalidArgument},
