@@ -10,15 +10,17 @@
 // Handles (Element and everything derived from it) are cheap values: a weak
 // owner of the document's state and one XML node. A default-constructed
 // handle is empty; so is every handle once its document is closed or
-// destroyed (isAlive() tells the two apart from a live one: it is false for
-// both). Every call on an empty handle does nothing and returns an empty or
-// zero value, or a failed Result. Handles of one document passed to another
-// document's calls are refused (InvalidArgument).
+// destroyed: isAlive() is false for both, documentId() is 0 only for the
+// never-filled one. Every call on an empty handle does nothing and returns
+// an empty or zero value, or a failed Result. Handles of one document passed
+// to another document's calls are refused (InvalidArgument).
 //
 // Elements made by Document::createParagraph/createRun/createTable/
 // createImage exist detached (in no container) until they are placed with
 // Content::push/insert or Paragraph::addElement; placing an element that is
-// already placed moves it. Detached elements are never saved.
+// already placed moves it. Detached elements are never saved. Removed
+// elements (Paragraph::remove, Content::removeAll) become detached; their
+// handles stay valid and they can be placed again.
 //
 // All text is UTF-8. Lengths and positions in text are counted in UTF-16
 // code units, as script strings count them.
@@ -573,15 +575,18 @@ class Document {
   Table createTable(int columns, int rows) const;
   // source: a "data:" URI (base64 or percent-encoded), a "file://" URL or a
   // local path. The picture is stored once per distinct content under
-  // word/media. Fails (CannotRead / Unsupported) when it cannot be loaded
-  // or is no picture. Non-positive sizes take the picture's own (96 dpi).
+  // word/media. Fails when it cannot be loaded (CannotRead), is a malformed
+  // data URI (InvalidArgument), remote or no PNG/JPEG/GIF/BMP/TIFF picture
+  // (Unsupported). Non-positive sizes take the picture's own (96 dpi), or
+  // keep its proportions when only one is given.
   Result createImage(const std::string& source, std::int64_t widthEmu,
                      std::int64_t heightEmu, Image& out) const;
   Result createImageFromData(const std::string& bytes, std::int64_t widthEmu,
                              std::int64_t heightEmu, Image& out) const;
   // kind "bullet" or anything else for decimal: a new definition, nine levels.
   Numbering createNumbering(const std::string& kind) const;
-  // Paragraph must be placed; [start, end) in UTF-16 units of its text.
+  // [start, end) in UTF-16 units of the paragraph's shown text, clamped to
+  // it; invalid for a paragraph of another document.
   Range createRange(const Paragraph& paragraph, int start, int end) const;
 
   // What a numbering level shows; empty format when unknown.
