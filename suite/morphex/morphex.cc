@@ -1,6 +1,5 @@
 #include "morphex.h"
 
-#include "atomic_output.h"
 #include "formats.h"
 
 namespace morphex {
@@ -56,17 +55,9 @@ int runMorphex(const std::vector<std::string>& arguments, std::ostream& err) {
     return kFailure;
   }
 
-  AtomicOutput target(output);
-  if (!target.create(error)) {
-    err << "morphex: " << error << "\n";
-    return kFailure;
-  }
-  if (inkvane::formats::writeDocument(document, outputType, target.temporaryPath(), error) !=
-      INKVANE_OK) {
-    err << "morphex: " << error << "\n";
-    return kFailure;
-  }
-  if (!target.commit(error)) {
+  // The write is all or nothing: no partial output, an old one replaced
+  // only by a complete new one.
+  if (inkvane::formats::writeDocument(document, outputType, output, error) != INKVANE_OK) {
     err << "morphex: " << error << "\n";
     return kFailure;
   }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "atomic_output.h"
 #include "html_reader.h"
 #include "html_writer.h"
 #include "odt_reader.h"
@@ -59,8 +60,12 @@ bool readFile(const std::string& path, std::string& bytes, std::string& error) {
   return true;
 }
 
+// The file appears under its name only when it is complete, and a file
+// already there is replaced only then.
 bool writeFile(const std::string& path, const std::string& bytes, std::string& error) {
-  FILE* file = std::fopen(path.c_str(), "wb");
+  AtomicOutput output(path);
+  if (!output.create(error)) return false;
+  FILE* file = std::fopen(output.temporaryPath().c_str(), "wb");
   if (!file) {
     error = "cannot write " + path + ": " + std::strerror(errno);
     return false;
@@ -73,10 +78,9 @@ bool writeFile(const std::string& path, const std::string& bytes, std::string& e
   }
   if (!ok) {
     error = "cannot write " + path + ": " + std::strerror(savedErrno);
-    std::remove(path.c_str());
     return false;
   }
-  return true;
+  return output.commit(error);
 }
 
 }  // namespace

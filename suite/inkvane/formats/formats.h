@@ -27,7 +27,9 @@ bool canWrite(const std::string& type);
 int readDocument(const std::string& pathUtf8, const std::string& type,
                  model::Document& document, std::string& error);
 
-// Writes `document` as `type` to `pathUtf8`, replacing what is there.
+// Writes `document` as `type` to `pathUtf8`: under a temporary name beside
+// it first, renamed into place when complete, so a failed write leaves no
+// partial file and an existing file replaced only on success.
 int writeDocument(const model::Document& document, const std::string& type,
                   const std::string& pathUtf8, std::string& error);
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace morphex {
+namespace inkvane::formats {
 namespace {
 
 namespace fs = std::filesystem;
@@ -117,4 +117,4 @@ TEST_F(AtomicOutputTest, DoesNotWriteThroughALinkAtTheTemporaryName) {
 }
 
 }  // namespace
-}  // namespace morphex
+}  // namespace inkvane::formats

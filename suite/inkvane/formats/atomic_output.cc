@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace morphex {
+namespace inkvane::formats {
 namespace {
 
 std::string systemError() { return std::strerror(errno); }
@@ -30,7 +30,7 @@ bool AtomicOutput::create(std::string& error) {
   }
   // The same directory keeps the final rename on one file system, so it
   // cannot leave a half-copied file behind.
-  std::string base = directory + "." + name + ".morphex-" + std::to_string(getpid());
+  std::string base = directory + "." + name + ".inkvane-" + std::to_string(getpid());
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string candidate = base;
     if (attempt) candidate.append("-").append(std::to_string(attempt));
@@ -85,4 +85,4 @@ void AtomicOutput::discard() {
   }
 }
 
-}  // namespace morphex
+}  // namespace inkvane::formats

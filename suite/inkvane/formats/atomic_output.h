@@ -3,12 +3,12 @@
 // over the final path by commit(). Until then an existing file at the final
 // path is untouched; an uncommitted output removes its temporary file when
 // destroyed.
-#ifndef MORPHEX_ATOMIC_OUTPUT_H_
-#define MORPHEX_ATOMIC_OUTPUT_H_
+#ifndef INKVANE_FORMATS_ATOMIC_OUTPUT_H_
+#define INKVANE_FORMATS_ATOMIC_OUTPUT_H_
 
 #include <string>
 
-namespace morphex {
+namespace inkvane::formats {
 
 class AtomicOutput {
  public:
@@ -38,6 +38,6 @@ class AtomicOutput {
   std::string temporaryPath_;
 };
 
-}  // namespace morphex
+}  // namespace inkvane::formats
 
-#endif  // MORPHEX_ATOMIC_OUTPUT_H_
+#endif  // INKVANE_FORMATS_ATOMIC_OUTPUT_H_
