@@ -432,6 +432,27 @@ TEST(NumberingTest, EachCallMakesOneDefinitionOfNineLevels) {
   EXPECT_STREQ(root.last_child().name(), "w:num");
 }
 
+TEST(NumberingTest, ADocumentWithoutNumberingOrSettingsGetsThem) {
+  Document document = openFixture("<w:p><w:r><w:t>item</w:t></w:r></w:p>");
+  Numbering numbers = document.createNumbering("numbered");
+  ASSERT_TRUE(numbers.isAlive());
+  Paragraph item = document.body().element(0).asParagraph();
+  ASSERT_TRUE(item.setNumbering(numbers.level(0)).isOk());
+  item.addPageNumber();  // needs w:updateFields in new settings
+  std::string bytes;
+  ASSERT_TRUE(document.saveBytes(bytes).isOk());
+  Document reopened;
+  ASSERT_TRUE(Document::openBytes(bytes, reopened).isOk());
+  const int numId = reopened.body().element(0).asParagraph().numbering().numId();
+  EXPECT_EQ(reopened.listLevel(numId, 0).format, "decimal");
+  EXPECT_TRUE(reopened.updateFields());
+  EXPECT_EQ(reopened.package().contentType("word/numbering.xml"),
+            "application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml");
+  // No styles part: style lookups find nothing and do not fail.
+  EXPECT_FALSE(reopened.style("Heading 1").isAlive());
+  EXPECT_TRUE(reopened.createTable(2, 2).node().child("w:tblPr").child("w:tblBorders"));
+}
+
 TEST(FieldTest, PageFieldsMergeFieldsAndUpdateFields) {
   Document document = newDocument();
   document.body().removeAll();
