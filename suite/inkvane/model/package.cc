@@ -99,16 +99,20 @@ Result Package::readZip(const std::string& bytes, Package& out, const PackageLim
     }
     zip_file_t* file = zip_fopen_index(raw, static_cast<zip_uint64_t>(index), 0);
     if (!file) return Result::failure(Status::Damaged, "zip entry " + name + " cannot be opened");
+    // The buffer grows with what really inflates, not with what the header
+    // claims, so a lying header costs no memory.
     std::string content;
-    content.resize(static_cast<std::size_t>(stat.size));
     std::uint64_t done = 0;
     bool failed = false;
+    char chunk[65536];
     while (done < stat.size) {
-      const zip_int64_t got = zip_fread(file, content.data() + done, stat.size - done);
+      const zip_uint64_t want = std::min<zip_uint64_t>(sizeof chunk, stat.size - done);
+      const zip_int64_t got = zip_fread(file, chunk, want);
       if (got <= 0) {
         failed = true;
         break;
       }
+      content.append(chunk, static_cast<std::size_t>(got));
       done += static_cast<std::uint64_t>(got);
     }
     // An entry that holds more than its header says is refused too.

@@ -212,6 +212,23 @@ TEST(SaveTest, ReplacesWholeFilesAndLeavesNothingBehindOnFailure) {
   fs::remove_all(folder);
 }
 
+TEST(BadInputTest, AnEntryHoldingMoreOrLessThanItsHeaderSaysIsRefused) {
+  const std::string valid = minimalDocx("<w:p><w:r><w:t>" + std::string(5000, 'y') + "</w:t></w:r></w:p>");
+  // The central directory entry of word/document.xml: its sizes are at
+  // offsets 20 (compressed) and 24 (uncompressed).
+  std::size_t entry = std::string::npos;
+  for (std::size_t at = valid.find("PK\x01\x02"); at != std::string::npos; at = valid.find("PK\x01\x02", at + 4)) {
+    if (valid.compare(at + 46, 17, "word/document.xml") == 0) entry = at;
+  }
+  ASSERT_NE(entry, std::string::npos);
+  for (const std::uint32_t claimed : {10u, 200000u}) {
+    std::string lying = valid;
+    for (int i = 0; i < 4; ++i) lying[entry + 24 + static_cast<std::size_t>(i)] = static_cast<char>((claimed >> (8 * i)) & 0xFF);
+    Document document;
+    EXPECT_EQ(Document::openBytes(lying, document).status, Status::Damaged) << claimed;
+  }
+}
+
 TEST(RoundTripTest, UnknownPartsAndElementsSurvive) {
   const std::string body =
       "<w:p><w:pPr><w:unknownProperty w:val=\"1\"/></w:pPr><w:r><w:t>old</w:t></w:r>"
