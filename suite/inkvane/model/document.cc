@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <random>
 #include <fstream>
-#include <sstream>
 
 #include "document_state.h"
 #include "template_parts.h"
@@ -553,8 +552,7 @@ Document& Document::operator=(Document&&) noexcept = default;
 
 namespace {
 
-Result load(std::shared_ptr<DocumentState> state, Document& out,
-            std::shared_ptr<DocumentState>& slot) {
+Result load(std::shared_ptr<DocumentState> state, std::shared_ptr<DocumentState>& slot) {
   state->id = nextDocumentId++;
   state->detached = state->tree.append_child("inkvane-detached");
   state->removed = state->tree.append_child("inkvane-removed");
@@ -622,7 +620,6 @@ Result load(std::shared_ptr<DocumentState> state, Document& out,
   state->nextDrawingId = static_cast<int>(drawing) + 1;
   state->nextBookmarkId = static_cast<int>(bookmark) + 1;
   slot = std::move(state);
-  (void)out;
   return Result::ok();
 }
 
@@ -632,7 +629,7 @@ Result Document::create(Document& out) {
   out.close();
   auto state = std::make_shared<DocumentState>();
   for (const TemplatePart& part : templateParts()) state->package.setPart(part.name, part.bytes);
-  return load(std::move(state), out, out.state_);
+  return load(std::move(state), out.state_);
 }
 
 Result Document::openBytes(const std::string& bytes, Document& out, const OpenOptions& options) {
@@ -641,7 +638,7 @@ Result Document::openBytes(const std::string& bytes, Document& out, const OpenOp
   state->options = options;
   Result read = Package::readZip(bytes, state->package, options.limits);
   if (!read) return read;
-  return load(std::move(state), out, out.state_);
+  return load(std::move(state), out.state_);
 }
 
 Result Document::open(const std::string& path, Document& out, const OpenOptions& options) {

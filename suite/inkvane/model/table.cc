@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <iterator>
 
 #include "document.h"
 #include "document_state.h"
@@ -88,12 +89,8 @@ Table Document::createTable(int columns, int rows) const {
 
 int Table::rowCount() const {
   if (!isAlive()) return 0;
-  int count = 0;
-  for (pugi::xml_node row : node_.children("w:tr")) {
-    (void)row;
-    ++count;
-  }
-  return count;
+  const auto rows = node_.children("w:tr");
+  return static_cast<int>(std::distance(rows.begin(), rows.end()));
 }
 
 namespace {
@@ -117,12 +114,8 @@ std::vector<TableRow> Table::rows() const {
 
 int Table::columnCount() const {
   if (!isAlive()) return 0;
-  int count = 0;
-  for (pugi::xml_node column : node_.child("w:tblGrid").children("w:gridCol")) {
-    (void)column;
-    ++count;
-  }
-  return count;
+  const auto columns = node_.child("w:tblGrid").children("w:gridCol");
+  return static_cast<int>(std::distance(columns.begin(), columns.end()));
 }
 
 TableRow Table::addRow(int cells) {
@@ -183,12 +176,8 @@ std::string Table::styleId() const {
 
 int TableRow::cellCount() const {
   if (!isAlive()) return 0;
-  int count = 0;
-  for (pugi::xml_node cell : node_.children("w:tc")) {
-    (void)cell;
-    ++count;
-  }
-  return count;
+  const auto cells = node_.children("w:tc");
+  return static_cast<int>(std::distance(cells.begin(), cells.end()));
 }
 
 TableCell TableRow::cell(int index) const {
@@ -209,11 +198,8 @@ TableCell TableRow::addCell() {
   DocumentState* state = this->state();
   if (!state) return {};
   pugi::xml_node table = node_.parent();
-  int columns = 0;
-  for (pugi::xml_node column : table.child("w:tblGrid").children("w:gridCol")) {
-    (void)column;
-    ++columns;
-  }
+  const auto grid = table.child("w:tblGrid").children("w:gridCol");
+  const int columns = static_cast<int>(std::distance(grid.begin(), grid.end()));
   const int cells = cellCount() + 1;
   const int width = textWidth(*state) / std::max(1, std::max(columns, cells));
   if (cells > columns && table.child("w:tblGrid")) {
