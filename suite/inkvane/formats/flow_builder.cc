@@ -74,6 +74,30 @@ int spanOf(const pugi::xml_node& tc) {
 
 }  // namespace
 
+void setListLevel(const model::Numbering& numbering, int level, const std::string& format,
+                  int start) {
+  pugi::xml_node instance = numbering.node();
+  if (!instance) return;
+  std::string abstractId = instance.child("w:abstractNumId").attribute("w:val").value();
+  pugi::xml_node abstract = instance.parent().find_child_by_attribute(
+      "w:abstractNum", "w:abstractNumId", abstractId.c_str());
+  pugi::xml_node lvl = abstract.find_child_by_attribute(
+      "w:lvl", "w:ilvl", std::to_string(level).c_str());
+  if (!lvl) return;
+  if (!format.empty()) {
+    pugi::xml_node numFmt = lvl.child("w:numFmt");
+    if (!numFmt) numFmt = lvl.append_child("w:numFmt");
+    if (!numFmt.attribute("w:val")) numFmt.append_attribute("w:val");
+    numFmt.attribute("w:val") = format.c_str();
+  }
+  if (start >= 0) {
+    pugi::xml_node first = lvl.child("w:start");
+    if (!first) first = lvl.prepend_child("w:start");
+    if (!first.attribute("w:val")) first.append_attribute("w:val");
+    first.attribute("w:val") = start;
+  }
+}
+
 FlowBuilder::FlowBuilder(model::Document& document, model::Content target)
     : document_(document), target_(std::move(target)) {
   model::Style hyperlink = document_.style("Hyperlink");

@@ -37,6 +37,14 @@ struct ParagraphFormat {
   int indentLeftTwips = 0;
 };
 
+// Sets how one level (0..8) of a numbering definition counts: its number
+// format ("decimal", "lowerLetter", "upperLetter", "lowerRoman",
+// "upperRoman") and its first number. Definitions made by
+// Document::createNumbering have levels of their own, so this touches no
+// other list.
+void setListLevel(const model::Numbering& numbering, int level, const std::string& format,
+                  int start);
+
 class FlowBuilder {
  public:
   FlowBuilder(model::Document& document, model::Content target);

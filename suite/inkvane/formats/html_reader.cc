@@ -140,7 +140,7 @@ class HtmlWalker {
   };
   struct List {
     model::Numbering numbering;
-    bool numbered = false;
+    std::string format;  // "bullet", "decimal", "lowerLetter", ...
   };
 
   void children(const GumboNode* node, const TextFormat& format, int depth) {
@@ -368,25 +368,60 @@ void HtmlWalker::block(const GumboNode* node, ParagraphFormat format,
   if (breakAfter) pendingPageBreak_ = true;
 }
 
+// The number format an ordered list asks for with its type attribute or
+// list-style-type; empty when it asks for none of them.
+std::string listFormat(const GumboElement& element) {
+  std::string type = trim(attribute(element, "type"));
+  if (type == "a") return "lowerLetter";
+  if (type == "A") return "upperLetter";
+  if (type == "i") return "lowerRoman";
+  if (type == "I") return "upperRoman";
+  if (type == "1") return "decimal";
+  for (const auto& [name, value] : parseDeclarations(attribute(element, "style"))) {
+    if (name != "list-style-type" && name != "list-style") continue;
+    std::string v = lower(value);
+    if (v.find("lower-alpha") != std::string::npos || v.find("lower-latin") != std::string::npos)
+      return "lowerLetter";
+    if (v.find("upper-alpha") != std::string::npos || v.find("upper-latin") != std::string::npos)
+      return "upperLetter";
+    if (v.find("lower-roman") != std::string::npos) return "lowerRoman";
+    if (v.find("upper-roman") != std::string::npos) return "upperRoman";
+    if (v.find("decimal") != std::string::npos) return "decimal";
+  }
+  return "";
+}
+
 void HtmlWalker::list(const GumboNode* node, bool numbered, const TextFormat& format,
                       int depth) {
   boundary();
-  List level;
-  level.numbered = numbered;
-  if (!lists_.empty() && lists_.back().numbered == numbered) {
-    level.numbering = lists_.back().numbering;
-  } else {
-    level.numbering = builder_.document().createNumbering(numbered ? "decimal" : "bullet");
+  const GumboElement& element = node->v.element;
+  int index = static_cast<int>(lists_.size());
+  int level = index > 8 ? 8 : index;
+  List entry;
+  entry.format = "bullet";
+  int start = -1;
+  if (numbered) {
+    entry.format = listFormat(element);
+    if (entry.format.empty()) entry.format = "decimal";
+    std::string startValue = trim(attribute(element, "start"));
+    if (!startValue.empty()) start = std::max(0, std::atoi(startValue.c_str()));
   }
-  lists_.push_back(level);
-  const GumboVector& items = node->v.element.children;
-  int index = static_cast<int>(lists_.size()) - 1;
+  // A nested list of the same kind counts on the outer list's definition,
+  // one level deeper; any other gets a definition of its own.
+  if (!lists_.empty() && lists_.back().format == entry.format && start < 0) {
+    entry.numbering = lists_.back().numbering;
+  } else {
+    entry.numbering = builder_.document().createNumbering(numbered ? "decimal" : "bullet");
+    if (numbered) setListLevel(entry.numbering, level, entry.format, start);
+  }
+  lists_.push_back(entry);
+  const GumboVector& items = element.children;
   for (unsigned i = 0; i < items.length; ++i) {
     const GumboNode* child = static_cast<const GumboNode*>(items.data[i]);
     if (child->type == GUMBO_NODE_ELEMENT && child->v.element.tag == GUMBO_TAG_LI) {
       ParagraphFormat item = blocks_.back().format;
       item.styleName = "List Paragraph";
-      item.numbering = lists_.back().numbering.level(index > 8 ? 8 : index);
+      item.numbering = lists_.back().numbering.level(level);
       block(child, item, format, depth + 1);
     } else {
       walk(child, format, depth + 1);

@@ -108,6 +108,23 @@ TEST(HtmlReaderTest, ListsGetLevelsAndEachNumberedListItsOwnNumbering) {
   EXPECT_NE(p[4].numbering().numId(), p[7].numbering().numId());
 }
 
+TEST(HtmlReaderTest, OrderedListsKeepTheirNumberFormatAndStart) {
+  model::Document document = read(
+      "<ol type=\"a\" start=\"3\"><li>c<ol type=\"i\"><li>c.i</li></ol></li></ol>"
+      "<ol style=\"list-style-type: upper-roman\"><li>I</li></ol>");
+  std::vector<model::Paragraph> p = document.body().paragraphs();
+  ASSERT_EQ(3u, p.size());
+  model::ListLevelInfo outer = document.listLevel(p[0].numbering().numId(), 0);
+  EXPECT_EQ("lowerLetter", outer.format);
+  EXPECT_EQ(3, outer.start);
+  model::NumberingLevel inner = p[1].numbering();
+  EXPECT_EQ(1, inner.level());
+  EXPECT_EQ("lowerRoman", document.listLevel(inner.numId(), 1).format);
+  EXPECT_EQ("upperRoman", document.listLevel(p[2].numbering().numId(), 0).format);
+  // The outer list's own second level is untouched.
+  EXPECT_EQ("decimal", document.listLevel(p[0].numbering().numId(), 1).format);
+}
+
 TEST(HtmlReaderTest, TablesKeepCellsSpansAndShading) {
   model::Document document = read(
       "<p>before</p><table><caption>Cap</caption>"

@@ -154,11 +154,18 @@ class OdtWalker {
   void rows(FlowBuilder& builder, pugi::xml_node parent, bool header, int depth);
   void frame(FlowBuilder& builder, pugi::xml_node node, int depth);
   bool listNumbered(const std::string& listStyle, int level) const;
+  // The number formats and first numbers of a list style, onto a definition.
+  void applyListStyle(const model::Numbering& numbering, const std::string& listStyle);
 
   const model::Package& package_;
   model::Document& document_;
   std::map<std::string, OdtStyle> styles_;
-  std::map<std::string, std::map<int, bool>> listStyles_;  // name -> level -> numbered
+  struct ListLevelStyle {
+    bool numbered = false;
+    std::string format;  // "decimal", "lowerLetter", ...
+    int start = 1;
+  };
+  std::map<std::string, std::map<int, ListLevelStyle>> listStyles_;  // name -> level (1-based)
   std::vector<ListContext> lists_;
   ListContext lastTopList_;
   long repeatedCells_ = 0;
@@ -192,16 +199,24 @@ void OdtWalker::readStyles(pugi::xml_node container, bool automatic) {
 
 void OdtWalker::readListStyles(pugi::xml_node container) {
   for (pugi::xml_node node : container.children("text:list-style")) {
-    std::map<int, bool>& levels = listStyles_[node.attribute("style:name").value()];
+    std::map<int, ListLevelStyle>& levels = listStyles_[node.attribute("style:name").value()];
     for (pugi::xml_node level : node.children()) {
       std::string name = level.name();
       int index = level.attribute("text:level").as_int(1);
+      ListLevelStyle style;
       if (name == "text:list-level-style-number") {
         // A level with no number format shows nothing: a plain bullet-less item.
         std::string format = level.attribute("style:num-format").value();
-        levels[index] = !format.empty();
+        style.numbered = !format.empty();
+        style.format = format == "a"   ? "lowerLetter"
+                       : format == "A" ? "upperLetter"
+                       : format == "i" ? "lowerRoman"
+                       : format == "I" ? "upperRoman"
+                                       : "decimal";
+        style.start = level.attribute("text:start-value").as_int(1);
+        levels[index] = style;
       } else if (name == "text:list-level-style-bullet" || name == "text:list-level-style-image") {
-        levels[index] = false;
+        levels[index] = style;
       }
     }
   }
@@ -212,7 +227,17 @@ bool OdtWalker::listNumbered(const std::string& listStyle, int level) const {
   if (found == listStyles_.end()) return false;
   auto entry = found->second.find(level);
   if (entry == found->second.end()) return false;
-  return entry->second;
+  return entry->second.numbered;
+}
+
+void OdtWalker::applyListStyle(const model::Numbering& numbering, const std::string& listStyle) {
+  auto found = listStyles_.find(listStyle);
+  if (found == listStyles_.end()) return;
+  for (const auto& [level, style] : found->second) {
+    if (style.numbered && level >= 1 && level <= 9) {
+      setListLevel(numbering, level - 1, style.format, style.start < 0 ? 0 : style.start);
+    }
+  }
 }
 
 TextLayer OdtWalker::textOf(const std::string& styleName, bool skipNamedHeadings) const {
@@ -424,7 +449,10 @@ void OdtWalker::list(FlowBuilder& builder, pugi::xml_node node, int depth) {
           }
           bool numbered = listNumbered(listStyle, level);
           model::Numbering& definition = lists_.back().numberings[numbered];
-          if (!definition) definition = document_.createNumbering(numbered ? "decimal" : "bullet");
+          if (!definition) {
+            definition = document_.createNumbering(numbered ? "decimal" : "bullet");
+            if (numbered) applyListStyle(definition, listStyle);
+          }
           numbering = definition.level(level - 1 > 8 ? 8 : level - 1);
         }
         int heading = childName == "text:h" ? child.attribute("text:outline-level").as_int(1) : 0;

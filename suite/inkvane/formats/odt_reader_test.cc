@@ -120,6 +120,9 @@ TEST(OdtReaderTest, NestedListsTakeTheirKindFromTheListStyle) {
       "<text:list-level-style-number text:level=\"1\" style:num-format=\"1\"/>"
       "<text:list-level-style-bullet text:level=\"2\" text:bullet-char=\"-\"/>"
       "</text:list-style>"
+      "<text:list-style style:name=\"L3\">"
+      "<text:list-level-style-number text:level=\"1\" style:num-format=\"a\" text:start-value=\"4\"/>"
+      "</text:list-style>"
       "<text:list-style style:name=\"L2\">"
       "<text:list-level-style-bullet text:level=\"1\" text:bullet-char=\"*\"/>"
       "</text:list-style>";
@@ -134,13 +137,18 @@ TEST(OdtReaderTest, NestedListsTakeTheirKindFromTheListStyle) {
       "</text:list>"
       "<text:p>between</text:p>"
       "<text:list text:style-name=\"L2\"><text:list-item><text:p>dot</text:p></text:list-item>"
+      "</text:list>"
+      "<text:list text:style-name=\"L3\"><text:list-item><text:p>d</text:p></text:list-item>"
       "</text:list>";
   model::Document document = read(odtOf(styles, body));
   std::vector<model::Paragraph> p = document.body().paragraphs();
-  ASSERT_EQ(7u, p.size());
+  ASSERT_EQ(8u, p.size());
+  model::ListLevelInfo lettered = document.listLevel(p[7].numbering().numId(), 0);
+  EXPECT_EQ("lowerLetter", lettered.format);
+  EXPECT_EQ(4, lettered.start);
   // An item's table comes once, after the item's paragraph.
   std::vector<model::Element> blocks = document.body().elements();
-  ASSERT_EQ(8u, blocks.size());
+  ASSERT_EQ(9u, blocks.size());
   EXPECT_EQ("three", blocks[4].asParagraph().text());
   ASSERT_TRUE(blocks[5].asTable());
   EXPECT_EQ("in item", blocks[5].asTable().row(0).cell(0).content().paragraphs()[0].text());
