@@ -125,6 +125,15 @@ std::string hexColor(int red, int green, int blue) {
   return out;
 }
 
+bool sameRelationshipType(std::string_view type, std::string_view transitional) {
+  if (type == transitional) return true;
+  // Strict documents name the same relationships under another base.
+  const std::size_t slash = transitional.rfind('/');
+  const std::string_view kind = transitional.substr(slash);
+  return type.size() > kind.size() && type.substr(type.size() - kind.size()) == kind &&
+         type.rfind("http://purl.oclc.org/ooxml/officeDocument/relationships", 0) == 0;
+}
+
 // ---------------------------------------------------------------- state
 
 Result DocumentState::parsePart(const std::string& name, const std::string& bytes,
@@ -199,7 +208,7 @@ std::string DocumentState::ensureMainRelatedPart(const char* relationshipType,
                                                  const std::string& contentType,
                                                  const std::string& xmlText) {
   for (const Relationship& relationship : package.relationships(mainPart)) {
-    if (relationship.type == relationshipType && !relationship.external) {
+    if (sameRelationshipType(relationship.type, relationshipType) && !relationship.external) {
       const std::string target = Package::resolveTarget(mainPart, relationship.target);
       if (package.hasPart(target)) return target;
     }
@@ -561,7 +570,7 @@ Result load(std::shared_ptr<DocumentState> state, std::shared_ptr<DocumentState>
     return Result::failure(Status::Damaged, "the package has no [Content_Types].xml");
   }
   for (const Relationship& relationship : package.relationships("")) {
-    if (relationship.type == reltype::kOfficeDocument && !relationship.external) {
+    if (sameRelationshipType(relationship.type, reltype::kOfficeDocument) && !relationship.external) {
       state->mainPart = Package::resolveTarget("", relationship.target);
       break;
     }
@@ -584,9 +593,9 @@ Result load(std::shared_ptr<DocumentState> state, std::shared_ptr<DocumentState>
     if (relationship.external) continue;
     const std::string target = Package::resolveTarget(state->mainPart, relationship.target);
     if (!package.hasPart(target)) continue;
-    if (relationship.type == reltype::kStyles) state->stylesPart = target;
-    if (relationship.type == reltype::kNumbering) state->numberingPart = target;
-    if (relationship.type == reltype::kSettings) state->settingsPart = target;
+    if (sameRelationshipType(relationship.type, reltype::kStyles)) state->stylesPart = target;
+    if (sameRelationshipType(relationship.type, reltype::kNumbering)) state->numberingPart = target;
+    if (sameRelationshipType(relationship.type, reltype::kSettings)) state->settingsPart = target;
   }
   // Broken XML in the parts every document needs is a damaged file.
   for (const std::string* name : {&state->stylesPart, &state->numberingPart, &state->settingsPart}) {

@@ -174,6 +174,8 @@ struct DocumentAccess {
 
 // Shared helpers of the model's sources.
 bool isBlockName(std::string_view name);
+// A relationship type as written, transitional or strict, is the given one.
+bool sameRelationshipType(std::string_view type, std::string_view transitional);
 std::string lowerAscii(std::string text);
 std::size_t utf16Length(std::string_view text);
 // The byte offset of a UTF-16 offset into UTF-8 text (clamped to its end).

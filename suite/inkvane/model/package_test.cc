@@ -229,6 +229,28 @@ TEST(BadInputTest, AnEntryHoldingMoreOrLessThanItsHeaderSaysIsRefused) {
   }
 }
 
+TEST(RoundTripTest, StrictRelationshipTypesAreFollowed) {
+  const std::string rels =
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+      "<Relationship Id=\"rId1\" Type=\"http://purl.oclc.org/ooxml/officeDocument/relationships/"
+      "officeDocument\" Target=\"word/main.xml\"/></Relationships>";
+  const std::string documentRels =
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+      "<Relationship Id=\"rId1\" Type=\"http://purl.oclc.org/ooxml/officeDocument/relationships/"
+      "styles\" Target=\"styles.xml\"/></Relationships>";
+  const std::string bytes = packageOf(
+      {{"[Content_Types].xml", kTypes},
+       {"_rels/.rels", rels},
+       {"word/main.xml", documentXml("<w:p><w:r><w:t>strict</w:t></w:r></w:p>")},
+       {"word/_rels/main.xml.rels", documentRels},
+       {"word/styles.xml",
+        "<w:styles xmlns:w=\"x\"><w:style w:styleId=\"S\"><w:name w:val=\"Special\"/></w:style></w:styles>"}});
+  Document document;
+  ASSERT_TRUE(Document::openBytes(bytes, document).isOk());
+  EXPECT_EQ(document.plainText(), "strict\n");
+  EXPECT_EQ(document.style("Special").styleId(), "S");
+}
+
 TEST(RoundTripTest, UnknownPartsAndElementsSurvive) {
   const std::string body =
       "<w:p><w:pPr><w:unknownProperty w:val=\"1\"/></w:pPr><w:r><w:t>old</w:t></w:r>"
