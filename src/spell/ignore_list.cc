@@ -47,13 +47,27 @@ std::vector<std::string> parseIgnoreEntries(std::string_view content) {
   return entries;
 }
 
-std::vector<std::string> readIgnoreEntries(const std::u16string& path, FileSystem& fileSystem) {
+namespace {
+
+// The list's bytes as stored; empty when the file is missing or unreadable.
+std::string readListContent(const std::u16string& path, FileSystem& fileSystem) {
   std::string content;
   if (!fileSystem.readFile(path, content)) return {};
+  return content;
+}
+
+// Read as text: on Windows CR LF comes back as LF.
+std::vector<std::string> entriesOf(std::string content) {
 #ifdef _WIN32
   content = fromCrLfLineEnds(content);
 #endif
   return parseIgnoreEntries(content);
+}
+
+}  // namespace
+
+std::vector<std::string> readIgnoreEntries(const std::u16string& path, FileSystem& fileSystem) {
+  return entriesOf(readListContent(path, fileSystem));
 }
 
 void loadIgnoreList(const std::u16string& path, SpellDictionary& primary,
@@ -81,7 +95,8 @@ int runIgnoreCommand(RunOptions& options, Host& host) {
   // Without the lock file (say, a read-only directory) the command still
   // runs, as it would have without locking.
   std::unique_ptr<FileLock> lock = FileLock::acquire(options.ignoreListPath + u".lock");
-  std::vector<std::string> entries = readIgnoreEntries(options.ignoreListPath, fileSystem);
+  std::string existing = readListContent(options.ignoreListPath, fileSystem);
+  std::vector<std::string> entries = entriesOf(existing);
   auto found = std::find(entries.begin(), entries.end(), word);
 
   if (options.ignoreAdd) {
@@ -89,8 +104,12 @@ int runIgnoreCommand(RunOptions& options, Host& host) {
       host.console.writeOutputBytes("'" + word + "' is already in the ignore list\n");
       return 0;
     }
+    std::string line = word + std::string(kLineEnd);
+    // A hand-edited list may end without a line end; the new word must not
+    // run on into its last entry.
+    if (!existing.empty() && existing.back() != '\n') line.insert(0, kLineEnd);
     unsigned long error = 0;
-    if (!fileSystem.appendFile(options.ignoreListPath, word + std::string(kLineEnd), error)) {
+    if (!fileSystem.appendFile(options.ignoreListPath, line, error)) {
       reportCannotOpen(host, options);
       return 1;
     }

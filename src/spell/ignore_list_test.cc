@@ -114,6 +114,29 @@ TEST_F(IgnoreCommandTest, FailedRewriteLeavesTheListAndReports) {
   EXPECT_EQ(console.error, "cannot open ignore file: " + toUtf8(testPath("/exe/grammar_ignore.txt")) + "\n");
 }
 
+TEST_F(IgnoreCommandTest, AddStartsANewLineAfterAnUnendedLastEntry) {
+  struct Case {
+    std::string before, after;
+    std::vector<std::string> entries;
+  } cases[] = {
+      {"", toCrLfIfWindows("new\n"), {"new"}},
+      {toCrLfIfWindows("old\n"), toCrLfIfWindows("old\nnew\n"), {"old", "new"}},
+      {"old", "old" + toCrLfIfWindows("\nnew\n"), {"old", "new"}},
+      {"old\r", "old\r" + toCrLfIfWindows("\nnew\n"), {"old", "new"}},
+      // An entry cut short by a NUL byte would otherwise swallow the word.
+      {std::string("old\n\0", 5), std::string("old\n\0", 5) + toCrLfIfWindows("\nnew\n"),
+       {"old", "new"}},
+  };
+  std::u16string list = testPath("/exe/grammar_ignore.txt");
+  for (const Case& c : cases) {
+    files.addFile(list, c.before);
+    EXPECT_EQ(run(false, true, false, u"new"), 0);
+    EXPECT_EQ(console.output, "added 'new' to ignore list\n");
+    EXPECT_EQ(files.content(list), c.after) << c.before;
+    EXPECT_EQ(readIgnoreEntries(list, files), c.entries) << c.before;
+  }
+}
+
 TEST_F(IgnoreCommandTest, UnchangedListsAreNotWritten) {
   files.addFile(testPath("/exe/grammar_ignore.txt"), "same\n");
   files.operations.clear();
