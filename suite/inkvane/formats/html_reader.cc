@@ -19,8 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Deeper nesting than this is read for its text only: no page nests so far
-// on purpose, and the recursion must stay bounded.
+// Elements nested deeper than this are read for their text only, so the
+// recursion stays bounded whatever the page.
 constexpr int kMaxDepth = 200;
 constexpr std::uintmax_t kMaxPictureBytes = 64ull << 20;
 const char kMonospace[] = "Courier New";

@@ -12,8 +12,8 @@
 namespace inkvane::formats {
 namespace {
 
-// Content nested deeper than this is not followed (the XML parser limits
-// depth too; this keeps the recursion here within a small stack).
+// Content nested deeper than this is not followed, so the recursion here
+// stays within a small stack whatever the file.
 constexpr int kMaxDepth = 200;
 // Repeated rows and cells are copies; a small file must not be able to ask
 // for millions of them. 64 columns is more than a word processor's tables take.
