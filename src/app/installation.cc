@@ -48,19 +48,20 @@ std::u16string converterDirectory(const std::u16string& editorPath) {
 }
 
 std::u16string extendedSearchPath(const std::u16string& editorPath, const std::u16string& oldPath) {
-  std::u16string value = converterDirectory(editorPath) + kPathListSeparator + editorPath;
 #ifdef _WIN32
-  value += kPathListSeparator;
-  value += oldPath;
+  return converterDirectory(editorPath) + kPathListSeparator + editorPath + kPathListSeparator +
+         oldPath;
 #else
-  // A trailing empty entry would put the current directory on the children's
-  // search path, so an unset or empty PATH adds no separator.
-  if (!oldPath.empty()) {
+  // An empty entry would put the current directory on the children's search
+  // path, so an empty editor path or an unset or empty PATH adds none.
+  std::u16string value = converterDirectory(editorPath);
+  for (const std::u16string* entry : {&editorPath, &oldPath}) {
+    if (entry->empty()) continue;
     value += kPathListSeparator;
-    value += oldPath;
+    value += *entry;
   }
-#endif
   return value;
+#endif
 }
 
 void extendSearchPath(const std::u16string& editorPath) {

@@ -41,12 +41,14 @@ TEST(ExtendSearchPathTest, ConverterAndEditorDirectoriesComeFirst) {
   std::u16string list(1, kPathListSeparator);
   EXPECT_EQ(extendedSearchPath(withSeparators(u"|s"), u"old"),
             withSeparators(u"|s|converter") + list + withSeparators(u"|s") + list + u"old");
-  // An empty editor path still leads with its (empty) entry.
-  EXPECT_EQ(extendedSearchPath(u"", u"old"), withSeparators(u"|converter") + list + list + u"old");
 #ifndef _WIN32
-  // No trailing empty entry, which would mean the current directory.
+  // No empty entry, which would mean the current directory.
   EXPECT_EQ(extendedSearchPath(u"/s", u""), u"/s/converter:/s");
+  EXPECT_EQ(extendedSearchPath(u"", u"old"), u"/converter:old");
+  EXPECT_EQ(extendedSearchPath(u"", u""), u"/converter");
 #else
+  // An empty editor path still leads with its (empty) entry.
+  EXPECT_EQ(extendedSearchPath(u"", u"old"), u"\\converter;;old");
   EXPECT_EQ(extendedSearchPath(u"C:", u""), u"C:\\converter;C:;");
 #endif
 }
