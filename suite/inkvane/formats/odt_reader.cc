@@ -321,8 +321,25 @@ void OdtWalker::frame(FlowBuilder& builder, pugi::xml_node node, int depth) {
 
 void OdtWalker::inlines(FlowBuilder& builder, pugi::xml_node parent, const TextLayer& layer,
                         const std::string& link, int depth) {
-  if (depth > kMaxDepth) return;
   TextFormat format = formatOf(layer, link);
+  if (depth > kMaxDepth) {
+    // Deeper than any real document nests: the text is kept, plainly.
+    std::string gathered;
+    for (pugi::xml_node node = parent.first_child(); node;) {
+      if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
+        gathered += node.value();
+      }
+      if (node.first_child()) {
+        node = node.first_child();
+        continue;
+      }
+      while (node && node != parent && !node.next_sibling()) node = node.parent();
+      if (!node || node == parent) break;
+      node = node.next_sibling();
+    }
+    text(builder, gathered, format);
+    return;
+  }
   for (pugi::xml_node child : parent.children()) {
     if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
       text(builder, child.value(), format);

@@ -248,6 +248,20 @@ TEST(OdtReaderTest, RepeatedRowsAndCellsAreBounded) {
   EXPECT_EQ(64, table.row(0).cellCount());
 }
 
+TEST(OdtReaderTest, HostileNestingKeepsItsTextAndEnds) {
+  std::string spans, sections;
+  for (int i = 0; i < 20000; ++i) spans += "<text:span>";
+  spans += "deep";
+  for (int i = 0; i < 20000; ++i) spans += "</text:span>";
+  for (int i = 0; i < 20000; ++i) sections += "<text:section>";
+  sections += "<text:p>lost</text:p>";
+  for (int i = 0; i < 20000; ++i) sections += "</text:section>";
+  model::Document document = read(odtOf("", "<text:p>" + spans + "</text:p>" + sections));
+  std::vector<model::Paragraph> p = document.body().paragraphs();
+  ASSERT_FALSE(p.empty());
+  EXPECT_EQ("deep", p[0].text());
+}
+
 TEST(OdtReaderTest, RefusesWhatIsNoTextDocument) {
   model::Document document;
   EXPECT_EQ(model::Status::Damaged, readOdt("not a zip at all", document).status);
