@@ -87,6 +87,23 @@ TEST(LowerExtensionTest, Cases) {
   EXPECT_EQ(lowerExtension(std::string_view("none")), "");
 }
 
+TEST(ExeDirectoryTest, DirectoryOfTheExecutablesPath) {
+  struct Case {
+    std::u16string module, expected;
+  } cases[] = {
+#ifdef _WIN32
+      {u"C:\\tools\\run.exe", u"C:\\tools"},
+      {u"C:\\run.exe", u"C:"},
+#else
+      {u"/usr/local/bin/loomrun", u"/usr/local/bin"},
+      {u"/loomrun", u"/"},
+#endif
+      {u"loomrun", u"."},
+      {u"", u"."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(directoryOfModule(c.module), c.expected);
+}
+
 TEST(ExeDirectoryTest, IsTheTestBinarysDirectory) {
   std::u16string directory = exeDirectory();
   std::u16string module = moduleFileName();

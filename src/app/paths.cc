@@ -4,11 +4,17 @@
 
 namespace loomrun {
 
-std::u16string exeDirectory() {
-  std::u16string module = moduleFileName();
-  std::size_t separator = module.rfind(kPathSeparator);
-  if (separator == std::u16string::npos) return u".";
-  return module.substr(0, separator);
+std::u16string exeDirectory() { return directoryOfModule(moduleFileName()); }
+
+std::u16string directoryOfModule(std::u16string_view modulePath) {
+  std::size_t separator = modulePath.rfind(kPathSeparator);
+  if (separator == std::u16string_view::npos) return u".";
+#ifndef _WIN32
+  // An empty directory would leave the converter in the caller's current
+  // directory and the engine without its work directory.
+  if (separator == 0) return u"/";
+#endif
+  return std::u16string(modulePath.substr(0, separator));
 }
 
 namespace {

@@ -11,6 +11,9 @@ namespace loomrun {
 // The running executable's directory without a trailing separator; "." when
 // the executable's path has no separator or cannot be read.
 std::u16string exeDirectory();
+// The same for a given executable path. On Windows one in a drive's root
+// gives the drive alone ("C:"); on POSIX one in the root gives "/".
+std::u16string directoryOfModule(std::u16string_view modulePath);
 
 // Everything after the last "." of the whole path (not only of its last
 // component), A to Z lower-cased; empty when there is no dot or the dot ends
