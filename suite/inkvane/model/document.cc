@@ -160,6 +160,12 @@ Result DocumentState::parsePart(const std::string& name, const std::string& byte
     tree.remove_child(wrapper);
     return Result::failure(Status::Damaged, name + " nests its elements too deeply");
   }
+  // The model names elements by their usual prefixes; a part that binds
+  // these namespaces to others is renamed to them.
+  static const std::vector<xml::CanonicalNamespace> canonical = {
+      {ns::kW, "w"}, {ns::kR, "r"}, {ns::kWp, "wp"}, {ns::kA, "a"}, {ns::kPic, "pic"},
+      {"http://schemas.openxmlformats.org/markup-compatibility/2006", "mc"}};
+  xml::normalizePrefixes(element, canonical);
   parts[name] = element;
   root = element;
   return Result::ok();

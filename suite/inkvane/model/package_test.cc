@@ -251,6 +251,35 @@ TEST(RoundTripTest, StrictRelationshipTypesAreFollowed) {
   EXPECT_EQ(document.style("Special").styleId(), "S");
 }
 
+TEST(RoundTripTest, OtherPrefixesForTheSameNamespacesAreRead) {
+  const std::string w = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+  const std::vector<std::string> bodies = {
+      // The main namespace as the default one.
+      "<document xmlns=\"" + w + "\"><body><p><r><rPr><b/></rPr><t>one</t></r></p>"
+      "<p xmlns:x=\"urn:other\"><x:keep a=\"1\"/><r><t xml:space=\"preserve\">two </t></r></p></body></document>",
+      // Another prefix, declared on the root and again further down.
+      "<ns0:document xmlns:ns0=\"" + w + "\"><ns0:body><ns0:p><ns0:r><ns0:rPr><ns0:b/></ns0:rPr>"
+      "<ns0:t>one</ns0:t></ns0:r></ns0:p><q:p xmlns:q=\"" + w + "\"><q:r><q:t xml:space=\"preserve\">two </q:t>"
+      "</q:r></q:p></ns0:body></ns0:document>",
+  };
+  for (const std::string& main : bodies) {
+    const std::string bytes = packageOf({{"[Content_Types].xml", kTypes},
+                                         {"_rels/.rels", kRootRels},
+                                         {"word/document.xml", main}});
+    Document document;
+    Result opened = Document::openBytes(bytes, document);
+    ASSERT_TRUE(opened.isOk()) << opened.message;
+    EXPECT_EQ(document.plainText(), "one\ntwo \n");
+    EXPECT_EQ(document.body().element(0).asParagraph().runs()[0].textProperties().bold(), true);
+    document.body().push(document.createParagraph());
+    std::string saved;
+    ASSERT_TRUE(document.saveBytes(saved).isOk());
+    Document reopened;
+    ASSERT_TRUE(Document::openBytes(saved, reopened).isOk());
+    EXPECT_EQ(reopened.plainText(), "one\ntwo \n\n");
+  }
+}
+
 TEST(RoundTripTest, UnknownPartsAndElementsSurvive) {
   const std::string body =
       "<w:p><w:pPr><w:unknownProperty w:val=\"1\"/></w:pPr><w:r><w:t>old</w:t></w:r>"

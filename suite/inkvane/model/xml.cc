@@ -1,6 +1,7 @@
 #include "xml.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -280,6 +281,133 @@ int depthOf(pugi::xml_node node, int limit) {
     current = current.next_sibling();
   }
   return deepest;
+}
+
+namespace {
+
+using Scope = std::vector<std::pair<std::string, std::string>>;  // prefix -> URI, "" for default
+
+const std::string* lookup(const Scope& scope, std::string_view prefix) {
+  for (auto it = scope.rbegin(); it != scope.rend(); ++it) {
+    if (it->first == prefix) return &it->second;
+  }
+  return nullptr;
+}
+
+const CanonicalNamespace* canonicalFor(const std::vector<CanonicalNamespace>& canonical,
+                                       std::string_view uri) {
+  for (const CanonicalNamespace& entry : canonical) {
+    if (entry.uri == uri) return &entry;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool normalizePrefixes(pugi::xml_node root, const std::vector<CanonicalNamespace>& canonical) {
+  // First pass: is there anything to do, and can it be done safely?
+  bool needed = false;
+  for (pugi::xml_node node = root; node;) {
+    if (node.type() == pugi::node_element) {
+      for (pugi::xml_attribute attribute : node.attributes()) {
+        const std::string_view name = attribute.name();
+        std::string_view prefix;
+        if (name == "xmlns") {
+          prefix = "";
+        } else if (name.rfind("xmlns:", 0) == 0) {
+          prefix = name.substr(6);
+        } else {
+          continue;
+        }
+        const CanonicalNamespace* known = canonicalFor(canonical, attribute.value());
+        if (known && known->prefix != prefix) needed = true;
+        for (const CanonicalNamespace& entry : canonical) {
+          if (entry.prefix == prefix && entry.uri != attribute.value()) return false;
+        }
+      }
+    }
+    if (node.first_child()) {
+      node = node.first_child();
+      continue;
+    }
+    while (node && node != root && !node.next_sibling()) node = node.parent();
+    if (!node || node == root) break;
+    node = node.next_sibling();
+  }
+  if (!needed) return true;
+
+  // Second pass: rename, with the declarations in scope kept on a stack.
+  struct Frame {
+    pugi::xml_node node;
+    std::size_t scopeSize;
+  };
+  Scope scope;
+  std::vector<Frame> open;
+  std::vector<const CanonicalNamespace*> used;
+  pugi::xml_node node = root;
+  while (node) {
+    if (node.type() == pugi::node_element) {
+      const std::size_t before = scope.size();
+      std::vector<pugi::xml_attribute> declarations;
+      for (pugi::xml_attribute attribute : node.attributes()) {
+        const std::string_view name = attribute.name();
+        if (name == "xmlns") {
+          scope.emplace_back("", attribute.value());
+        } else if (name.rfind("xmlns:", 0) == 0) {
+          scope.emplace_back(std::string(name.substr(6)), attribute.value());
+        } else {
+          continue;
+        }
+        if (canonicalFor(canonical, attribute.value())) declarations.push_back(attribute);
+      }
+      auto rename = [&](std::string_view qualified, bool isAttribute) -> std::string {
+        const std::size_t colon = qualified.find(':');
+        const std::string_view prefix = colon == std::string_view::npos ? "" : qualified.substr(0, colon);
+        const std::string_view local = colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
+        if (isAttribute && prefix.empty()) return {};  // attributes without prefix have no namespace
+        if (prefix == "xml") return {};
+        const std::string* uri = lookup(scope, prefix);
+        if (!uri) return {};
+        const CanonicalNamespace* known = canonicalFor(canonical, *uri);
+        if (!known || known->prefix == prefix) {
+          if (known && std::find(used.begin(), used.end(), known) == used.end()) used.push_back(known);
+          return {};
+        }
+        if (std::find(used.begin(), used.end(), known) == used.end()) used.push_back(known);
+        return std::string(known->prefix) + ":" + std::string(local);
+      };
+      if (std::string renamed = rename(node.name(), false); !renamed.empty()) node.set_name(renamed.c_str());
+      for (pugi::xml_attribute attribute : node.attributes()) {
+        const std::string_view name = attribute.name();
+        if (name == "xmlns" || name.rfind("xmlns:", 0) == 0) continue;
+        if (std::string renamed = rename(name, true); !renamed.empty()) attribute.set_name(renamed.c_str());
+      }
+      for (pugi::xml_attribute declaration : declarations) node.remove_attribute(declaration);
+      if (node.first_child()) {
+        open.push_back({node, before});
+        node = node.first_child();
+        continue;
+      }
+      scope.resize(before);
+    }
+    // Leave finished elements, restoring the scope of their parents.
+    while (node && node != root && !node.next_sibling()) {
+      node = node.parent();
+      if (!open.empty() && open.back().node == node) {
+        scope.resize(open.back().scopeSize);
+        open.pop_back();
+      }
+    }
+    if (!node || node == root) break;
+    node = node.next_sibling();
+  }
+  for (const CanonicalNamespace* known : used) {
+    const std::string name = "xmlns:" + std::string(known->prefix);
+    if (!root.attribute(name.c_str())) {
+      root.prepend_attribute(name.c_str()).set_value(std::string(known->uri).c_str());
+    }
+  }
+  return true;
 }
 
 std::string serialize(pugi::xml_node root) {

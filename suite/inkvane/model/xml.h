@@ -62,6 +62,16 @@ int depthOf(pugi::xml_node node, int limit);
 // dropped (a reader would refuse the whole part over them).
 std::string clean(std::string_view text);
 
+// Renames elements and attributes of the given namespaces (URI, prefix) to
+// those prefixes, as the rest of the model names them, and declares them on
+// the root; other namespaces keep their prefixes. False, leaving the tree as
+// it was, when one of the prefixes is bound to another namespace.
+struct CanonicalNamespace {
+  std::string_view uri;
+  std::string_view prefix;
+};
+bool normalizePrefixes(pugi::xml_node root, const std::vector<CanonicalNamespace>& canonical);
+
 // Serialises a part root (with its XML declaration) as UTF-8.
 std::string serialize(pugi::xml_node root);
 
