@@ -52,10 +52,17 @@ void emitBlocks(pugi::xml_node container, std::string& out) {
 
 bool DocumentState::refreshFields() {
   bool anyField = false;
+  std::string pageCount;  // the same for every NUMPAGES field: counted once
   for (TrackedField& field : trackedFields) {
     if (isDetached(field.resultRun)) continue;
     anyField = true;
-    const std::string shown = fieldResult(*this, field.kind, field.bookmark, field.resultRun);
+    std::string shown;
+    if (field.kind == TrackedField::Kind::NumPages) {
+      if (pageCount.empty()) pageCount = fieldResult(*this, field.kind, field.bookmark, field.resultRun);
+      shown = pageCount;
+    } else {
+      shown = fieldResult(*this, field.kind, field.bookmark, field.resultRun);
+    }
     // The result run keeps its formatting; only its text changes.
     pugi::xml_node node = field.resultRun.first_child();
     while (node) {
