@@ -547,8 +547,27 @@ void OdtWalker::table(FlowBuilder& builder, pugi::xml_node node, int depth) {
 }
 
 void OdtWalker::blocks(FlowBuilder& builder, pugi::xml_node parent, int depth) {
-  if (depth > kMaxDepth) return;
-  for (pugi::xml_node child : parent.children()) blockElement(builder, child, depth);
+  if (depth <= kMaxDepth) {
+    for (pugi::xml_node child : parent.children()) blockElement(builder, child, depth);
+    return;
+  }
+  // Deeper than any real document nests: every paragraph below is kept as
+  // a plain one, found without recursion.
+  for (pugi::xml_node node = parent.first_child(); node;) {
+    std::string name = node.name();
+    bool paragraphNode = name == "text:p" || name == "text:h";
+    if (paragraphNode) {
+      builder.endParagraph();
+      paragraph(builder, node, kMaxDepth, 0, model::NumberingLevel(), false);
+    }
+    if (!paragraphNode && node.first_child()) {
+      node = node.first_child();
+      continue;
+    }
+    while (node && node != parent && !node.next_sibling()) node = node.parent();
+    if (!node || node == parent) break;
+    node = node.next_sibling();
+  }
 }
 
 void OdtWalker::blockElement(FlowBuilder& builder, pugi::xml_node child, int depth) {

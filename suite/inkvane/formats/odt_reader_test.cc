@@ -254,12 +254,13 @@ TEST(OdtReaderTest, HostileNestingKeepsItsTextAndEnds) {
   spans += "deep";
   for (int i = 0; i < 20000; ++i) spans += "</text:span>";
   for (int i = 0; i < 20000; ++i) sections += "<text:section>";
-  sections += "<text:p>lost</text:p>";
+  sections += "<text:p>kept</text:p>";
   for (int i = 0; i < 20000; ++i) sections += "</text:section>";
   model::Document document = read(odtOf("", "<text:p>" + spans + "</text:p>" + sections));
   std::vector<model::Paragraph> p = document.body().paragraphs();
-  ASSERT_FALSE(p.empty());
+  ASSERT_EQ(2u, p.size());
   EXPECT_EQ("deep", p[0].text());
+  EXPECT_EQ("kept", p[1].text());
 }
 
 TEST(OdtReaderTest, RefusesWhatIsNoTextDocument) {
