@@ -691,7 +691,12 @@ void HtmlWriter::content(const model::Content& content, int depth) {
         paragraph(element.asParagraph());
         break;
       case model::ElementKind::Table:
-        if (depth < 64) table(element.asTable(), depth);
+        // Tables nested deeper than a page can show give their text plainly.
+        if (depth < 64) {
+          table(element.asTable(), depth);
+        } else {
+          other(element);
+        }
         break;
       default:
         other(element);

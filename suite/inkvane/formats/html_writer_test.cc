@@ -162,6 +162,20 @@ TEST_F(HtmlWriterTest, ShowsTheDefaultHeaderOverTheFirstPagesOne) {
   EXPECT_EQ(std::string::npos, page.find("First page head"));
 }
 
+TEST_F(HtmlWriterTest, DeeplyNestedTablesKeepTheirText) {
+  model::Table outer = document_.createTable(1, 1);
+  body_.push(outer);
+  model::Table current = outer;
+  for (int i = 0; i < 100; ++i) {
+    model::Table inner = document_.createTable(1, 1);
+    current.row(0).cell(0).content().push(inner);
+    current = inner;
+  }
+  current.row(0).cell(0).content().paragraphs()[0].addText("innermost");
+  std::string main = mainOf(writeHtml(document_));
+  EXPECT_NE(std::string::npos, main.find("<p>innermost</p>"));
+}
+
 TEST(HtmlWriterClosedTest, AClosedDocumentGivesAnEmptyPage) {
   model::Document closed;
   std::string page = writeHtml(closed);
