@@ -460,7 +460,8 @@ void HtmlWriter::runs(const model::Paragraph& paragraph, ParagraphFrame& frame) 
         out_ += "\xE2\x80\x91";
       } else if (name == "w:softHyphen") {
         out_ += "&shy;";
-      } else if (name == "w:drawing" || name == "w:pict" || name == "w:object") {
+      } else if (name == "w:drawing" || name == "w:pict" || name == "w:object" ||
+                 name == "mc:AlternateContent") {
         if (!picturesLoaded) {
           pictures = run.images();
           picturesLoaded = true;
