@@ -567,6 +567,18 @@ Document& Document::operator=(Document&&) noexcept = default;
 
 namespace {
 
+// A part that is absent is fine; one that is there must be well-formed XML.
+Result wellFormed(const Package& package, const std::string& name) {
+  if (!package.hasPart(name)) return Result::ok();
+  const std::string& bytes = package.part(name);
+  pugi::xml_document document;
+  const pugi::xml_parse_result parsed = document.load_buffer(bytes.data(), bytes.size());
+  if (!parsed || !document.document_element()) {
+    return Result::failure(Status::Damaged, "XML error in " + name + ": " + parsed.description());
+  }
+  return Result::ok();
+}
+
 Result load(std::shared_ptr<DocumentState> state, std::shared_ptr<DocumentState>& slot) {
   state->id = nextDocumentId++;
   state->detached = state->tree.append_child("inkvane-detached");
@@ -574,6 +586,11 @@ Result load(std::shared_ptr<DocumentState> state, std::shared_ptr<DocumentState>
   Package& package = state->package;
   if (!package.hasPart("[Content_Types].xml")) {
     return Result::failure(Status::Damaged, "the package has no [Content_Types].xml");
+  }
+  // The model rewrites these when it adds parts; broken ones would lose what
+  // they held.
+  for (const char* name : {"[Content_Types].xml", "_rels/.rels"}) {
+    if (Result valid = wellFormed(package, name); !valid) return valid;
   }
   for (const Relationship& relationship : package.relationships("")) {
     if (sameRelationshipType(relationship.type, reltype::kOfficeDocument) && !relationship.external) {
@@ -586,6 +603,9 @@ Result load(std::shared_ptr<DocumentState> state, std::shared_ptr<DocumentState>
   }
   if (state->mainPart.empty() || !package.hasPart(state->mainPart)) {
     return Result::failure(Status::Damaged, "the package has no main document part");
+  }
+  if (Result valid = wellFormed(package, Package::relationshipsPartName(state->mainPart)); !valid) {
+    return valid;
   }
   pugi::xml_node root;
   Result parsed = state->parsePart(state->mainPart, package.part(state->mainPart), root);

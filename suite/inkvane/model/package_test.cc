@@ -87,6 +87,16 @@ TEST(BadInputTest, AreErrorsNeverCrashes) {
       {"no content types", packageOf({{"_rels/.rels", kRootRels},
                                       {"word/document.xml", documentXml("<w:p/>")}})},
       {"broken XML", minimalDocx("<w:p><w:r></w:p>")},
+      {"broken content types", packageOf({{"[Content_Types].xml", "<Types"},
+                                          {"_rels/.rels", kRootRels},
+                                          {"word/document.xml", documentXml("<w:p/>")}})},
+      {"broken package relationships", packageOf({{"[Content_Types].xml", kTypes},
+                                                  {"_rels/.rels", "<Relationships><"},
+                                                  {"word/document.xml", documentXml("<w:p/>")}})},
+      {"broken document relationships", packageOf({{"[Content_Types].xml", kTypes},
+                                                   {"_rels/.rels", kRootRels},
+                                                   {"word/_rels/document.xml.rels", "not xml"},
+                                                   {"word/document.xml", documentXml("<w:p/>")}})},
       {"not a document", packageOf({{"[Content_Types].xml", kTypes},
                                     {"_rels/.rels", kRootRels},
                                     {"word/document.xml", "<html><body/></html>"}})},
@@ -100,7 +110,7 @@ TEST(BadInputTest, AreErrorsNeverCrashes) {
     EXPECT_FALSE(document.isOpen()) << c.what;
   }
   Document document;
-  for (const std::string path : {"/nonexistent/dir/file.docx", "/", "/dev/null"}) {
+  for (const char* path : {"/nonexistent/dir/file.docx", "/", "/dev/null"}) {
     EXPECT_EQ(Document::open(path, document).status, Status::CannotRead) << path;
   }
 }
