@@ -127,9 +127,15 @@ int runIgnoreCommand(RunOptions& options, Host& host) {
     content += entry;
     content += kLineEnd;
   }
+  unsigned long error = 0;
+  // A rename would replace even a list that cannot be opened for writing;
+  // such a list stays as it is.
+  if (!fileSystem.appendFile(options.ignoreListPath, {}, error)) {
+    reportCannotOpen(host, options);
+    return 1;
+  }
   // Readers see the old list or the new one, never half of either.
   std::u16string temporary = options.ignoreListPath + u"." + decimalText(processId()) + u".tmp";
-  unsigned long error = 0;
   if (!fileSystem.writeFile(temporary, content, error) ||
       !fileSystem.renameFile(temporary, options.ignoreListPath, error)) {
     fileSystem.deleteFile(temporary);

@@ -92,10 +92,23 @@ TEST_F(IgnoreCommandTest, DeleteRewritesThroughATemporaryFile) {
   EXPECT_EQ(run(false, false, true, u"b"), 0);
   EXPECT_EQ(console.output, "removed 'b' from ignore list\n");
   EXPECT_EQ(files.content(testPath("/exe/grammar_ignore.txt")), toCrLfIfWindows("a\nb\nc\n"));
-  ASSERT_EQ(files.operations.size(), 2u);
+  ASSERT_EQ(files.operations.size(), 3u);
   std::string list = toUtf8(testPath("/exe/grammar_ignore.txt"));
-  EXPECT_EQ(files.operations[0].rfind("write " + list + ".", 0), 0u);
-  EXPECT_EQ(files.operations[1].rfind("rename " + list + ".", 0), 0u);
+  // Opened for writing (nothing written) to see that it may be changed.
+  EXPECT_EQ(files.operations[0], "append " + list);
+  EXPECT_EQ(files.operations[1].rfind("write " + list + ".", 0), 0u);
+  EXPECT_EQ(files.operations[2].rfind("rename " + list + ".", 0), 0u);
+}
+
+TEST_F(IgnoreCommandTest, ListThatCannotBeOpenedForWritingIsNotRewritten) {
+  files.addFile(testPath("/exe/grammar_ignore.txt"), "a\nb\n");
+  files.failures.emplace("append", testPath("/exe/grammar_ignore.txt"));
+  files.operations.clear();
+  EXPECT_EQ(run(false, false, true, u"a"), 1);
+  EXPECT_EQ(console.error, "cannot open ignore file: " + toUtf8(testPath("/exe/grammar_ignore.txt")) + "\n");
+  EXPECT_EQ(console.output, "");
+  EXPECT_EQ(files.content(testPath("/exe/grammar_ignore.txt")), "a\nb\n");
+  EXPECT_EQ(files.operations.size(), 1u);
 }
 
 TEST_F(IgnoreCommandTest, FailedRewriteLeavesTheListAndReports) {
