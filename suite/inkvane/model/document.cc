@@ -589,8 +589,11 @@ Result load(std::shared_ptr<DocumentState> state, std::shared_ptr<DocumentState>
   }
   // The model rewrites these when it adds parts; broken ones would lose what
   // they held.
-  for (const char* name : {"[Content_Types].xml", "_rels/.rels"}) {
-    if (Result valid = wellFormed(package, name); !valid) return valid;
+  if (Result valid = wellFormed(package, "[Content_Types].xml"); !valid) return valid;
+  for (const std::string& name : package.partNames()) {
+    if (name.size() > 5 && name.compare(name.size() - 5, 5, ".rels") == 0) {
+      if (Result valid = wellFormed(package, name); !valid) return valid;
+    }
   }
   for (const Relationship& relationship : package.relationships("")) {
     if (sameRelationshipType(relationship.type, reltype::kOfficeDocument) && !relationship.external) {
@@ -603,9 +606,6 @@ Result load(std::shared_ptr<DocumentState> state, std::shared_ptr<DocumentState>
   }
   if (state->mainPart.empty() || !package.hasPart(state->mainPart)) {
     return Result::failure(Status::Damaged, "the package has no main document part");
-  }
-  if (Result valid = wellFormed(package, Package::relationshipsPartName(state->mainPart)); !valid) {
-    return valid;
   }
   pugi::xml_node root;
   Result parsed = state->parsePart(state->mainPart, package.part(state->mainPart), root);
