@@ -1,0 +1,112 @@
+#include "app/dispatch.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "app/paths.h"
+#include "platform/console.h"
+#include "platform/environment.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "testing/fake_dictionary.h"
+#include "testing/fake_engine.h"
+#include "testing/fake_process_runner.h"
+#include "testing/virtual_file_system.h"
+
+namespace loomrun {
+namespace {
+
+const std::string kSuite = toUtf8(testPath("/suite"));
+
+// The start-up steps against fakes; only PATH is real, and it is restored.
+class RunInvocationTest : public ::testing::Test {
+ protected:
+  RunInvocationTest() : host{files, runner, console, engine, spell} {
+    files.addDirectory(exeDirectory());
+    savedPath = getEnvironmentVariable(u"PATH");
+    setEnvironmentVariable(u"PATH", u"before");
+  }
+  ~RunInvocationTest() override { setEnvironmentVariable(u"PATH", savedPath.value_or(u"")); }
+  int run(std::initializer_list<std::string> list) {
+    std::vector<std::u16string> arguments{u"loomrun"};
+    for (const std::string& argument : list) arguments.push_back(fromUtf8(argument));
+    return runInvocation(arguments, host);
+  }
+  bool prepared() const { return files.isFile(exeDirectory() + kPathSeparator + u"Inkvane.config"); }
+
+  VirtualFileSystem files;
+  FakeProcessRunner runner;
+  RecordingConsole console;
+  FakeEngine engine;
+  FakeSpellLibrary spell;
+  Host host;
+  std::optional<std::u16string> savedPath;
+};
+
+TEST_F(RunInvocationTest, OnlyTheOutputPathIsMadeAbsolute) {
+  files.addFile(testPath("rel/s.js"), "body");
+  EXPECT_EQ(run({"rel/s.js", "-i", "in/d.docx", "-o", "out/o.docx", "-w", "w", "-editor_path",
+                 kSuite + toUtf8(std::u16string(1, kPathSeparator))}),
+            0);
+  std::u16string output;
+  ASSERT_TRUE(fullPathName(testPath("out/o.docx"), output));
+  EXPECT_EQ(engine.calls,
+            (std::vector<std::string>{"Initialize(w)", "construct", "SetProperty(--work-directory,w)",
+                                      "OpenFile(" + toUtf8(testPath("in/d.docx")) + ",)", "RunTextA",
+                                      "SaveFile(docx," + toUtf8(output) + ",null)", "CloseFile",
+                                      "Dispose", "destroy"}));
+  // The installation path lost its trailing separator before anything used it.
+  EXPECT_EQ(console.error.rfind("[setup] source not found: " + toUtf8(testPath("/suite/converter/")), 0), 0u)
+      << console.error;
+  EXPECT_EQ(getEnvironmentVariable(u"PATH").value_or(u""),
+            testPath("/suite/converter") + kPathListSeparator + testPath("/suite") +
+                kPathListSeparator + u"before");
+  // -w names another directory: the executable's directory is still the one prepared.
+  EXPECT_TRUE(prepared());
+  EXPECT_FALSE(files.exists(testPath("w")));
+}
+
+TEST_F(RunInvocationTest, WorkDirectoryDefaultsToTheExecutablesDirectory) {
+  EXPECT_EQ(run({"s.pageloom", "-w", "", "-editor_path", kSuite}), 0);
+  ASSERT_FALSE(engine.calls.empty());
+  EXPECT_EQ(engine.calls[0], "Initialize(" + toUtf8(exeDirectory()) + ")");
+  EXPECT_EQ(engine.calls[3], "Run(s.pageloom)");
+}
+
+TEST_F(RunInvocationTest, NoArgumentAndUnknownOptionsTouchNothing) {
+  for (auto arguments : {std::initializer_list<std::string>{},
+                         {"-editor_path", kSuite, "s.js", "-o", "x", "-x"},
+                         {"-editor_path", kSuite, "-o"}}) {
+    console.error.clear();
+    EXPECT_EQ(run(arguments), 1);
+    EXPECT_TRUE(files.operations.empty());
+    EXPECT_EQ(getEnvironmentVariable(u"PATH"), u"before");
+    EXPECT_TRUE(engine.calls.empty());
+  }
+  EXPECT_EQ(console.error, "unknown option: -o\n");
+}
+
+TEST_F(RunInvocationTest, RequirementMessagesComeAfterPreparation) {
+  EXPECT_EQ(run({"-conv", "-i", "a", "-editor_path", kSuite}), 1);
+  EXPECT_TRUE(prepared());
+  const std::string message = "-conv requires -i <input> and -o <output>\n";
+  ASSERT_GE(console.error.size(), message.size());
+  EXPECT_EQ(console.error.substr(console.error.size() - message.size()), message);
+  EXPECT_TRUE(runner.requests.empty());
+  EXPECT_NE(getEnvironmentVariable(u"PATH"), u"before");
+
+  // Converting runs the copy beside the executable with the paths as given
+  // (the output made absolute) in that directory.
+  files.addFile(exeDirectory() + kPathSeparator + u"morphex" + std::u16string(kExecutableSuffix), "");
+  EXPECT_EQ(run({"-conv", "-i", "a b", "-o", "c", "-w", "elsewhere", "-editor_path", kSuite}), 0);
+  ASSERT_EQ(runner.requests.size(), 1u);
+  std::u16string output;
+  ASSERT_TRUE(fullPathName(u"c", output));
+  EXPECT_EQ(runner.requests[0].arguments, (std::vector<std::u16string>{u"a b", output}));
+  EXPECT_EQ(runner.requests[0].currentDirectory, exeDirectory());
+  EXPECT_TRUE(engine.calls.empty());
+}
+
+}  // namespace
+}  // namespace loomrun
