@@ -45,6 +45,7 @@ class ConvertFormatsTest(ScratchTestCase):
     def test_docx_to_html(self):
         import docx
         document = docx.Document()
+        document.core_properties.title = "Kept <title>"
         document.add_heading("Title <1> & co", 1)
         paragraph = document.add_paragraph("plain ")
         paragraph.add_run("bold").bold = True
@@ -62,6 +63,7 @@ class ConvertFormatsTest(ScratchTestCase):
         page_path = self.converted(source, self.scratch.path("Out.HTML"))
         html = self.read_text(page_path)
         page = Page(html)
+        self.assertEqual(page.title, "Kept <title>")
         self.assertEqual(page.tagged("h1"), ["Title <1> & co"])
         self.assertIn("Title &lt;1&gt; &amp; co", html)
         self.assertIn('<span style="font-weight:bold;">bold</span>', html)

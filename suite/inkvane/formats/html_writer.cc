@@ -749,8 +749,24 @@ std::string HtmlWriter::page() {
     if (textWidth > 1440) baseCss += "max-width:" + points(textWidth / 20.0) + "pt;";
   }
 
-  std::string page = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>";
-  escapeInto(page, firstHeading_.empty() ? std::string("Document") : firstHeading_);
+  // The page's title: the document's own, else its first heading.
+  std::string title;
+  for (const model::Relationship& relationship : document_.package().relationships("")) {
+    const std::string& type = relationship.type;
+    if (type.size() >= 16 && type.compare(type.size() - 16, 16, "/core-properties") == 0) {
+      const std::string& core =
+          document_.package().part(model::Package::resolveTarget("", relationship.target));
+      pugi::xml_document properties;
+      if (properties.load_buffer(core.data(), core.size())) {
+        title = properties.first_child().child("dc:title").text().get();
+      }
+    }
+  }
+  if (title.find_first_not_of(" \t\r\n") == std::string::npos) title = firstHeading_;
+  if (title.empty()) title = "Document";
+  std::string page = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
+                     "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
+  escapeInto(page, title);
   page += "</title>\n<style>\n";
   page += pageCss;
   page += "body{" + baseCss + "margin:1em auto;padding:0 1em;}\n";
