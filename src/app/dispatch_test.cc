@@ -46,7 +46,8 @@ class RunInvocationTest : public ::testing::Test {
 
 TEST_F(RunInvocationTest, OnlyTheOutputPathIsMadeAbsolute) {
   files.addFile(testPath("rel/s.js"), "body");
-  EXPECT_EQ(run({"rel/s.js", "-i", "in/d.docx", "-o", "out/o.docx", "-w", "w", "-editor_path",
+  EXPECT_EQ(run({toUtf8(testPath("rel/s.js")), "-i", toUtf8(testPath("in/d.docx")), "-o",
+                 toUtf8(testPath("out/o.docx")), "-w", "w", "-editor_path",
                  kSuite + toUtf8(std::u16string(1, kPathSeparator))}),
             0);
   std::u16string output;
