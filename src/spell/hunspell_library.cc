@@ -1,6 +1,7 @@
 #include "spell/hunspell_library.h"
 
 #include <mutex>
+#include <shared_mutex>
 
 #include "platform/library.h"
 
@@ -25,11 +26,28 @@ struct HunspellFunctions {
   void (*destroy)(Hunhandle*) = nullptr;
 };
 
+// Handles are not as independent as they look: every UTF-8 dictionary
+// shares one process-wide case table, which Hunspell_create fills or counts
+// and Hunspell_destroy counts down and frees at zero, without any locking.
+// Two creates at once can lose a count, after which a destroy frees the
+// table under the feet of the handles still suggesting on other threads.
+// So a create runs alone, excluding every other create and destroy;
+// destroys may run together (a count they lose only leaves the table
+// allocated, never frees it early). Checking and suggesting read the table
+// only, and need no lock.
+std::shared_mutex& lifetimeMutex() {
+  static std::shared_mutex mutex;
+  return mutex;
+}
+
 class HunspellDictionary : public SpellDictionary {
  public:
   HunspellDictionary(const HunspellFunctions& functions, Hunhandle* handle)
       : functions_(functions), handle_(handle) {}
-  ~HunspellDictionary() override { functions_.destroy(handle_); }
+  ~HunspellDictionary() override {
+    std::shared_lock<std::shared_mutex> lock(lifetimeMutex());
+    functions_.destroy(handle_);
+  }
 
   bool spell(const std::string& word) override {
     return functions_.spell(handle_, word.c_str()) != 0;
@@ -67,7 +85,11 @@ class HunspellLibrary : public SpellLibrary {
                                                     const std::string& wordListPath) override {
     std::u16string ignored;
     if (!bind(ignored)) return nullptr;
-    Hunhandle* handle = functions_.create(affixPath.c_str(), wordListPath.c_str());
+    Hunhandle* handle = nullptr;
+    {
+      std::unique_lock<std::shared_mutex> lock(lifetimeMutex());
+      handle = functions_.create(affixPath.c_str(), wordListPath.c_str());
+    }
     if (handle == nullptr) return nullptr;
     return std::make_unique<HunspellDictionary>(functions_, handle);
   }

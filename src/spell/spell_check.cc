@@ -1,6 +1,5 @@
 #include "spell/spell_check.h"
 
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -43,33 +42,6 @@ class RecordingDictionary : public SpellDictionary {
 
  private:
   SpellDictionary& inner_;
-};
-
-// Holds what a dictionary load on another thread writes, to be passed on
-// at the point where a load on the calling thread would have written it.
-class DeferredConsole : public Console {
- public:
-  void writeOutput(std::u16string_view text) override {
-    wide_.push_back({false, std::u16string(text)});
-  }
-  void writeError(std::u16string_view text) override {
-    wide_.push_back({true, std::u16string(text)});
-  }
-  void writeOutputBytes(std::string_view bytes) override { writeOutput(fromUtf8(bytes)); }
-  void writeErrorBytes(std::string_view bytes) override { writeError(fromUtf8(bytes)); }
-  void passOn(Console& console) {
-    for (auto& [error, text] : wide_) {
-      if (error) {
-        console.writeError(text);
-      } else {
-        console.writeOutput(text);
-      }
-    }
-    wide_.clear();
-  }
-
- private:
-  std::vector<std::pair<bool, std::u16string>> wide_;
 };
 
 // Deletes the temporary text file when the mode ends, however it ends.
@@ -184,36 +156,14 @@ int runSpellCheck(RunOptions& options, Host& host, const std::u16string& tempora
   std::u16string primaryLanguage = defaultLanguages ? u"en_US" : options.grammarLang;
   const std::u16string cyrillicLanguage = u"ru_RU";
 
-  // With the default languages ru_RU loads on a second thread while the
-  // primary language loads here; its messages follow the primary's, and are
-  // dropped with it when the primary fails, as if it had loaded second.
   DictionarySlot primary;
   DictionarySlot cyrillic;
-  DeferredConsole cyrillicMessages;
-  bool cyrillicLoaded = false;
-  auto loadCyrillic = [&] {
-    cyrillicLoaded = loadDictionary(cyrillic, dictionariesDirectory, cyrillicLanguage,
-                                    host.spellLibrary, fileSystem, cyrillicMessages);
-  };
-  std::thread cyrillicLoader;
-  if (defaultLanguages) {
-    try {
-      cyrillicLoader = std::thread(loadCyrillic);
-    } catch (const std::system_error&) {
-      // loaded below, on this thread
-    }
-  }
-  bool primaryLoaded = loadDictionary(primary, dictionariesDirectory, primaryLanguage,
-                                      host.spellLibrary, fileSystem, console);
-  bool cyrillicStarted = cyrillicLoader.joinable();
-  if (cyrillicStarted) cyrillicLoader.join();
-  if (!primaryLoaded) {
-    releaseDictionary(cyrillic);
+  if (!loadDictionary(primary, dictionariesDirectory, primaryLanguage, host.spellLibrary,
+                      fileSystem, console)) {
     return 1;
   }
-  if (defaultLanguages && !cyrillicStarted) loadCyrillic();
-  cyrillicMessages.passOn(console);
-  if (defaultLanguages && !cyrillicLoaded) {
+  if (defaultLanguages && !loadDictionary(cyrillic, dictionariesDirectory, cyrillicLanguage,
+                                          host.spellLibrary, fileSystem, console)) {
     console.writeError(u"Warning: ru_RU dictionary not found, Cyrillic words will be skipped\n");
   }
   bool skipCyrillic = defaultLanguages && !cyrillic;

@@ -1,7 +1,5 @@
 #include "spell/spell_check.h"
 
-#include <algorithm>
-
 #include <gtest/gtest.h>
 
 #include "platform/console.h"
@@ -49,11 +47,9 @@ class SpellCheckTest : public ::testing::Test {
 
   int run(unsigned cores = 1) { return runSpellCheck(options, host, u"/tmp/", 4711, cores); }
 
-  // In the order of the affix paths: the two languages load at once.
   Strings createdAffixes() const {
     Strings affixes;
     for (auto& [affix, log] : library.made()) affixes.push_back(affix);
-    std::sort(affixes.begin(), affixes.end());
     return affixes;
   }
 
@@ -131,8 +127,7 @@ TEST_F(SpellCheckTest, MissingPrimaryDictionaryEndsWithOneAndDeletesTheText) {
 }
 
 TEST_F(SpellCheckTest, FailedPrimaryLoadIsTheOnlyMessage) {
-  // ru_RU loads at the same time; neither its success nor its own failure
-  // shows when the primary language fails.
+  // ru_RU is not tried when the primary language fails.
   for (bool russianPresent : {true, false}) {
     console.error.clear();
     fileSystem.deleteFile(fromUtf8(kEnglishAffix));

@@ -104,6 +104,33 @@ class SpellCheckTest(ScratchTestCase):
             b'[\n  {\n    "line": 1,\n    "col": 7,\n    "word": "wrld",\n    "suggestions": ["'))
         self.assertTrue(result.stdout.endswith(b'"]\n  }\n]\n'))
 
+    def test_report_on_every_core_equals_the_single_core_one(self):
+        taskset = shutil.which("taskset")
+        if taskset is None or len(os.sched_getaffinity(0)) < 2:
+            self.skipTest("needs taskset and two cores")
+        english = ["recieve", "definately", "seperate", "occured", "accomodate", "begining",
+                   "enviroment", "foriegn", "neccessary", "tommorow", "wrld", "Teh", "HELO",
+                   "antidisestablishmentarianismm", "xqzvbnmasdfghjkl"]
+        russian = ["превед", "кросавчег", "нипадеццки", "достопримечательностьи", "сабака",
+                   "извените", "симпатишный", "здраствуйте", "чорт", "МАЛАКО"]
+        lines = []
+        for i in range(3 * len(english)):
+            lines.append("The %s and %s, мир %s %s." % (
+                english[i % len(english)], russian[(i * 7) % len(russian)],
+                english[(i * 4 + 1) % len(english)], russian[i % len(russian)]))
+        path = self.scratch.write("mixed.txt", "\n".join(lines) + "\n")
+        every_core = self.check("-i", path)
+        argv = [taskset, "-c", str(min(os.sched_getaffinity(0))), self.scratch.loomrun,
+                "-grammar_check", "-i", path, "-editor_path", self.scratch.suite_dir]
+        one_core = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                  env=dict(os.environ, TMPDIR=self.temporary), timeout=300)
+        self.assertEqual(one_core.returncode, 0, one_core.stderr)
+        records = self.report(every_core)
+        self.assertEqual(len(records), 4 * len(lines))
+        for threaded, single in zip(records, self.report(one_core)):
+            self.assertEqual(threaded, single)
+        self.assertEqual(every_core.stdout, one_core.stdout)
+
     def test_utf16_input_gives_the_same_report(self):
         text = "\U0001F600wrld превед\n"
         utf8 = self.check("-i", self.scratch.write("a.txt", text.encode("utf-8")))
