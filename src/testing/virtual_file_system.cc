@@ -94,7 +94,8 @@ bool VirtualFileSystem::readFile(const std::u16string& path, std::string& conten
 bool VirtualFileSystem::writeFile(const std::u16string& path, std::string_view content,
                                   unsigned long& error) {
   operations.push_back("write " + toUtf8(path));
-  if (failing("write", path) || !parentExists(path) || directories_.count(path) != 0) {
+  if (failing("write", path) || !parentExists(path) || directories_.count(path) != 0 ||
+      readOnly.count(path) != 0) {
     error = failureError;
     return false;
   }
@@ -105,7 +106,8 @@ bool VirtualFileSystem::writeFile(const std::u16string& path, std::string_view c
 bool VirtualFileSystem::appendFile(const std::u16string& path, std::string_view content,
                                    unsigned long& error) {
   operations.push_back("append " + toUtf8(path));
-  if (failing("append", path) || !parentExists(path) || directories_.count(path) != 0) {
+  if (failing("append", path) || !parentExists(path) || directories_.count(path) != 0 ||
+      readOnly.count(path) != 0) {
     error = failureError;
     return false;
   }
@@ -118,11 +120,16 @@ bool VirtualFileSystem::copyFile(const std::u16string& from, const std::u16strin
   operations.push_back("copy " + toUtf8(from) + " -> " + toUtf8(to));
   auto source = files_.find(from);
   if (source == files_.end() || failing("copy", to) || !parentExists(to) ||
-      directories_.count(to) != 0) {
+      directories_.count(to) != 0 || (readOnly.count(to) != 0 && files_.count(to) != 0)) {
     error = failureError;
     return false;
   }
   files_[to] = source->second;
+  if (readOnly.count(from) != 0) {
+    readOnly.insert(to);
+  } else {
+    readOnly.erase(to);
+  }
   return true;
 }
 
@@ -137,11 +144,14 @@ bool VirtualFileSystem::renameFile(const std::u16string& from, const std::u16str
   std::string content = std::move(source->second);
   files_.erase(source);
   files_[to] = std::move(content);
+  readOnly.erase(to);
+  if (readOnly.erase(from) != 0) readOnly.insert(to);
   return true;
 }
 
 bool VirtualFileSystem::deleteFile(const std::u16string& path) {
   operations.push_back("delete " + toUtf8(path));
+  readOnly.erase(path);
   return files_.erase(path) != 0;
 }
 

@@ -4,6 +4,7 @@
 #define LOOMRUN_TESTING_VIRTUAL_FILE_SYSTEM_H_
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,11 @@ class VirtualFileSystem : public FileSystem {
   // opened file of read) is given here fails with `failureError`.
   std::multimap<std::string, std::u16string> failures;
   unsigned long failureError = 5;
+
+  // Files that cannot be opened for writing (failing with `failureError`).
+  // A copy takes the source's read-only state with it, as both platforms do;
+  // a rename moves it and a delete ends it.
+  std::set<std::u16string> readOnly;
 
  private:
   bool failing(const std::string& operation, const std::u16string& path) const;

@@ -79,8 +79,8 @@ void prepareConverterFolder(const std::u16string& preparedDirectory,
   copyDirectoryTree(source, destination, fileSystem, console);
 }
 
-// The copy is patched under its temporary name, so nimbet.js appears only
-// whole and already patched.
+// The copy is made under a temporary name, so nimbet.js appears only whole
+// and already patched.
 void prepareNativeScript(const std::u16string& preparedDirectory, const std::u16string& editorPath,
                          FileSystem& fileSystem, Console& console) {
   constexpr std::u16string_view name = u"nimbet.js";
@@ -94,16 +94,15 @@ void prepareNativeScript(const std::u16string& preparedDirectory, const std::u16
     reportSourceMissing(console, source);
     return;
   }
+  // The patched text is written as a new file rather than over a copy: a
+  // copy keeps the source's read-only state and could not be patched.
+  std::string content;
+  std::string patched;
+  if (fileSystem.readFile(source, content)) patched = patchedNativeScript(content);
   std::u16string temporary = temporaryNameFor(preparedDirectory, name);
   unsigned long error = 0;
-  bool placed = fileSystem.copyFile(source, temporary, error);
-  if (placed) {
-    std::string content;
-    if (fileSystem.readFile(temporary, content)) {
-      std::string patched = patchedNativeScript(content);
-      if (!patched.empty()) placed = fileSystem.writeFile(temporary, patched, error);
-    }
-  }
+  bool placed = patched.empty() ? fileSystem.copyFile(source, temporary, error)
+                                : fileSystem.writeFile(temporary, patched, error);
   if (placed) placed = fileSystem.renameFile(temporary, target, error);
   if (!placed) {
     fileSystem.deleteFile(temporary);

@@ -157,8 +157,31 @@ TEST_F(PrepareTest, NativeScriptPatching) {
   EXPECT_EQ(console.error, "");
 }
 
+// An installation whose files cannot be written (a read-only suite) still
+// gives a patched native script, and its other copies as well.
+TEST_F(PrepareTest, ReadOnlySuiteFilesArePreparedAndPatched) {
+  for (const std::string& source : {kNativeSource, "/suite/converter/" + kConverter,
+                                    std::string("/suite/converter/empty/template.docx")}) {
+    files.readOnly.insert(P(source));
+  }
+  prepare();
+  EXPECT_EQ(console.error, "");
+  EXPECT_EQ(files.content(P("/exe/nimbet.js")), kPatchedNative);
+  EXPECT_EQ(files.content(P("/exe/" + kConverter)), "converter v2");
+  EXPECT_EQ(files.content(P("/exe/empty/template.docx")), "T");
+
+  // A new suite converter still replaces the read-only copy.
+  files.addFile(P("/suite/converter/" + kConverter), "converter v3");
+  prepare();
+  EXPECT_EQ(console.error, "");
+  EXPECT_EQ(files.content(P("/exe/" + kConverter)), "converter v3");
+}
+
 TEST_F(PrepareTest, FailedNativeScriptCopyIsReportedAndNotPatched) {
-  files.failures.emplace("copy", P("/exe/.nimbet.js." + std::to_string(processId()) + ".tmp"));
+  // The copy is written patched, or copied as it is when there is no patch.
+  std::u16string temporary = P("/exe/.nimbet.js." + std::to_string(processId()) + ".tmp");
+  files.failures.emplace("copy", temporary);
+  files.failures.emplace("write", temporary);
   prepare();
   EXPECT_EQ(console.error, "[setup] failed to copy nimbet.js (error 5)\n");
   EXPECT_FALSE(files.exists(P("/exe/nimbet.js")));
@@ -170,6 +193,7 @@ TEST_F(PrepareTest, UnwritableDirectoryReportsEveryStepAndGoesOn) {
   copy.failures.emplace("copy", P("/exe/." + kConverter + "." + std::to_string(processId()) + ".tmp"));
   copy.failures.emplace("mkdir", P("/exe/empty"));
   copy.failures.emplace("copy", P("/exe/.nimbet.js." + std::to_string(processId()) + ".tmp"));
+  copy.failures.emplace("write", P("/exe/.nimbet.js." + std::to_string(processId()) + ".tmp"));
   prepareWorkDirectory(P("/exe"), P("/suite"), copy, console);
   EXPECT_EQ(console.error,
             "[setup] failed to copy " + kConverter + " (error 5)\n"
