@@ -1,5 +1,6 @@
 // The real POSIX implementations, each once, in a scratch directory.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,6 +105,20 @@ TEST_F(PosixPlatformTest, ProcessGetsArgumentsUnchangedAndTheCurrentDirectory) {
   EXPECT_EQ(result.startError, static_cast<unsigned long>(ENOENT));
   result = systemProcessRunner().run(u"/bin/true", {}, path("no-such-dir"));
   EXPECT_FALSE(result.started);
+}
+
+// A parent may hand SIGCHLD down ignored; the exit code must still arrive.
+TEST_F(PosixPlatformTest, ExitCodeArrivesWithChildSignalsIgnored) {
+  struct sigaction saved {};
+  ::sigaction(SIGCHLD, nullptr, &saved);
+  ::signal(SIGCHLD, SIG_IGN);
+  ProcessResult failed = systemProcessRunner().run(u"/bin/sh", {u"-c", u"exit 4"}, path(""));
+  ProcessResult succeeded = systemProcessRunner().run(u"/bin/sh", {u"-c", u"exit 0"}, path(""));
+  ::sigaction(SIGCHLD, &saved, nullptr);
+  EXPECT_TRUE(failed.started);
+  EXPECT_EQ(failed.exitCode, 4u);
+  EXPECT_TRUE(succeeded.started);
+  EXPECT_EQ(succeeded.exitCode, 0u);
 }
 
 TEST_F(PosixPlatformTest, PathsAndEnvironment) {

@@ -1,4 +1,5 @@
 #include <errno.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -16,6 +17,12 @@ class PosixProcessRunner : public ProcessRunner {
   ProcessResult run(const std::u16string& program, const std::vector<std::u16string>& arguments,
                     const std::u16string& currentDirectory) override {
     ProcessResult result;
+    // With SIGCHLD ignored (a disposition a parent can hand down), a child
+    // is reaped unseen and its exit code is lost; waiting needs the default.
+    struct sigaction childSignal {};
+    if (::sigaction(SIGCHLD, nullptr, &childSignal) == 0 && childSignal.sa_handler == SIG_IGN) {
+      ::signal(SIGCHLD, SIG_DFL);
+    }
     std::string narrowProgram = toUtf8(program);
     std::vector<std::string> narrowArguments;
     narrowArguments.push_back(narrowProgram);
