@@ -2,17 +2,22 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <new>
+#include <vector>
 
 #include "pageloom.h"
+#include "script_context.h"
 #include "unicode.h"
 
 namespace inkvane {
 namespace {
 
 // Where a handle object keeps its C++ value; hidden symbols cannot be
-// reached from script code.
-constexpr const char* kHandleKey = DUK_HIDDEN_SYMBOL("handle");
-constexpr const char* kTypeKey = DUK_HIDDEN_SYMBOL("type");
+// reached from script code. Literals, so that Duktape's literal cache
+// spares the interning on every use.
+#define INKVANE_HANDLE_KEY DUK_HIDDEN_SYMBOL("handle")
+#define INKVANE_TYPE_KEY DUK_HIDDEN_SYMBOL("type")
 
 thread_local Pageloom* currentPageloom = nullptr;
 
@@ -43,33 +48,91 @@ static_assert(sizeof(kTypeNames) / sizeof(kTypeNames[0]) == kApiTypeCount);
 
 std::string prototypeKey(int type) { return "prototype" + std::to_string(type); }
 
+// The values of a heap's handle objects, each with the object that owns it
+// (an object made with Object.create(handle) only inherits the pointer),
+// and the prototypes of the heap. What is left when the heap goes away is
+// destroyed with the store.
+class HandleStore : public NativeStore {
+ public:
+  HandleStore() = default;
+  ~HandleStore() override {
+    for (const auto& block : blocks_) {
+      for (std::size_t i = 0; i < kBlockSlots; ++i) {
+        if (block[i].live) valueOf(&block[i])->~HandleValue();
+      }
+    }
+  }
+
+  HandleValue* add(HandleValue&& value, void* owner) {
+    if (free_ == nullptr) {
+      blocks_.push_back(std::make_unique<Slot[]>(kBlockSlots));
+      Slot* block = blocks_.back().get();
+      for (std::size_t i = kBlockSlots; i-- > 0;) {
+        block[i].nextFree = free_;
+        free_ = &block[i];
+      }
+    }
+    Slot* slot = free_;
+    HandleValue* stored = new (slot->storage) HandleValue(std::move(value));
+    free_ = slot->nextFree;
+    slot->owner = owner;
+    slot->live = true;
+    return stored;
+  }
+
+  // The value if `owner` owns it; null otherwise.
+  HandleValue* owned(void* value, void* owner) const {
+    Slot* slot = static_cast<Slot*>(value);
+    return slot->live && slot->owner == owner ? valueOf(slot) : nullptr;
+  }
+
+  void remove(HandleValue* value) {
+    Slot* slot = reinterpret_cast<Slot*>(value);
+    value->~HandleValue();
+    slot->live = false;
+    slot->owner = nullptr;
+    slot->nextFree = free_;
+    free_ = slot;
+  }
+
+  void* prototypes[kApiTypeCount] = {};
+
+ private:
+  struct Slot {
+    alignas(HandleValue) unsigned char storage[sizeof(HandleValue)];
+    void* owner = nullptr;
+    Slot* nextFree = nullptr;
+    bool live = false;
+  };
+  static HandleValue* valueOf(Slot* slot) {
+    return std::launder(reinterpret_cast<HandleValue*>(slot->storage));
+  }
+  static constexpr std::size_t kBlockSlots = 1024;
+
+  std::vector<std::unique_ptr<Slot[]>> blocks_;
+  Slot* free_ = nullptr;
+};
+
+HandleStore& handleStoreOf(duk_context* context) {
+  // Set by registerPrototypes, before any handle can exist.
+  return *static_cast<HandleStore*>(ScriptContext::of(context)->nativeStore());
+}
+
 duk_ret_t finalizeHandle(duk_context* context) {
-  // Argument 0 is the object being collected. Prototypes carry no value,
-  // and an object made with Object.create(handle) only inherits one: the
-  // value belongs to the object whose prototype chain does not also see it.
-  duk_get_prop_string(context, 0, kHandleKey);
+  // Argument 0 is the object being collected; prototypes carry no value.
+  duk_get_prop_literal(context, 0, INKVANE_HANDLE_KEY);
   void* value = duk_get_pointer(context, -1);
   duk_pop(context);
   if (value == nullptr) return 0;
-  duk_get_prototype(context, 0);
-  void* inherited = nullptr;
-  if (duk_is_object(context, -1)) {
-    duk_get_prop_string(context, -1, kHandleKey);
-    inherited = duk_get_pointer(context, -1);
-    duk_pop(context);
-  }
-  duk_pop(context);
-  if (inherited == value) return 0;
-  delete static_cast<HandleValue*>(value);
-  duk_push_pointer(context, nullptr);
-  duk_put_prop_string(context, 0, kHandleKey);
+  HandleStore& store = handleStoreOf(context);
+  if (HandleValue* owned = store.owned(value, duk_get_heapptr(context, 0))) store.remove(owned);
   return 0;
 }
 
 void getClassTypeBody(Call& call) {
   duk_context* context = call.context();
   duk_push_this(context);
-  duk_get_prop_string(context, -1, kTypeKey);
+  duk_get_prop_literal(context, -1, INKVANE_TYPE_KEY);
   if (!duk_is_number(context, -1)) call.fail("GetClassType: this is not an API object",
                                              DUK_ERR_TYPE_ERROR);
   int type = duk_get_int(context, -1);
@@ -130,7 +193,7 @@ HandleValue* Call::handleAt(int index, bool isThis) const {
   }
   HandleValue* value = nullptr;
   if (duk_is_object(context_, -1)) {
-    duk_get_prop_string(context_, -1, kHandleKey);
+    duk_get_prop_literal(context_, -1, INKVANE_HANDLE_KEY);
     value = static_cast<HandleValue*>(duk_get_pointer(context_, -1));
     duk_pop(context_);
   }
@@ -235,32 +298,35 @@ void Call::returnBool(bool value) {
 
 void pushHandle(duk_context* context, HandleValue value) {
   int type = static_cast<int>(value.index());
+  HandleStore& store = handleStoreOf(context);
   duk_push_object(context);
-  duk_push_heap_stash(context);
-  std::string key = prototypeKey(type);
-  duk_get_prop_lstring(context, -1, key.data(), key.size());
-  duk_set_prototype(context, -3);
-  duk_pop(context);
-  // The object exists before the value is attached, so a failure to
-  // allocate either leaves nothing behind.
-  auto* stored = new HandleValue(std::move(value));
+  duk_push_heapptr(context, store.prototypes[type]);
+  duk_set_prototype(context, -2);
+  // The object exists before the value is stored, so a failure to
+  // allocate the object leaves nothing behind.
+  HandleValue* stored = store.add(std::move(value), duk_get_heapptr(context, -1));
   duk_push_pointer(context, stored);
-  duk_put_prop_string(context, -2, kHandleKey);
+  duk_put_prop_literal(context, -2, INKVANE_HANDLE_KEY);
 }
 
 void registerPrototypes(duk_context* context, const MethodSpec* const* methods,
                         const int* methodCounts) {
+  auto store = std::make_unique<HandleStore>();
+  HandleStore* handles = store.get();
+  ScriptContext::of(context)->setNativeStore(std::move(store), finalizeHandle);
   duk_push_heap_stash(context);
   for (int type = 0; type < kApiTypeCount; ++type) {
     duk_push_object(context);
     duk_push_int(context, type);
-    duk_put_prop_string(context, -2, kTypeKey);
+    duk_put_prop_literal(context, -2, INKVANE_TYPE_KEY);
     duk_push_c_function(context, finalizeHandle, 1);
     duk_set_finalizer(context, -2);
     static const MethodSpec classType{"GetClassType", bound<getClassTypeBody>};
     putFunctions(context, apiTypeName(type), &classType, 1);
     if (methods[type] != nullptr) putFunctions(context, apiTypeName(type), methods[type],
                                                methodCounts[type]);
+    // The stash keeps the prototype alive, so its address stays valid.
+    handles->prototypes[type] = duk_get_heapptr(context, -1);
     std::string key = prototypeKey(type);
     duk_put_prop_lstring(context, -2, key.data(), key.size());
   }

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "duktape_heap.h"
 #include "unicode.h"
 
 namespace inkvane {
@@ -64,16 +65,48 @@ std::string oneLine(std::string text) {
 }  // namespace
 
 ScriptContext::ScriptContext() {
-  context_ = duk_create_heap(nullptr, nullptr, nullptr, this, &ScriptContext::onFatal);
+  context_ = duk_create_heap(&ScriptContext::allocate, &ScriptContext::reallocate,
+                             &ScriptContext::release, this, &ScriptContext::onFatal);
 }
 
 ScriptContext::~ScriptContext() {
-  if (context_ == nullptr) return;
-  try {
-    duk_destroy_heap(context_);
-  } catch (const std::exception&) {
-    // A fatal error during finalisation: nothing left to release safely.
+  if (context_ != nullptr) {
+    // Destroying a heap collects it (several passes) and runs every
+    // finalizer; when none but the store's own would run, the memory and
+    // the store are released directly instead, which is the same in effect.
+    bool dropWhole = !broken_ && heapFinalizersAreOnly(context_, storeFinalizer_);
+    if (!dropWhole) {
+      try {
+        duk_destroy_heap(context_);
+      } catch (const std::exception&) {
+        // A fatal error during finalisation: nothing left to release safely.
+      }
+    }
   }
+  nativeStore_.reset();
+}
+
+ScriptContext* ScriptContext::of(duk_context* context) {
+  duk_memory_functions functions;
+  duk_get_memory_functions(context, &functions);
+  return static_cast<ScriptContext*>(functions.udata);
+}
+
+void ScriptContext::setNativeStore(std::unique_ptr<NativeStore> store, duk_c_function finalizer) {
+  nativeStore_ = std::move(store);
+  storeFinalizer_ = finalizer;
+}
+
+void* ScriptContext::allocate(void* userData, duk_size_t size) {
+  return static_cast<ScriptContext*>(userData)->memory_.allocate(size);
+}
+
+void* ScriptContext::reallocate(void* userData, void* block, duk_size_t size) {
+  return static_cast<ScriptContext*>(userData)->memory_.reallocate(block, size);
+}
+
+void ScriptContext::release(void* userData, void* block) {
+  static_cast<ScriptContext*>(userData)->memory_.release(block);
 }
 
 void ScriptContext::onFatal(void* userData, const char* message) {

@@ -4,13 +4,25 @@
 #define INKVANE_SCRIPT_CONTEXT_H_
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "duktape.h"
+#include "script_memory.h"
 
 namespace inkvane {
 
+// Native values that a heap's objects point to; released after the heap.
+class NativeStore {
+ public:
+  virtual ~NativeStore() = default;
+};
+
+// The heap's memory is the context's own and goes back whole: when the only
+// finalizer left in the heap is the store's own, the heap is dropped without
+// a collection and the store releases the native values; otherwise the heap
+// is destroyed the ordinary way, every finalizer running.
 class ScriptContext {
  public:
   ScriptContext();
@@ -35,9 +47,23 @@ class ScriptContext {
   // One line describing the value at `index` (usually a caught error).
   std::string describeError(duk_idx_t index);
 
+  // The context whose heap `context` is; every heap is made by one.
+  static ScriptContext* of(duk_context* context);
+  // Null until set. `finalizer` is the one that only releases values of
+  // the store, which therefore need not run when the heap goes away.
+  NativeStore* nativeStore() const { return nativeStore_.get(); }
+  void setNativeStore(std::unique_ptr<NativeStore> store, duk_c_function finalizer);
+
  private:
   static void onFatal(void* userData, const char* message);
+  static void* allocate(void* userData, duk_size_t size);
+  static void* reallocate(void* userData, void* block, duk_size_t size);
+  static void release(void* userData, void* block);
 
+  // Declared first so that it outlives the heap and the store.
+  ScriptMemory memory_;
+  std::unique_ptr<NativeStore> nativeStore_;
+  duk_c_function storeFinalizer_ = nullptr;
   duk_context* context_ = nullptr;
   bool broken_ = false;
 };

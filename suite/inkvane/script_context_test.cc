@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 
 namespace inkvane {
@@ -93,6 +94,76 @@ TEST(ScriptContextTest, SourceTextLosesItsByteOrderMarkAndBadBytes) {
                                                "if (s.length !== 1) throw new Error('length');"),
                               "g.js", error))
       << error;
+}
+
+int scriptFinalizerRuns = 0;
+int storeFinalizerRuns = 0;
+int storesDestroyed = 0;
+
+duk_ret_t countScriptFinalizer(duk_context*) {
+  ++scriptFinalizerRuns;
+  return 0;
+}
+
+duk_ret_t countStoreFinalizer(duk_context*) {
+  ++storeFinalizerRuns;
+  return 0;
+}
+
+struct CountingStore : NativeStore {
+  ~CountingStore() override { ++storesDestroyed; }
+};
+
+// When the heap goes away every finalizer a script set still runs, reachable
+// or in unreachable cycles, and then the store's own ones too (the shared
+// prototype counts as one); the store's finalizer alone is not run, the
+// store being destroyed in any case.
+TEST(ScriptContextTest, FinalizersOtherThanTheStoresRunWhenTheHeapGoesAway) {
+  struct Case {
+    const char* script;
+    bool withStore;
+    int scriptRuns;
+    int storeRuns;
+  };
+  const Case cases[] = {
+      {"var kept = {}; Duktape.fin(kept, count);", false, 1, 0},
+      {"(function () { var a = {}; a.self = a; Duktape.fin(a, count); })();", false, 1, 0},
+      {"(function () { var a = {}; a.self = a; Duktape.fin(a, function () { count(); }); })();",
+       true, 1, 1},
+      {"var p = makeStored(); var q = Object.create(makeStored());", true, 0, 0},
+      {"var p = makeStored(); Duktape.fin(p, count);", true, 1, 1},
+      {"var p = makeStored(); Duktape.fin(Object.getPrototypeOf(p), count);", true, 2, 0},
+      {"var nothing = 1;", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    scriptFinalizerRuns = storeFinalizerRuns = storesDestroyed = 0;
+    {
+      ScriptContext script;
+      std::string error;
+      ASSERT_TRUE(script.protectedCall(
+          [&](duk_context* context) {
+            duk_push_c_function(context, countScriptFinalizer, 0);
+            duk_put_global_string(context, "count");
+            if (!c.withStore) return;
+            script.setNativeStore(std::make_unique<CountingStore>(), countStoreFinalizer);
+            // Objects finalized by the store's finalizer through a shared
+            // prototype, the way handle objects are.
+            duk_eval_string(context,
+                            "(function (proto) { return function () { return Object.create(proto); }; })");
+            duk_push_object(context);
+            duk_push_c_function(context, countStoreFinalizer, 1);
+            duk_set_finalizer(context, -2);
+            duk_call(context, 1);
+            duk_put_global_string(context, "makeStored");
+          },
+          error))
+          << error;
+      ASSERT_TRUE(script.evaluate(c.script, "t.js", error)) << error;
+    }
+    EXPECT_EQ(scriptFinalizerRuns, c.scriptRuns) << c.script;
+    EXPECT_EQ(storeFinalizerRuns, c.storeRuns) << c.script;
+    EXPECT_EQ(storesDestroyed, c.withStore ? 1 : 0) << c.script;
+  }
 }
 
 }  // namespace
