@@ -15,16 +15,10 @@ import argparse
 import os
 import shutil
 import statistics
-import subprocess
 import sys
-import tempfile
-import time
 
-PARAGRAPHS = 5000
-HEADING_EVERY = 50
-TABLE_EVERY = 25
-TABLE_ROWS = 10
-TABLE_COLUMNS = 5
+from bench_common import (HEADING_EVERY, PARAGRAPHS, TABLE_COLUMNS, TABLE_EVERY, TABLE_ROWS,
+                          built_paths, copy_loomrun, document_summary, scratch_dir, timed)
 
 
 def make_docx(path):
@@ -48,25 +42,13 @@ def make_docx(path):
     document.save(path)
 
 
-def timed(argv, cwd):
-    start = time.perf_counter()
-    result = subprocess.run(argv, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    elapsed = time.perf_counter() - start
-    if result.returncode != 0:
-        sys.exit("failed (%d): %s\n%s" % (result.returncode, " ".join(argv),
-                                         result.stderr.decode(errors="replace")))
-    return elapsed
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     here = os.path.dirname(os.path.abspath(__file__))
     parser.add_argument("--build", default=os.path.join(here, "..", "build"))
     parser.add_argument("--repeat", type=int, default=5)
     args = parser.parse_args()
-    build = os.path.abspath(args.build)
-    loomrun = os.path.join(build, "bin", "loomrun")
-    suite = os.path.join(build, "lib", "quillmark-editors")
+    loomrun, suite = built_paths(args.build)
     morphex = os.path.join(suite, "converter", "morphex")
     for needed in (loomrun, morphex):
         if not os.path.exists(needed):
@@ -75,17 +57,14 @@ def main():
     if not pandoc:
         sys.exit("pandoc is not installed")
 
-    root = tempfile.mkdtemp(prefix="convert-bench-")
-    try:
-        exe = os.path.join(root, "exe")
-        os.makedirs(exe)
-        shutil.copy2(loomrun, exe)
+    with scratch_dir("convert-bench-") as root:
+        copy = copy_loomrun(loomrun, os.path.join(root, "exe"))
         source = os.path.join(root, "big.docx")
         make_docx(source)
         size = os.path.getsize(source)
         ours, direct, theirs = [], [], []
         for _ in range(args.repeat):
-            ours.append(timed([os.path.join(exe, "loomrun"), "-editor_path", suite, "-conv",
+            ours.append(timed([copy, "-editor_path", suite, "-conv",
                                "-i", source, "-o", os.path.join(root, "ours.html")], root))
             direct.append(timed([morphex, source, os.path.join(root, "direct.html")], root))
             theirs.append(timed([pandoc, source, "-s", "-o", os.path.join(root, "pandoc.html")],
@@ -96,17 +75,13 @@ def main():
         if page.count("<table>") != expected_tables or "Paragraph %d: " % (PARAGRAPHS - 1) not in page:
             sys.exit("the converted page is incomplete")
         best = lambda times: min(times)
-        print("document: %d paragraphs, %d headings, %d tables of %dx%d; %d bytes"
-              % (PARAGRAPHS, PARAGRAPHS // HEADING_EVERY, expected_tables, TABLE_ROWS,
-                 TABLE_COLUMNS, size))
+        print("document: %d paragraphs, %s; %d bytes" % (PARAGRAPHS, document_summary(), size))
         print("runs: %d each; best (median) seconds" % args.repeat)
         print("  loomrun -conv (morphex child): %.3f (%.3f)" % (best(ours), statistics.median(ours)))
         print("  morphex alone:                 %.3f (%.3f)" % (best(direct), statistics.median(direct)))
         print("  pandoc -s:                     %.3f (%.3f)" % (best(theirs), statistics.median(theirs)))
         print("ratio loomrun/pandoc: %.3f (best), %.3f (median)"
               % (best(ours) / best(theirs), statistics.median(ours) / statistics.median(theirs)))
-    finally:
-        shutil.rmtree(root, ignore_errors=True)
 
 
 if __name__ == "__main__":

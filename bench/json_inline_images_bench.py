@@ -11,14 +11,11 @@ build's core library (use a Release build for figures).
 """
 import argparse
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-SOURCE = os.path.dirname(HERE)
+from bench_common import BENCH_DIR, SOURCE_DIR, scratch_dir
 
 
 def main():
@@ -33,11 +30,10 @@ def main():
     library = os.path.join(build, "libloomrun_core.a")
     if not os.path.exists(library):
         sys.exit("no libloomrun_core.a under %s" % build)
-    scratch = tempfile.mkdtemp(prefix="loomrun-bench-")
-    try:
+    with scratch_dir() as scratch:
         driver = os.path.join(scratch, "inline_bench")
-        subprocess.run(["c++", "-O2", "-std=c++20", "-I", os.path.join(SOURCE, "src"),
-                        os.path.join(HERE, "json_inline_images_bench.cc"), library,
+        subprocess.run(["c++", "-O2", "-std=c++20", "-I", os.path.join(SOURCE_DIR, "src"),
+                        os.path.join(BENCH_DIR, "json_inline_images_bench.cc"), library,
                         "-ldl", "-lpthread", "-o", driver], check=True)
         picture = os.path.join(scratch, "big.png")
         with open(picture, "wb") as f:
@@ -59,8 +55,6 @@ def main():
         print("inlineImages:   %.3f s  (%.0f MB/s)" % (ours, megabytes / ours))
         print("base64 -w0:     %.3f s  (%.0f MB/s, whole process)" % (theirs, megabytes / theirs))
         print("ratio inlineImages/base64: %.2f  (target at most 2)" % (ours / theirs))
-    finally:
-        shutil.rmtree(scratch, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -17,15 +17,13 @@ and prints the medians, means and their ratios to /bin/true.
 """
 import argparse
 import os
-import shutil
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(HERE)
+from bench_common import SOURCE_DIR, copy_loomrun, scratch_dir
+
 CONVERTER_SIZE = 5 * 1024 * 1024
 
 
@@ -60,21 +58,19 @@ def make_suite(root, with_converter):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--loomrun", default=os.path.join(ROOT, "build", "bin", "loomrun"))
+    parser.add_argument("--loomrun", default=os.path.join(SOURCE_DIR, "build", "bin", "loomrun"))
     parser.add_argument("--runs", type=int, default=200)
     args = parser.parse_args()
     if not os.path.exists(args.loomrun):
         sys.exit("loomrun not found: %s (build it, or pass --loomrun)" % args.loomrun)
 
-    root = tempfile.mkdtemp(prefix="loomrun-prepare-bench-")
-    try:
+    with scratch_dir("loomrun-prepare-bench-") as root:
         suite = make_suite(root, True)
         bare = make_suite(root, False)
         exe_dirs = {}
         for name in ("bare", "equal", "refresh"):
             exe = os.path.join(root, "exe-" + name)
-            os.makedirs(exe)
-            shutil.copy2(args.loomrun, os.path.join(exe, "loomrun"))
+            copy_loomrun(args.loomrun, exe)
             exe_dirs[name] = exe
 
         def command(name, editor_path):
@@ -119,8 +115,6 @@ def main():
         bare_median = statistics.median(results["no converter"])
         print("comparison of an equal 5 MB converter: %.3f ms per run" %
               ((equal - bare_median) * 1000))
-    finally:
-        shutil.rmtree(root, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -25,8 +25,7 @@ import sys
 import tempfile
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(HERE)
+from bench_common import SOURCE_DIR, copy_loomrun, scratch_dir
 
 
 def read_vocabulary(dic_path, predicate, limit, rng):
@@ -124,7 +123,7 @@ def hunspell_words(output):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    default_build = os.environ.get("LOOMRUN_BUILD_DIR", os.path.join(ROOT, "build"))
+    default_build = os.environ.get("LOOMRUN_BUILD_DIR", os.path.join(SOURCE_DIR, "build"))
     parser.add_argument("--loomrun", default=os.path.join(default_build, "bin", "loomrun"))
     parser.add_argument("--hunspell", default=shutil.which("hunspell") or "hunspell")
     parser.add_argument("--dictionaries", default="/usr/share/hunspell",
@@ -137,8 +136,7 @@ def main():
     args = parser.parse_args()
 
     rng = random.Random(args.seed)
-    work = tempfile.mkdtemp(prefix="loomrun-spell-bench-")
-    try:
+    with scratch_dir("loomrun-spell-bench-") as work:
         # A suite tree holding only the dictionaries, as loomrun expects them.
         suite = os.path.join(work, "suite")
         for language in ("en_US", "ru_RU"):
@@ -147,10 +145,7 @@ def main():
             for extension in (".aff", ".dic"):
                 os.symlink(os.path.join(args.dictionaries, language + extension),
                            os.path.join(folder, language + extension))
-        exe_dir = os.path.join(work, "exe")
-        os.makedirs(exe_dir)
-        loomrun = os.path.join(exe_dir, "loomrun")
-        shutil.copy2(args.loomrun, loomrun)
+        loomrun = copy_loomrun(args.loomrun, os.path.join(work, "exe"))
 
         english = read_vocabulary(os.path.join(args.dictionaries, "en_US.dic"),
                                   lambda w: w.isascii() and w.isalpha() and w.islower()
@@ -209,8 +204,6 @@ def main():
         mixed, mixed_memory, output = check(mixed_text)
         print("mixed English/Russian, default languages: %.2f s, %d distinct misspelt, "
               "peak memory %.0f MiB" % (mixed, len(loomrun_words(output)), mixed_memory))
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":
