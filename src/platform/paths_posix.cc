@@ -54,7 +54,15 @@ std::u16string temporaryDirectory() {
   const char* value = ::getenv("TMPDIR");
   std::string directory = value != nullptr && value[0] != '\0' ? value : "/tmp";
   if (directory.back() != '/') directory += '/';
-  return fromUtf8(directory);
+  std::u16string wide = fromUtf8(directory);
+  // A relative TMPDIR would name another place for the converter, which runs
+  // in the executable's directory.
+  std::u16string full;
+  if (directory.front() != '/' && fullPathName(wide, full)) {
+    if (full.back() != u'/') full += u'/';
+    return full;
+  }
+  return wide;
 }
 
 unsigned long processId() { return static_cast<unsigned long>(::getpid()); }

@@ -131,6 +131,27 @@ TEST_F(PosixPlatformTest, PathsAndEnvironment) {
   ASSERT_TRUE(fullPathName(u"/../..", full));
   EXPECT_EQ(full, u"/");
   EXPECT_EQ(temporaryDirectory().back(), u'/');
+  {
+    std::optional<std::u16string> savedTemporary = getEnvironmentVariable(u"TMPDIR");
+    std::string current = std::filesystem::current_path().string();
+    struct Case {
+      const char* value;
+      std::string expected;
+    } cases[] = {
+        {"", "/tmp/"},
+        {"/var/tmp", "/var/tmp/"},
+        {"rel/t", (current == "/" ? "" : current) + "/rel/t/"},
+    };
+    for (const Case& c : cases) {
+      ::setenv("TMPDIR", c.value, 1);
+      EXPECT_EQ(toUtf8(temporaryDirectory()), c.expected) << c.value;
+    }
+    if (savedTemporary) {
+      setEnvironmentVariable(u"TMPDIR", *savedTemporary);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+  }
   EXPECT_EQ(processId(), static_cast<unsigned long>(::getpid()));
   EXPECT_FALSE(moduleFileName().empty());
 
