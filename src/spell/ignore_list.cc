@@ -28,6 +28,21 @@ void reportCannotOpen(Host& host, const RunOptions& options) {
   host.console.writeError(u"cannot open ignore file: " + options.ignoreListPath + u"\n");
 }
 
+// The list's bytes as stored; empty when the file is missing or unreadable.
+std::string readListContent(const std::u16string& path, FileSystem& fileSystem) {
+  std::string content;
+  if (!fileSystem.readFile(path, content)) return {};
+  return content;
+}
+
+// Read as text: on Windows CR LF comes back as LF.
+std::vector<std::string> entriesOf(std::string content) {
+#ifdef _WIN32
+  content = fromCrLfLineEnds(content);
+#endif
+  return parseIgnoreEntries(content);
+}
+
 }  // namespace
 
 std::vector<std::string> parseIgnoreEntries(std::string_view content) {
@@ -46,25 +61,6 @@ std::vector<std::string> parseIgnoreEntries(std::string_view content) {
   }
   return entries;
 }
-
-namespace {
-
-// The list's bytes as stored; empty when the file is missing or unreadable.
-std::string readListContent(const std::u16string& path, FileSystem& fileSystem) {
-  std::string content;
-  if (!fileSystem.readFile(path, content)) return {};
-  return content;
-}
-
-// Read as text: on Windows CR LF comes back as LF.
-std::vector<std::string> entriesOf(std::string content) {
-#ifdef _WIN32
-  content = fromCrLfLineEnds(content);
-#endif
-  return parseIgnoreEntries(content);
-}
-
-}  // namespace
 
 std::vector<std::string> readIgnoreEntries(const std::u16string& path, FileSystem& fileSystem) {
   return entriesOf(readListContent(path, fileSystem));
