@@ -2,43 +2,23 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
+
+#include "scratch_directory_test.h"
 
 namespace morphex {
 namespace {
 
 namespace fs = std::filesystem;
 
-class MorphexTest : public ::testing::Test {
+class MorphexTest : public inkvane::formats::ScratchDirectoryTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "morphex-run-XXXXXX").string();
-    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
-    root_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(root_); }
-  std::string path(const std::string& name) { return (root_ / name).string(); }
-  void write(const std::string& name, const std::string& bytes) {
-    std::ofstream(path(name), std::ios::binary) << bytes;
-  }
-  std::string read(const std::string& name) {
-    std::ifstream in(path(name), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
   int run(std::vector<std::string> arguments) {
     messages_.str("");
     return runMorphex(arguments, messages_);
   }
-  size_t entries() {
-    return std::distance(fs::directory_iterator(root_), fs::directory_iterator());
-  }
 
-  fs::path root_;
   std::ostringstream messages_;
 };
 

@@ -24,6 +24,21 @@ int hexValue(char c) {
   return -1;
 }
 
+// A '%' not followed by two hex digits stands for itself.
+std::string percentDecoded(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
+        hexValue(text[i + 2]) >= 0) {
+      out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 uint32_t bigEndian(const std::string& b, size_t at, int bytes) {
   uint32_t value = 0;
   for (int i = 0; i < bytes; ++i) value = value << 8 | static_cast<unsigned char>(b[at + i]);
@@ -110,31 +125,11 @@ bool decodeDataUri(const std::string& uri, std::string& bytes, std::string& medi
   if (base64) {
     // A payload may still carry percent-escapes of its own characters.
     if (payload.find('%') != std::string::npos) {
-      std::string unescaped;
-      for (size_t i = 0; i < payload.size(); ++i) {
-        if (payload[i] == '%' && i + 2 < payload.size() && hexValue(payload[i + 1]) >= 0 &&
-            hexValue(payload[i + 2]) >= 0) {
-          unescaped += static_cast<char>(hexValue(payload[i + 1]) * 16 + hexValue(payload[i + 2]));
-          i += 2;
-        } else {
-          unescaped += payload[i];
-        }
-      }
-      payload = std::move(unescaped);
+      payload = percentDecoded(payload);
     }
     return decodeBase64(payload, bytes);
   }
-  std::string out;
-  for (size_t i = 0; i < payload.size(); ++i) {
-    if (payload[i] == '%' && i + 2 < payload.size() && hexValue(payload[i + 1]) >= 0 &&
-        hexValue(payload[i + 2]) >= 0) {
-      out += static_cast<char>(hexValue(payload[i + 1]) * 16 + hexValue(payload[i + 2]));
-      i += 2;
-    } else {
-      out += payload[i];
-    }
-  }
-  bytes = std::move(out);
+  bytes = percentDecoded(payload);
   return true;
 }
 

@@ -2,12 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "data_uri.h"
+#include "scratch_directory_test.h"
 #include "html_reader.h"
 #include "html_writer.h"
 #include "text_reader.h"
@@ -54,6 +52,33 @@ TEST(TextReaderTest, FormFeedStartsANewPageAndControlsAreDropped) {
   bool pageBreak = false;
   for (const model::Run& run : p[0].runs()) pageBreak = pageBreak || run.hasPageBreak();
   EXPECT_TRUE(pageBreak);
+}
+
+TEST(DataUriTest, PayloadsArePercentDecodedThenBase64Decoded) {
+  struct Case {
+    std::string uri;
+    bool decoded;
+    std::string bytes;
+    std::string mediaType;
+  };
+  const Case cases[] = {
+      {"data:text/plain,a%20b%2Cc", true, "a b,c", "text/plain"},
+      {"data:,100%", true, "100%", ""},                    // a lone '%' stands for itself
+      {"data:,%4", true, "%4", ""},                         // so does one digit short of an escape
+      {"data:,%zz%41", true, "%zzA", ""},
+      {" DATA:Image/PNG;base64,aGk%3D", true, "hi", "image/png"},  // escaped padding
+      {"data:;base64,aG%6B=", true, "hi", ""},
+      {"data:;base64,a%", false, "", ""},                  // '%' is no Base64 character
+      {"data:text/plain", false, "", ""},                  // no comma
+      {"http://example.com/a,b", false, "", ""},
+  };
+  for (const Case& c : cases) {
+    std::string bytes, mediaType;
+    EXPECT_EQ(c.decoded, decodeDataUri(c.uri, bytes, mediaType)) << c.uri;
+    if (!c.decoded) continue;
+    EXPECT_EQ(c.bytes, bytes) << c.uri;
+    EXPECT_EQ(c.mediaType, mediaType) << c.uri;
+  }
 }
 
 TEST(RoundTripTest, AWebPageReadsBackAsTheDocumentItCameFrom) {
@@ -113,26 +138,7 @@ TEST(RoundTripTest, AWebPageReadsBackAsTheDocumentItCameFrom) {
   EXPECT_EQ(png, images[0].data());
 }
 
-class FormatsFileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "formats-files-XXXXXX").string();
-    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
-    root_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(root_); }
-  std::string path(const std::string& name) { return (root_ / name).string(); }
-  void write(const std::string& name, const std::string& bytes) {
-    std::ofstream(path(name), std::ios::binary) << bytes;
-  }
-  std::string read(const std::string& name) {
-    std::ifstream in(path(name), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  fs::path root_;
-};
+class FormatsFileTest : public ScratchDirectoryTest {};
 
 TEST_F(FormatsFileTest, EveryReadableTypeReachesEveryWritableOne) {
   write("in.html", "<h1>Title</h1><p>Body text</p><table><tr><td>cell</td></tr></table>");
