@@ -3,10 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "jsondoc/test_doubles.h"
-#include "platform/console.h"
 #include "platform/paths.h"
-#include "testing/fake_dictionary.h"
-#include "testing/fake_engine.h"
 #include "workdir/prepare.h"
 
 namespace loomrun {
@@ -14,11 +11,9 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-class ScriptModesTest : public testing::Test {
+class ScriptModesTest : public ModeTest {
  protected:
-  ScriptModesTest() : host{fileSystem, processRunner, console, engine, spellLibrary} {
-    options.exeDirectory = u"/exe";
-    options.workDirectory = u"/work";
+  ScriptModesTest() {
     fileSystem.files[converterPath()] = "converter";
     // What a save writes, so that the conversion and the deletion can be seen.
     engine.onSave = [this](const std::string&, const std::string& path) {
@@ -31,14 +26,6 @@ class ScriptModesTest : public testing::Test {
   static std::string temporaryPath(const std::string& type) {
     return toUtf8(temporaryDirectory()) + "morphex_" + std::to_string(processId()) + "." + type;
   }
-
-  MemoryFileSystem fileSystem;
-  RecordingProcessRunner processRunner;
-  RecordingConsole console;
-  FakeEngine engine;
-  FakeSpellLibrary spellLibrary;
-  Host host;
-  RunOptions options;
 };
 
 TEST_F(ScriptModesTest, PageloomScriptHandsThePathToRun) {

@@ -4,21 +4,16 @@
 
 #include "jsondoc/bridge_script.h"
 #include "jsondoc/test_doubles.h"
-#include "platform/console.h"
 #include "platform/paths.h"
-#include "testing/fake_dictionary.h"
-#include "testing/fake_engine.h"
 
 namespace loomrun {
 namespace {
 
 using Calls = std::vector<std::string>;
 
-class JsonDocumentTest : public testing::Test {
+class JsonDocumentTest : public ModeTest {
  protected:
-  JsonDocumentTest() : host{fileSystem, processRunner, console, engine, spellLibrary} {
-    options.exeDirectory = u"/exe";
-    options.workDirectory = u"/work";
+  JsonDocumentTest() {
     options.inputPath = u"/data/doc.json";
     options.outputPath = u"/out/report.docx";
     // The template script as it stands when the engine runs it.
@@ -37,13 +32,6 @@ class JsonDocumentTest : public testing::Test {
     return runJsonDocument(options, host);
   }
 
-  MemoryFileSystem fileSystem;
-  RecordingProcessRunner processRunner;
-  RecordingConsole console;
-  FakeEngine engine;
-  FakeSpellLibrary spellLibrary;
-  Host host;
-  RunOptions options;
   std::string templateScript;
 };
 

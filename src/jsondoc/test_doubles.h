@@ -1,6 +1,6 @@
 // Test doubles for the JSON and script modes: an in-memory file system and
-// a process runner, both recording what they were asked. Only the tests
-// include this header.
+// a process runner, both recording what they were asked, and a fixture
+// holding a Host over them. Only the tests include this header.
 #ifndef LOOMRUN_JSONDOC_TEST_DOUBLES_H_
 #define LOOMRUN_JSONDOC_TEST_DOUBLES_H_
 
@@ -14,9 +14,16 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "app/host.h"
+#include "app/run_options.h"
+#include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "testing/fake_dictionary.h"
+#include "testing/fake_engine.h"
 
 namespace loomrun {
 
@@ -123,6 +130,24 @@ class RecordingProcessRunner : public ProcessRunner {
     if (onRun) onRun(calls.back());
     return result;
   }
+};
+
+// A mode body's doubles and the Host over them; the options name "/exe" as
+// the exe directory and "/work" as the work directory.
+class ModeTest : public testing::Test {
+ protected:
+  ModeTest() : host{fileSystem, processRunner, console, engine, spellLibrary} {
+    options.exeDirectory = u"/exe";
+    options.workDirectory = u"/work";
+  }
+
+  MemoryFileSystem fileSystem;
+  RecordingProcessRunner processRunner;
+  RecordingConsole console;
+  FakeEngine engine;
+  FakeSpellLibrary spellLibrary;
+  Host host;
+  RunOptions options;
 };
 
 }  // namespace loomrun
