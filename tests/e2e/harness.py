@@ -119,3 +119,18 @@ class ScratchTestCase(unittest.TestCase):
             self.skipTest("loomrun is not built")
         self.scratch = Scratch(self.suite)
         self.addCleanup(self.scratch.cleanup)
+
+
+def make_png(width, height, rgb):
+    """A PNG of one colour (rgb: three 0-255 values), made here so that no
+    picture file is needed."""
+    import struct
+    import zlib
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+    rows = b"".join(b"\0" + bytes(rgb) * width for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n"
+            + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))

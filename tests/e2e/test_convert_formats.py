@@ -7,8 +7,8 @@ import subprocess
 import unittest
 import zipfile
 
-from harness import ScratchTestCase
-from test_html_page import Page, data_uri_bytes, docx_texts, solid_png
+from harness import ScratchTestCase, make_png
+from test_html_page import Page, data_uri_bytes, docx_texts
 
 ODT_NAMESPACES = (
     'xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
@@ -56,7 +56,7 @@ class ConvertFormatsTest(ScratchTestCase):
         table = document.add_table(rows=1, cols=2)
         table.cell(0, 0).text = "left"
         table.cell(0, 1).text = "right"
-        document.add_picture(self.scratch.write("dot.png", solid_png(4, 2, (0, 0, 255))))
+        document.add_picture(self.scratch.write("dot.png", make_png(4, 2, (0, 0, 255))))
         source = self.scratch.path("in.docx")
         document.save(source)
 
@@ -72,7 +72,7 @@ class ConvertFormatsTest(ScratchTestCase):
         self.assertIn("<ol><li", html)
         self.assertEqual(page.tagged("li"), ["first point", "second point", "step one"])
         self.assertEqual(page.tables, [[["left", "right"]]])
-        self.assertEqual(data_uri_bytes(page.images[0]), solid_png(4, 2, (0, 0, 255)))
+        self.assertEqual(data_uri_bytes(page.images[0]), make_png(4, 2, (0, 0, 255)))
         self.assertEqual([t for t in page.texts() if t], [t for t in docx_texts(source) if t])
 
     def test_docx_written_by_pandoc_to_html(self):

@@ -5,13 +5,11 @@ import base64
 import os
 import re
 import shutil
-import struct
 import subprocess
 import unittest
 import zipfile
-import zlib
 
-from harness import LOOMRUN, SOURCE_DIR, SUITE_TREE, ScratchTestCase
+from harness import LOOMRUN, SOURCE_DIR, SUITE_TREE, ScratchTestCase, make_png
 
 try:
     import docx
@@ -21,16 +19,6 @@ except ImportError:  # the readers are Debian packages; without them, skip
     docx = None
 
 W = "{http://schemas.openxmlformats.org/wordprocessingml/2006/main}"
-
-
-def make_png(width, height, rgb):
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
-    rows = b"".join(b"\0" + bytes(rgb) * width for _ in range(height))
-    return (b"\x89PNG\r\n\x1a\n"
-            + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
 PNG = make_png(2, 1, (255, 0, 0))

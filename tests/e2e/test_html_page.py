@@ -11,7 +11,7 @@ import unittest
 import zlib
 from html.parser import HTMLParser
 
-from harness import ScratchTestCase
+from harness import ScratchTestCase, make_png
 
 BLOCKS = {"p", "h1", "h2", "h3", "h4", "h5", "h6", "li"}
 
@@ -92,20 +92,6 @@ def data_uri_bytes(src):
     if not src.startswith("data:") or ";base64," not in src:
         return None
     return base64.b64decode(src.split(",", 1)[1])
-
-
-def solid_png(width, height, rgb):
-    """A PNG of one colour, made here so no picture file is needed."""
-    row = b"\x00" + bytes(rgb) * width
-    raw = row * height
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
-
-    return (b"\x89PNG\r\n\x1a\n" +
-            chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
-            chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
 def docx_texts(path):
@@ -200,7 +186,7 @@ class HtmlPageInBrowserTest(ScratchTestCase):
             self.skipTest("chromium is not installed")
         import docx
         from docx.shared import Pt
-        picture = self.scratch.write("red.png", solid_png(120, 60, (255, 0, 0)))
+        picture = self.scratch.write("red.png", make_png(120, 60, (255, 0, 0)))
         document = docx.Document()
         document.add_heading("Quarterly report", 1)
         paragraph = document.add_paragraph("Figures are ")

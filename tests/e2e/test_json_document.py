@@ -11,7 +11,7 @@ import unittest
 import xml.etree.ElementTree as ET
 import zipfile
 
-from harness import SOURCE_DIR, ScratchTestCase
+from harness import SOURCE_DIR, ScratchTestCase, make_png
 
 try:
     import docx
@@ -22,19 +22,6 @@ W = "{http://schemas.openxmlformats.org/wordprocessingml/2006/main}"
 R = "{http://schemas.openxmlformats.org/officeDocument/2006/relationships}"
 WP = "{http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing}"
 PACKAGE_RELS = "{http://schemas.openxmlformats.org/package/2006/relationships}"
-
-
-def make_png(width, height, rgb):
-    import struct
-    import zlib
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
-    rows = b"".join(b"\0" + bytes(rgb) * width for _ in range(height))
-    return (b"\x89PNG\r\n\x1a\n"
-            + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
 class Docx:
