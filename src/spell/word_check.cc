@@ -14,6 +14,11 @@ namespace {
 // Loading a worker's handle costs about as much as two or three
 // suggestions, so a thread is only worth it for several words.
 constexpr std::size_t kWordsPerThread = 4;
+// A thread that has run out of words joins the other language only when
+// every thread already on it has more than this many words left: its
+// handle is made only after those of the threads before it (one at a time,
+// see the Hunspell binding), so by then the others have eaten into them.
+constexpr std::size_t kWordsLeftToJoin = 8;
 
 enum class Choice { Primary, Cyrillic, Skip };
 
@@ -51,7 +56,7 @@ struct SuggestionQueue {
   bool worthJoining() const {
     std::size_t claimed = next.load();
     std::size_t remaining = claimed < misspelt.size() ? misspelt.size() - claimed : 0;
-    return remaining > kWordsPerThread * serving.load();
+    return remaining > kWordsLeftToJoin * serving.load();
   }
   void drain(SpellDictionary& dictionary) {
     ++serving;
