@@ -11,6 +11,12 @@ namespace inkvane {
 // of its own has that one (a null `finalizer` asks for none at all).
 bool heapFinalizersAreOnly(duk_context* context, duk_c_function finalizer);
 
+// True when a global variable of that name would be new: neither the global
+// object nor its prototypes have the property, none of them behaves
+// specially, and the global object is extensible. Nothing runs (no getter,
+// no proxy trap).
+bool globalNameIsFree(duk_context* context, const char* name, duk_size_t length);
+
 }  // namespace inkvane
 
 #endif  // INKVANE_DUKTAPE_HEAP_H_

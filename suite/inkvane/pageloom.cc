@@ -6,6 +6,7 @@
 #include "api_bindings.h"
 #include "file_bytes.h"
 #include "inkvane.h"
+#include "json_preamble.h"
 #include "script_binding.h"
 #include "unicode.h"
 
@@ -258,7 +259,11 @@ bool Pageloom::runText(const std::string& text, const std::string& fileName, std
   ScriptContext* script = scriptContext(error);
   if (script == nullptr) return false;
   ActivePageloomScope active(this);
-  return script->evaluate(scriptSourceText(text), fileName, error);
+  std::string source = scriptSourceText(text);
+  bool split = false;
+  bool ok = evaluateJsonPreamble(*script, source, fileName, error, split);
+  if (split) return ok;
+  return script->evaluate(source, fileName, error);
 }
 
 }  // namespace inkvane
