@@ -1,7 +1,6 @@
 #include "spell/hunspell_library.h"
 
 #include <mutex>
-#include <shared_mutex>
 
 #include "platform/library.h"
 
@@ -28,15 +27,13 @@ struct HunspellFunctions {
 
 // Handles are not as independent as they look: every UTF-8 dictionary
 // shares one process-wide case table, which Hunspell_create fills or counts
-// and Hunspell_destroy counts down and frees at zero, without any locking.
-// Two creates at once can lose a count, after which a destroy frees the
-// table under the feet of the handles still suggesting on other threads.
-// So a create runs alone, excluding every other create and destroy;
-// destroys may run together (a count they lose only leaves the table
-// allocated, never frees it early). Checking and suggesting read the table
-// only, and need no lock.
-std::shared_mutex& lifetimeMutex() {
-  static std::shared_mutex mutex;
+// up and Hunspell_destroy counts down and frees at zero, without locking.
+// Two of these at once can lose a count, after which the table is freed
+// under the feet of the handles still suggesting on other threads (or
+// freed twice). So creates and destroys run one at a time; checking and
+// suggesting only read the table, and need no lock.
+std::mutex& lifetimeMutex() {
+  static std::mutex mutex;
   return mutex;
 }
 
@@ -45,7 +42,7 @@ class HunspellDictionary : public SpellDictionary {
   HunspellDictionary(const HunspellFunctions& functions, Hunhandle* handle)
       : functions_(functions), handle_(handle) {}
   ~HunspellDictionary() override {
-    std::shared_lock<std::shared_mutex> lock(lifetimeMutex());
+    std::lock_guard<std::mutex> lock(lifetimeMutex());
     functions_.destroy(handle_);
   }
 
@@ -87,7 +84,7 @@ class HunspellLibrary : public SpellLibrary {
     if (!bind(ignored)) return nullptr;
     Hunhandle* handle = nullptr;
     {
-      std::unique_lock<std::shared_mutex> lock(lifetimeMutex());
+      std::lock_guard<std::mutex> lock(lifetimeMutex());
       handle = functions_.create(affixPath.c_str(), wordListPath.c_str());
     }
     if (handle == nullptr) return nullptr;
