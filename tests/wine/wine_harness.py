@@ -47,6 +47,14 @@ def delete_registry_key():
     wine("reg", "delete", REGISTRY_KEY, "/f")
 
 
+def log_lines(path):
+    """The lines a test double appended to its log; none when it wrote none."""
+    if not os.path.exists(path):
+        return []
+    with open(path, encoding="utf-8") as f:
+        return f.read().splitlines()
+
+
 class WineScratch:
     def __init__(self):
         self.root = tempfile.mkdtemp(prefix="loomrun wine ")
@@ -98,30 +106,21 @@ class WineScratch:
         shutil.copy2(HUNSPELL_DLL, os.path.join(suite_dir or self.suite_dir, "hunspell.dll"))
 
     def hunspell_calls(self):
-        if not os.path.exists(self.hunspell_log):
-            return []
-        with open(self.hunspell_log, encoding="utf-8") as f:
-            return f.read().splitlines()
+        return log_lines(self.hunspell_log)
 
     def converter_records(self):
         """One dict per converter run: command_line, current_directory, path."""
-        if not os.path.exists(self.converter_log):
-            return []
         records, current = [], {}
-        with open(self.converter_log, encoding="utf-8") as f:
-            for line in f.read().splitlines():
-                key, _, value = line.partition("=")
-                current[key] = value
-                if key == "path":
-                    records.append(current)
-                    current = {}
+        for line in log_lines(self.converter_log):
+            key, _, value = line.partition("=")
+            current[key] = value
+            if key == "path":
+                records.append(current)
+                current = {}
         return records
 
     def engine_calls(self):
-        if not os.path.exists(self.engine_log):
-            return []
-        with open(self.engine_log, encoding="utf-8") as f:
-            return f.read().splitlines()
+        return log_lines(self.engine_log)
 
     def run(self, *args, editor_path=True, env=None, cwd=None, timeout=120):
         """Runs the scratch loomrun.exe under Wine; bytes output."""

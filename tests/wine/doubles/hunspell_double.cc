@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "double_support.h"
+
 #define HUNSPELL_DOUBLE_API extern "C" __declspec(dllexport)
 
 struct Hunhandle {
@@ -31,31 +33,13 @@ std::wstring wideFromUtf8(const char* text) {
   return out;
 }
 
-bool readWhole(const std::wstring& path, std::string& bytes) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  char buffer[65536];
-  DWORD got = 0;
-  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
-  CloseHandle(file);
-  return true;
-}
-
 // Dictionaries may be created on several threads at once.
 std::mutex logMutex;
 
 void record(const std::string& line) {
   std::lock_guard<std::mutex> lock(logMutex);
-  static wchar_t log[32767] = {};
-  if (GetEnvironmentVariableW(L"LOOMRUN_TEST_HUNSPELL_LOG", log, 32767) == 0) return;
-  HANDLE file = CreateFileW(log, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  std::string text = line + "\n";
-  DWORD written = 0;
-  WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-  CloseHandle(file);
+  std::wstring log = variable(L"LOOMRUN_TEST_HUNSPELL_LOG");
+  if (!log.empty()) writeWhole(log, line + "\n", OPEN_ALWAYS);
 }
 
 bool oneStepApart(const std::string& a, const std::string& b) {

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "double_support.h"
 #include "inkvane.h"
 
 struct InkvanePageloom {
@@ -28,51 +29,12 @@ std::wstring wide(const inkvane_char16* text) {
   return reinterpret_cast<const wchar_t*>(text);
 }
 
-std::string narrow(const std::wstring& text) {
-  if (text.empty()) return {};
-  int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                   nullptr, 0, nullptr, nullptr);
-  std::string out(length, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length,
-                      nullptr, nullptr);
-  return out;
-}
-
+using ::narrow;
 std::string narrow(const inkvane_char16* text) { return narrow(wide(text)); }
-
-std::wstring variable(const wchar_t* name) {
-  std::wstring value(32767, L'\0');
-  DWORD length = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
-  value.resize(length < value.size() ? length : 0);
-  return value;
-}
 
 int chosen(const wchar_t* name, int fallback) {
   std::wstring value = variable(name);
   return value.empty() ? fallback : _wtoi(value.c_str());
-}
-
-bool writeWhole(const std::wstring& path, const std::string& bytes, DWORD disposition) {
-  HANDLE file = CreateFileW(path.c_str(),
-                            disposition == OPEN_ALWAYS ? FILE_APPEND_DATA : GENERIC_WRITE,
-                            FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  CloseHandle(file);
-  return ok && written == bytes.size();
-}
-
-bool readWhole(const std::wstring& path, std::string& bytes) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  char buffer[65536];
-  DWORD got = 0;
-  bytes.clear();
-  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
-  CloseHandle(file);
-  return true;
 }
 
 void record(const std::string& line) {
