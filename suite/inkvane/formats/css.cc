@@ -5,20 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ascii.h"
+
 namespace inkvane::formats {
 namespace {
-
-std::string trim(const std::string& s) {
-  size_t begin = 0, end = s.size();
-  while (begin < end && std::isspace(static_cast<unsigned char>(s[begin]))) ++begin;
-  while (end > begin && std::isspace(static_cast<unsigned char>(s[end - 1]))) --end;
-  return s.substr(begin, end - begin);
-}
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 struct NamedColor {
   const char* name;
@@ -61,7 +51,7 @@ bool leadingNumber(const std::string& value, double& number, std::string& rest) 
   char* end = nullptr;
   number = std::strtod(begin, &end);
   if (end == begin || !std::isfinite(number)) return false;
-  rest = lower(trim(std::string(end)));
+  rest = lowerAscii(trimWhiteSpace(std::string(end)));
   return true;
 }
 
@@ -76,11 +66,11 @@ std::vector<std::pair<std::string, std::string>> parseDeclarations(const std::st
     std::string declaration = style.substr(start, end - start);
     size_t colon = declaration.find(':');
     if (colon != std::string::npos) {
-      std::string name = lower(trim(declaration.substr(0, colon)));
-      std::string value = trim(declaration.substr(colon + 1));
-      std::string lowered = lower(value);
+      std::string name = lowerAscii(trimWhiteSpace(declaration.substr(0, colon)));
+      std::string value = trimWhiteSpace(declaration.substr(colon + 1));
+      std::string lowered = lowerAscii(value);
       size_t important = lowered.find("!important");
-      if (important != std::string::npos) value = trim(value.substr(0, important));
+      if (important != std::string::npos) value = trimWhiteSpace(value.substr(0, important));
       if (!name.empty()) out.emplace_back(name, value);
     }
     start = end + 1;
@@ -89,7 +79,7 @@ std::vector<std::pair<std::string, std::string>> parseDeclarations(const std::st
 }
 
 std::string parseColor(const std::string& raw) {
-  std::string value = lower(trim(raw));
+  std::string value = lowerAscii(trimWhiteSpace(raw));
   if (value.empty()) return "";
   if (value[0] == '#') {
     std::string hex = value.substr(1);
@@ -137,7 +127,7 @@ std::string parseColor(const std::string& raw) {
 bool parseLengthPoints(const std::string& value, double& points) {
   double number;
   std::string unit;
-  if (!leadingNumber(trim(value), number, unit)) return false;
+  if (!leadingNumber(trimWhiteSpace(value), number, unit)) return false;
   if (unit == "pt") points = number;
   else if (unit == "px" || unit.empty()) points = number * 0.75;
   else if (unit == "cm") points = number * 72.0 / 2.54;
@@ -149,7 +139,7 @@ bool parseLengthPoints(const std::string& value, double& points) {
 }
 
 int parseFontSize(const std::string& raw, int parentHalfPoints) {
-  std::string value = lower(trim(raw));
+  std::string value = lowerAscii(trimWhiteSpace(raw));
   struct Keyword {
     const char* name;
     int halfPoints;

@@ -1,7 +1,8 @@
 #include "data_uri.h"
 
-#include <cctype>
 #include <cstdint>
+
+#include "ascii.h"
 
 namespace inkvane::formats {
 namespace {
@@ -22,21 +23,6 @@ int hexValue(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-// A '%' not followed by two hex digits stands for itself.
-std::string percentDecoded(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
-        hexValue(text[i + 2]) >= 0) {
-      out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
 }
 
 uint32_t bigEndian(const std::string& b, size_t at, int bytes) {
@@ -103,18 +89,29 @@ bool decodeBase64(const std::string& text, std::string& bytes) {
   return true;
 }
 
+std::string percentDecode(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
+        hexValue(text[i + 2]) >= 0) {
+      out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 bool decodeDataUri(const std::string& uri, std::string& bytes, std::string& mediaType) {
   size_t start = 0;
   while (start < uri.size() && (uri[start] == ' ' || uri[start] == '\t' || uri[start] == '\n'))
     ++start;
   if (uri.size() - start < 5) return false;
-  std::string scheme = uri.substr(start, 5);
-  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (scheme != "data:") return false;
+  if (lowerAscii(uri.substr(start, 5)) != "data:") return false;
   size_t comma = uri.find(',', start + 5);
   if (comma == std::string::npos) return false;
-  std::string header = uri.substr(start + 5, comma - start - 5);
-  for (char& c : header) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string header = lowerAscii(uri.substr(start + 5, comma - start - 5));
   bool base64 = false;
   if (header.size() >= 7 && header.compare(header.size() - 7, 7, ";base64") == 0) {
     base64 = true;
@@ -125,11 +122,11 @@ bool decodeDataUri(const std::string& uri, std::string& bytes, std::string& medi
   if (base64) {
     // A payload may still carry percent-escapes of its own characters.
     if (payload.find('%') != std::string::npos) {
-      payload = percentDecoded(payload);
+      payload = percentDecode(payload);
     }
     return decodeBase64(payload, bytes);
   }
-  bytes = percentDecoded(payload);
+  bytes = percentDecode(payload);
   return true;
 }
 

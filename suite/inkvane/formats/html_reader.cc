@@ -3,12 +3,12 @@
 #include <gumbo.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
+#include "ascii.h"
 #include "css.h"
 #include "data_uri.h"
 #include "flow_builder.h"
@@ -25,18 +25,6 @@ constexpr int kMaxDepth = 200;
 constexpr std::uintmax_t kMaxPictureBytes = 64ull << 20;
 const char kMonospace[] = "Courier New";
 
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string trim(const std::string& s) {
-  size_t begin = 0, end = s.size();
-  while (begin < end && std::isspace(static_cast<unsigned char>(s[begin]))) ++begin;
-  while (end > begin && std::isspace(static_cast<unsigned char>(s[end - 1]))) --end;
-  return s.substr(begin, end - begin);
-}
-
 std::string attribute(const GumboElement& element, const char* name) {
   const GumboAttribute* found = gumbo_get_attribute(&element.attributes, name);
   return found ? std::string(found->value) : std::string();
@@ -49,7 +37,7 @@ bool hasAttribute(const GumboElement& element, const char* name) {
 bool isHtmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
 std::string alignmentOf(const std::string& raw) {
-  std::string value = lower(trim(raw));
+  std::string value = lowerAscii(trimWhiteSpace(raw));
   if (value == "left" || value == "start") return "left";
   if (value == "center" || value == "middle" || value == "-webkit-center") return "center";
   if (value == "right" || value == "end") return "right";
@@ -76,30 +64,16 @@ std::string highlightFor(const std::string& hex) {
 }
 
 std::string firstFontFamily(const std::string& value) {
-  std::string family = trim(value.substr(0, value.find(',')));
+  std::string family = trimWhiteSpace(value.substr(0, value.find(',')));
   if (family.size() >= 2 && (family.front() == '"' || family.front() == '\'') &&
       family.back() == family.front()) {
     family = family.substr(1, family.size() - 2);
   }
-  std::string generic = lower(family);
+  std::string generic = lowerAscii(family);
   if (generic == "monospace") return kMonospace;
   if (generic == "serif") return "Times New Roman";
   if (generic == "sans-serif") return "Arial";
   return family;
-}
-
-std::string percentDecode(const std::string& s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
-        std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
-      out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
 }
 
 bool readSmallFile(const fs::path& path, std::string& bytes) {
@@ -117,7 +91,7 @@ bool readSmallFile(const fs::path& path, std::string& bytes) {
 
 // A pixel count from an attribute or CSS length; 0 when absent or relative.
 int pixels(const std::string& raw) {
-  std::string value = lower(trim(raw));
+  std::string value = lowerAscii(trimWhiteSpace(raw));
   if (value.empty() || value.find('%') != std::string::npos) return 0;
   double points;
   if (!parseLengthPoints(value, points) || points <= 0) return 0;
@@ -188,7 +162,7 @@ bool HtmlWalker::styled(const GumboElement& element, TextFormat& format,
   std::string style = attribute(element, "style");
   if (style.empty()) return true;
   for (const auto& [name, rawValue] : parseDeclarations(style)) {
-    std::string value = lower(rawValue);
+    std::string value = lowerAscii(rawValue);
     if (name == "display" && value == "none") return false;
     if (name == "visibility" && (value == "hidden" || value == "collapse")) return false;
     if (name == "color") {
@@ -371,7 +345,7 @@ void HtmlWalker::block(const GumboNode* node, ParagraphFormat format,
 // The number format an ordered list asks for with its type attribute or
 // list-style-type; empty when it asks for none of them.
 std::string listFormat(const GumboElement& element) {
-  std::string type = trim(attribute(element, "type"));
+  std::string type = trimWhiteSpace(attribute(element, "type"));
   if (type == "a") return "lowerLetter";
   if (type == "A") return "upperLetter";
   if (type == "i") return "lowerRoman";
@@ -379,7 +353,7 @@ std::string listFormat(const GumboElement& element) {
   if (type == "1") return "decimal";
   for (const auto& [name, value] : parseDeclarations(attribute(element, "style"))) {
     if (name != "list-style-type" && name != "list-style") continue;
-    std::string v = lower(value);
+    std::string v = lowerAscii(value);
     if (v.find("lower-alpha") != std::string::npos || v.find("lower-latin") != std::string::npos)
       return "lowerLetter";
     if (v.find("upper-alpha") != std::string::npos || v.find("upper-latin") != std::string::npos)
@@ -403,7 +377,7 @@ void HtmlWalker::list(const GumboNode* node, bool numbered, const TextFormat& fo
   if (numbered) {
     entry.format = listFormat(element);
     if (entry.format.empty()) entry.format = "decimal";
-    std::string startValue = trim(attribute(element, "start"));
+    std::string startValue = trimWhiteSpace(attribute(element, "start"));
     if (!startValue.empty()) start = std::max(0, std::atoi(startValue.c_str()));
   }
   // A nested list of the same kind counts on the outer list's definition,
@@ -517,11 +491,11 @@ void HtmlWalker::table(const GumboNode* node, const TextFormat& format, int dept
 }
 
 bool HtmlWalker::loadPicture(const std::string& rawSource, std::string& bytes) {
-  std::string source = trim(rawSource);
+  std::string source = trimWhiteSpace(rawSource);
   std::string mediaType;
   if (decodeDataUri(source, bytes, mediaType)) return true;
   if (baseDirectory_.empty() || source.empty()) return false;
-  std::string lowered = lower(source);
+  std::string lowered = lowerAscii(source);
   std::string path;
   if (lowered.compare(0, 7, "file://") == 0) {
     path = percentDecode(source.substr(7));
@@ -553,7 +527,7 @@ void HtmlWalker::image(const GumboElement& element) {
   std::string bytes;
   std::string alt = attribute(element, "alt");
   if (!loadPicture(attribute(element, "src"), bytes) || pictureType(bytes).empty()) {
-    if (!trim(alt).empty()) text(alt, TextFormat());
+    if (!trimWhiteSpace(alt).empty()) text(alt, TextFormat());
     return;
   }
   int width = pixels(attribute(element, "width"));
@@ -575,7 +549,7 @@ void HtmlWalker::image(const GumboElement& element) {
   if (builder_.addImage(bytes, width * kEmuPerPixel, height * kEmuPerPixel)) {
     lineStart_ = false;
     pendingSpace_ = false;
-  } else if (!trim(alt).empty()) {
+  } else if (!trimWhiteSpace(alt).empty()) {
     text(alt, TextFormat());
   }
 }
@@ -755,7 +729,7 @@ void HtmlWalker::element(const GumboNode* node, const TextFormat& format, int de
       if (!color.empty()) inner.color = color;
       std::string face = attribute(element, "face");
       if (!face.empty()) inner.fontFamily = firstFontFamily(face);
-      std::string size = trim(attribute(element, "size"));
+      std::string size = trimWhiteSpace(attribute(element, "size"));
       if (!size.empty()) {
         int n = std::atoi(size.c_str());
         if (size[0] == '+' || size[0] == '-') n += 3;
@@ -767,7 +741,7 @@ void HtmlWalker::element(const GumboNode* node, const TextFormat& format, int de
       break;
     }
     case GUMBO_TAG_A: {
-      std::string href = trim(attribute(element, "href"));
+      std::string href = trimWhiteSpace(attribute(element, "href"));
       if (!href.empty()) inner.link = href;
       break;
     }

@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "ascii.h"
 #include "data_uri.h"
 
 namespace inkvane::formats {
@@ -36,11 +37,6 @@ std::string escaped(const std::string& text) {
   return out;
 }
 
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 bool isHex6(const std::string& s) {
   if (s.size() != 6) return false;
   for (char c : s) {
@@ -67,7 +63,7 @@ bool isSafeLink(const std::string& target) {
   size_t colon = cleaned.find(':');
   size_t stop = cleaned.find_first_of("/?#");
   if (colon == std::string::npos || (stop != std::string::npos && stop < colon)) return true;
-  std::string scheme = lower(cleaned.substr(0, colon));
+  std::string scheme = lowerAscii(cleaned.substr(0, colon));
   return scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "ftp" ||
          scheme == "tel";
 }
@@ -281,7 +277,7 @@ const ResolvedStyle& HtmlWriter::paragraphStyle(const std::string& requestedId) 
   }
   if (!chain.empty()) {
     std::string name = chain.front().name();
-    std::string lowered = lower(name);
+    std::string lowered = lowerAscii(name);
     if (lowered.compare(0, 8, "heading ") == 0) {
       int level = std::atoi(lowered.c_str() + 8);
       if (level >= 1) resolved.headingLevel = level > 6 ? 6 : level;

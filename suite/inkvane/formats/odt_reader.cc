@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "ascii.h"
 #include "css.h"
 #include "flow_builder.h"
 #include "package.h"
@@ -20,11 +21,6 @@ constexpr int kMaxDepth = 200;
 constexpr int kMaxRepeatedRows = 1000;
 constexpr int kMaxRepeatedColumns = 64;
 constexpr long kMaxRepeatedCells = 10000;
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 struct TextLayer {
   std::optional<bool> bold, italic, underline, strike;
@@ -84,7 +80,7 @@ TextLayer readTextProperties(pugi::xml_node props) {
   std::string font = props.attribute("style:font-name").value();
   if (font.empty()) font = props.attribute("fo:font-family").value();
   if (!font.empty()) layer.font = font;
-  std::string position = lower(props.attribute("style:text-position").value());
+  std::string position = lowerAscii(props.attribute("style:text-position").value());
   if (!position.empty()) {
     if (position.compare(0, 5, "super") == 0) layer.verticalAlign = "superscript";
     else if (position.compare(0, 3, "sub") == 0) layer.verticalAlign = "subscript";

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "ascii.h"
+
 namespace inkvane::formats {
 namespace {
 
@@ -55,13 +57,6 @@ size_t sequenceLength(const std::string& s, size_t i) {
     if ((byte(i + k) & 0xC0) != 0x80) return 0;
   }
   return length;
-}
-
-std::string lowerAscii(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
 }
 
 std::string trimAscii(const std::string& s) {
