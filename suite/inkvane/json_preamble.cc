@@ -76,7 +76,7 @@ duk_ret_t defineVariable(duk_context* context, void*) {
 
 }  // namespace
 
-bool splitJsonPreamble(std::string_view source, std::string& json, std::string& program) {
+bool splitJsonPreamble(std::string_view source, std::string_view& json, std::string& program) {
   if (source.substr(0, kOpening.size()) != kOpening) return false;
   // No JSON text holds ";" followed by a line feed (not even in a string),
   // so the first one ends the statement if the value is JSON at all.
@@ -100,23 +100,28 @@ bool splitJsonPreamble(std::string_view source, std::string& json, std::string& 
   program.assign(lineFeeds + 2, '\n');
   program[0] = ';';
   program.append(rest.data(), rest.size());
-  json.assign(value);
+  json = value;
   return true;
 }
 
 bool evaluateJsonPreamble(ScriptContext& script, std::string_view source,
                           const std::string& fileName, std::string& error, bool& split) {
   split = false;
-  std::string json;
+  std::string_view json;
   std::string program;
   if (!script.usable() || !splitJsonPreamble(source, json, program)) return false;
   duk_context* context = script.context();
   try {
     duk_idx_t top = duk_get_top(context);
     // As a script string literal holds it: characters beyond the BMP as
-    // surrogate pairs.
-    std::string scriptJson = scriptStringFromUtf8(json);
-    duk_push_lstring(context, scriptJson.data(), scriptJson.size());
+    // surrogate pairs (only those need a converted copy).
+    std::string converted;
+    if (std::any_of(json.begin(), json.end(),
+                    [](char c) { return static_cast<unsigned char>(c) >= 0xF0; })) {
+      converted = scriptStringFromUtf8(json);
+      json = converted;
+    }
+    duk_push_lstring(context, json.data(), json.size());
     if (duk_safe_call(context, decodeTop, nullptr, 1, 1) != DUK_EXEC_SUCCESS ||
         !globalNameIsFree(context, kName.data(), kName.size())) {
       duk_set_top(context, top);

@@ -17,10 +17,10 @@
 namespace inkvane {
 
 // The JSON text (without a leading byte-order mark, which a script reads
-// as white space) and the rest of the program, padded so that its lines
-// keep their numbers. False when the text does not open that way or could
-// read differently once split.
-bool splitJsonPreamble(std::string_view source, std::string& json, std::string& program);
+// as white space; a view into `source`) and the rest of the program, padded
+// so that its lines keep their numbers. False when the text does not open
+// that way or could read differently once split.
+bool splitJsonPreamble(std::string_view source, std::string_view& json, std::string& program);
 
 // Evaluates `source` as ScriptContext::evaluate would. `split` tells
 // whether the preamble was taken apart; when it is false nothing has been

@@ -162,7 +162,7 @@ TEST(JsonPreambleTest, TextsThatCouldDifferAreNotSplit) {
 }
 
 TEST(JsonPreambleTest, SplitKeepsLineNumbers) {
-  std::string json;
+  std::string_view json;
   std::string program;
   ASSERT_TRUE(splitJsonPreamble("var __docJson = \xEF\xBB\xBF{\n\"a\": 1\n};\nrest();\n", json,
                                 program));

@@ -259,7 +259,14 @@ bool Pageloom::runText(const std::string& text, const std::string& fileName, std
   ScriptContext* script = scriptContext(error);
   if (script == nullptr) return false;
   ActivePageloomScope active(this);
-  std::string source = scriptSourceText(text);
+  // Most texts are well-formed UTF-8 without a byte-order mark already:
+  // those are not copied.
+  std::string converted;
+  std::string_view source = text;
+  if (source.substr(0, 3) == "\xEF\xBB\xBF" || !isWellFormedUtf8(source)) {
+    converted = scriptSourceText(text);
+    source = converted;
+  }
   bool split = false;
   bool ok = evaluateJsonPreamble(*script, source, fileName, error, split);
   if (split) return ok;
