@@ -60,6 +60,7 @@ builder.SaveFile("docx", "%(output)s");
 builder.CloseFile();
 """
 
+
 def main():
     args = parse_docx_bench_arguments(__doc__.splitlines()[0])
     loomrun, suite = require_built(args.build)

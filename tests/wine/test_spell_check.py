@@ -6,16 +6,9 @@ raw UTF-8 bytes."""
 import json
 import os
 import re
-import subprocess
 import unittest
 
-from wine_harness import WineTestCase, windows_path
-
-
-def unix_path(windows):
-    result = subprocess.run(["winepath", "-u", windows], stdin=subprocess.DEVNULL,
-                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=True)
-    return result.stdout.decode("utf-8").strip()
+from wine_harness import WineTestCase, unix_path, windows_path
 
 
 class SpellCheckTest(WineTestCase):

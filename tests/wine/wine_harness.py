@@ -29,6 +29,13 @@ def windows_path(unix_path):
     return "Z:" + os.path.abspath(unix_path).replace("/", "\\")
 
 
+def unix_path(windows):
+    """The path a Windows program under Wine names, as this machine sees it."""
+    result = subprocess.run(["winepath", "-u", windows], stdin=subprocess.DEVNULL,
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=True)
+    return result.stdout.decode("utf-8").strip()
+
+
 def wine(*args, env=None, timeout=120):
     full_env = dict(os.environ)
     if env:
