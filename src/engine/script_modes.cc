@@ -1,7 +1,5 @@
 #include "engine/script_modes.h"
 
-#include <memory>
-
 #include "app/format.h"
 #include "app/paths.h"
 #include "engine/engine.h"
@@ -38,21 +36,30 @@ std::u16string htmlTemporaryPath(std::u16string_view documentType) {
   return path;
 }
 
+EngineSession::EngineSession(const RunOptions& options, Host& host) : engine_(host.engine) {
+  if (!engine_.Initialize(options.workDirectory)) return;
+  initialized_ = true;
+  pageloom_ = engine_.CreatePageloom();
+  if (pageloom_) pageloom_->SetProperty("--work-directory", options.workDirectory);
+}
+
+EngineSession::~EngineSession() {
+  if (initialized_) engine_.Dispose();
+  pageloom_.reset();
+}
+
 int runPageloomScript(RunOptions& options, Host& host) {
-  if (!host.engine.Initialize(options.workDirectory)) return 2;
-  std::unique_ptr<Pageloom> pageloom = host.engine.CreatePageloom();
-  pageloom->SetProperty("--work-directory", options.workDirectory);
-  bool ok = pageloom->Run(options.scriptPath);
+  EngineSession session(options, host);
+  if (!session.started()) return 2;
+  bool ok = session.pageloom().Run(options.scriptPath);
   host.console.writeOutput(u"Run(" + options.scriptPath + u") -> " + flag(ok) + u"\n");
-  host.engine.Dispose();
-  pageloom.reset();
   return ok ? 0 : 2;
 }
 
 int runJsBody(RunOptions& options, Host& host) {
-  if (!host.engine.Initialize(options.workDirectory)) return 2;
-  std::unique_ptr<Pageloom> pageloom = host.engine.CreatePageloom();
-  pageloom->SetProperty("--work-directory", options.workDirectory);
+  EngineSession session(options, host);
+  if (!session.started()) return 2;
+  Pageloom& pageloom = session.pageloom();
 
   std::u16string outputExtension = lowerExtension(std::u16string_view(options.outputPath));
   bool html = isHtmlExtension(outputExtension);
@@ -61,8 +68,6 @@ int runJsBody(RunOptions& options, Host& host) {
   std::string script;
   if (!host.fileSystem.readFile(options.scriptPath, script)) {
     host.console.writeError(u"cannot open script: " + options.scriptPath + u"\n");
-    host.engine.Dispose();
-    pageloom.reset();
     return 1;
   }
   // Read as text: CR LF line ends become LF.
@@ -73,15 +78,15 @@ int runJsBody(RunOptions& options, Host& host) {
   // planted in a shared temporary directory) is removed, not written through.
   if (html) host.fileSystem.deleteFile(saveTarget);
   if (!options.inputPath.empty()) {
-    pageloom->OpenFile(options.inputPath, u"");
+    pageloom.OpenFile(options.inputPath, u"");
   } else {
-    pageloom->CreateFile(documentType);
+    pageloom.CreateFile(documentType);
   }
-  bool ok = pageloom->RunTextA(script);
+  bool ok = pageloom.RunTextA(script);
   host.console.writeOutput(u"RunTextA(" + options.scriptPath + u") -> " + flag(ok) + u"\n");
-  int saveCode = pageloom->SaveFile(documentType, saveTarget, nullptr);
+  int saveCode = pageloom.SaveFile(documentType, saveTarget, nullptr);
   host.console.writeOutput(u"SaveFile(" + saveTarget + u") -> " + decimalText(saveCode) + u"\n");
-  pageloom->CloseFile();
+  pageloom.CloseFile();
   if (html) {
     if (saveCode == 0) {
       bool converted = runConverter(options.exeDirectory, saveTarget, options.outputPath, host);
@@ -90,8 +95,6 @@ int runJsBody(RunOptions& options, Host& host) {
     }
     host.fileSystem.deleteFile(saveTarget);
   }
-  host.engine.Dispose();
-  pageloom.reset();
   return ok && saveCode == 0 ? 0 : 2;
 }
 

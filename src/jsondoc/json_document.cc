@@ -1,9 +1,8 @@
 #include "jsondoc/json_document.h"
 
-#include <memory>
-
 #include "app/paths.h"
 #include "engine/engine.h"
+#include "engine/script_modes.h"
 #include "jsondoc/bridge_script.h"
 #include "jsondoc/image_inlining.h"
 #include "jsondoc/json_text.h"
@@ -98,15 +97,11 @@ int runJsonDocument(RunOptions& options, Host& host) {
   if (!templatePath.empty()) templatePath = resolveTemplatePath(templatePath, options.inputPath);
   std::u16string outputType = lowerExtension(std::u16string_view(options.outputPath));
 
-  if (!host.engine.Initialize(options.workDirectory)) return 2;
-  std::unique_ptr<Pageloom> pageloom = host.engine.CreatePageloom();
-  pageloom->SetProperty("--work-directory", options.workDirectory);
-  int status = templatePath.empty()
-                   ? runNormalMode(*pageloom, documentText, outputType, options, host.console)
-                   : runTemplateMode(*pageloom, templatePath, documentText, options, host);
-  host.engine.Dispose();
-  pageloom.reset();
-  return status;
+  EngineSession session(options, host);
+  if (!session.started()) return 2;
+  return templatePath.empty()
+             ? runNormalMode(session.pageloom(), documentText, outputType, options, host.console)
+             : runTemplateMode(session.pageloom(), templatePath, documentText, options, host);
 }
 
 }  // namespace loomrun
