@@ -5,9 +5,10 @@
 #include <filesystem>
 
 #include "data_uri.h"
-#include "scratch_directory_test.h"
 #include "html_reader.h"
 #include "html_writer.h"
+#include "scratch_directory_test.h"
+#include "test_picture.h"
 #include "text_reader.h"
 
 namespace inkvane::formats {
@@ -108,9 +109,7 @@ TEST(RoundTripTest, AWebPageReadsBackAsTheDocumentItCameFrom) {
   model::Paragraph next = add("next page");
   next.paragraphProperties().setPageBreakBefore(true);
   std::string png;
-  ASSERT_TRUE(decodeBase64(
-      "iVBORw0KGgoAAAANSUhEUgAAAAIAAAABCAIAAAB7QOjdAAAAEElEQVR4nGP4z8DAwMDAAAAe/wH/c2ZKUgAAAABJRU5ErkJggg==",
-      png));
+  ASSERT_TRUE(decodeBase64(kPngBase64, png));
   model::Image image;
   ASSERT_TRUE(original.createImageFromData(png, 0, 0, image).isOk());
   model::Run pictured = original.createRun();

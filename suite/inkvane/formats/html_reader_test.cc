@@ -7,16 +7,12 @@
 #include <fstream>
 
 #include "data_uri.h"
+#include "test_picture.h"
 
 namespace inkvane::formats {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A 2x1 red PNG.
-const char kPngBase64[] =
-    "iVBORw0KGgoAAAANSUhEUgAAAAIAAAABCAIAAAB7QOjdAAAAEElEQVR4nGP4z8DAwMDAAAAe/wH/"
-    "c2ZKUgAAAABJRU5ErkJggg==";
 
 model::Document read(const std::string& html, const std::string& source = "") {
   model::Document document;

@@ -3,13 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "data_uri.h"
+#include "test_picture.h"
 
 namespace inkvane::formats {
 namespace {
-
-const char kPngBase64[] =
-    "iVBORw0KGgoAAAANSUhEUgAAAAIAAAABCAIAAAB7QOjdAAAAEElEQVR4nGP4z8DAwMDAAAAe/wH/"
-    "c2ZKUgAAAABJRU5ErkJggg==";
 
 class HtmlWriterTest : public ::testing::Test {
  protected:

@@ -11,15 +11,12 @@
 #include <sstream>
 
 #include "data_uri.h"
+#include "test_picture.h"
 
 namespace inkvane::formats {
 namespace {
 
 namespace fs = std::filesystem;
-
-const char kPngBase64[] =
-    "iVBORw0KGgoAAAANSUhEUgAAAAIAAAABCAIAAAB7QOjdAAAAEElEQVR4nGP4z8DAwMDAAAAe/wH/"
-    "c2ZKUgAAAABJRU5ErkJggg==";
 
 const char kNamespaces[] =
     " xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""
