@@ -1,5 +1,6 @@
 #include "morphex.h"
 
+#include "ascii.h"
 #include "formats.h"
 
 namespace morphex {
@@ -18,11 +19,7 @@ std::string fileExtension(const std::string& path) {
   size_t slash = path.rfind('/');
   size_t dot = path.rfind('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-  std::string extension = path.substr(dot + 1);
-  for (char& c : extension) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return extension;
+  return inkvane::formats::lowerAscii(path.substr(dot + 1));
 }
 
 int runMorphex(const std::vector<std::string>& arguments, std::ostream& err) {
