@@ -17,6 +17,19 @@ bool heapFinalizersAreOnly(duk_context* context, duk_c_function finalizer);
 // no proxy trap).
 bool globalNameIsFree(duk_context* context, const char* name, duk_size_t length);
 
+// True when finalizers are waiting to run or objects to be freed.
+bool heapHasPendingFinalization(duk_context* context);
+
+// Told whenever a finalizer is set (`callable`) or cleared on an object of
+// any heap: the native function set, null for a script function. The value
+// is on top of the stack of `context`.
+using FinalizerObserver = void (*)(duk_context* context, duk_c_function function, bool callable);
+// False when this Duktape build does not report finalizers.
+bool observeFinalizers(FinalizerObserver observer);
+
 }  // namespace inkvane
+
+// Called by the engine's Duktape build (the report).
+void inkvane_duktape_note_finalizer(duk_context* context, duk_bool_t callable);
 
 #endif  // INKVANE_DUKTAPE_HEAP_H_

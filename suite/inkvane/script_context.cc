@@ -64,6 +64,9 @@ std::string oneLine(std::string text) {
 
 }  // namespace
 
+// Before any heap exists: set while the library loads.
+const bool finalizersObserved = observeFinalizers(&ScriptContext::onFinalizerSet);
+
 ScriptContext::ScriptContext() {
   context_ = duk_create_heap(&ScriptContext::allocate, &ScriptContext::reallocate,
                              &ScriptContext::release, this, &ScriptContext::onFatal);
@@ -74,7 +77,9 @@ ScriptContext::~ScriptContext() {
     // Destroying a heap collects it (several passes) and runs every
     // finalizer; when none but the store's own would run, the memory and
     // the store are released directly instead, which is the same in effect.
-    bool dropWhole = !broken_ && heapFinalizersAreOnly(context_, storeFinalizer_);
+    bool dropWhole = !broken_ && (finalizersObserved
+                                      ? !otherFinalizers_ && !heapHasPendingFinalization(context_)
+                                      : heapFinalizersAreOnly(context_, storeFinalizer_));
     if (!dropWhole) {
       try {
         duk_destroy_heap(context_);
@@ -84,6 +89,17 @@ ScriptContext::~ScriptContext() {
     }
   }
   nativeStore_.reset();
+}
+
+void ScriptContext::onFinalizerSet(duk_context* context, duk_c_function function, bool callable) {
+  duk_memory_functions functions;
+  duk_get_memory_functions(context, &functions);
+  // Heaps made elsewhere are none of this context's business.
+  if (functions.alloc_func != &ScriptContext::allocate) return;
+  auto* script = static_cast<ScriptContext*>(functions.udata);
+  if (callable && (function == nullptr || function != script->storeFinalizer_)) {
+    script->otherFinalizers_ = true;
+  }
 }
 
 ScriptContext* ScriptContext::of(duk_context* context) {

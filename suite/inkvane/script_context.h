@@ -54,6 +54,9 @@ class ScriptContext {
   NativeStore* nativeStore() const { return nativeStore_.get(); }
   void setNativeStore(std::unique_ptr<NativeStore> store, duk_c_function finalizer);
 
+  // Told by Duktape whenever a finalizer is set (duktape_heap.h).
+  static void onFinalizerSet(duk_context* context, duk_c_function function, bool callable);
+
  private:
   static void onFatal(void* userData, const char* message);
   static void* allocate(void* userData, duk_size_t size);
@@ -64,6 +67,8 @@ class ScriptContext {
   ScriptMemory memory_;
   std::unique_ptr<NativeStore> nativeStore_;
   duk_c_function storeFinalizer_ = nullptr;
+  // Set once any finalizer but the store's was given to an object.
+  bool otherFinalizers_ = false;
   duk_context* context_ = nullptr;
   bool broken_ = false;
 };
