@@ -7,7 +7,7 @@ root="$PWD"
 build="${LOOMRUN_BUILD_DIR:-$root/build}"
 
 bash tools/install-deps.sh
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLOOMRUN_WERROR=OFF >/dev/null
 cmake --build "$build" --parallel
 mkdir -p "$root/out"
 "$build/bin/loomrun" -i "$root/examples/report.json" -o "$root/out/report.docx"
