@@ -27,6 +27,17 @@ using FinalizerObserver = void (*)(duk_context* context, duk_c_function function
 // False when this Duktape build does not report finalizers.
 bool observeFinalizers(FinalizerObserver observer);
 
+// An object freed because nothing refers to it any more, whose finalizer
+// (its own or inherited) is `finalizer`, is freed without that call: instead
+// `release` is given the pointer the object holds as its own property `key`
+// (null when it has none) and the object. `release` must not touch the heap
+// (no Duktape call but reading the memory functions). For finalizers that
+// do nothing else. False when this Duktape build cannot do it; set once,
+// before any heap exists.
+using NativeRelease = void (*)(duk_context* context, void* value, void* object);
+bool releaseNatively(duk_c_function finalizer, const char* key, duk_size_t keyLength,
+                     NativeRelease release);
+
 }  // namespace inkvane
 
 // Called by the engine's Duktape build (the report).

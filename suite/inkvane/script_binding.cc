@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "duktape_heap.h"
 #include "pageloom.h"
 #include "script_context.h"
 #include "unicode.h"
@@ -77,6 +78,7 @@ class HandleStore : public NativeStore {
     free_ = slot->nextFree;
     slot->owner = owner;
     slot->live = true;
+    ++live_;
     return stored;
   }
 
@@ -90,12 +92,14 @@ class HandleStore : public NativeStore {
     Slot* slot = reinterpret_cast<Slot*>(value);
     value->~HandleValue();
     slot->live = false;
+    --live_;
     slot->owner = nullptr;
     slot->nextFree = free_;
     free_ = slot;
   }
 
   void* prototypes[kApiTypeCount] = {};
+  std::size_t liveCount() const { return live_; }
 
  private:
   struct Slot {
@@ -111,6 +115,7 @@ class HandleStore : public NativeStore {
 
   std::vector<std::unique_ptr<Slot[]>> blocks_;
   Slot* free_ = nullptr;
+  std::size_t live_ = 0;
 };
 
 HandleStore& handleStoreOf(duk_context* context) {
@@ -128,6 +133,18 @@ duk_ret_t finalizeHandle(duk_context* context) {
   if (HandleValue* owned = store.owned(value, duk_get_heapptr(context, 0))) store.remove(owned);
   return 0;
 }
+
+// What finalizeHandle does, for an object freed by reference counting: the
+// finalizer call is skipped (duktape_heap.h). Touches nothing of the heap.
+void releaseHandleNatively(duk_context* context, void* value, void* object) {
+  if (value == nullptr) return;
+  auto* store = static_cast<HandleStore*>(ScriptContext::of(context)->nativeStore());
+  if (store == nullptr) return;
+  if (HandleValue* owned = store->owned(value, object)) store->remove(owned);
+}
+
+[[maybe_unused]] const bool handlesReleasedNatively = releaseNatively(
+    finalizeHandle, INKVANE_HANDLE_KEY, sizeof(INKVANE_HANDLE_KEY) - 1, releaseHandleNatively);
 
 void getClassTypeBody(Call& call) {
   duk_context* context = call.context();
@@ -307,6 +324,11 @@ void pushHandle(duk_context* context, HandleValue value) {
   HandleValue* stored = store.add(std::move(value), duk_get_heapptr(context, -1));
   duk_push_pointer(context, stored);
   duk_put_prop_literal(context, -2, INKVANE_HANDLE_KEY);
+}
+
+std::size_t liveHandleCount(duk_context* context) {
+  auto* store = static_cast<HandleStore*>(ScriptContext::of(context)->nativeStore());
+  return store != nullptr ? store->liveCount() : 0;
 }
 
 void registerPrototypes(duk_context* context, const MethodSpec* const* methods,

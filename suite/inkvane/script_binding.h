@@ -183,6 +183,8 @@ struct MethodSpec {
 
 // Pushes a new handle object of the value's type.
 void pushHandle(duk_context* context, HandleValue value);
+// Handle values held for the heap's objects (0 before registerPrototypes).
+std::size_t liveHandleCount(duk_context* context);
 
 // Defines the prototypes of every API type (each with GetClassType) and
 // adds `methods[type]` to them; call once per heap.
