@@ -76,7 +76,12 @@ TEST_F(SpellCheckTest, DocumentTextComesFromOneEngineSessionAndIsDeleted) {
   EXPECT_FALSE(fileSystem.isFile(kTextPath));
   EXPECT_EQ(fileSystem.operations.back(), "delete /tmp/spell_4711.txt");
   EXPECT_EQ(createdAffixes(), (Strings{kEnglishAffix, kRussianAffix}));
-  for (auto& [affix, log] : library.made()) EXPECT_TRUE(log->destroyed) << affix;
+  // Both handles released, the Cyrillic one first.
+  auto made = library.made();
+  ASSERT_EQ(made.size(), 2u);
+  EXPECT_TRUE(made[0].second->destroyed);
+  EXPECT_TRUE(made[1].second->destroyed);
+  EXPECT_LT(made[1].second->destroyedOrder, made[0].second->destroyedOrder);
 }
 
 TEST_F(SpellCheckTest, OnlyOfficeAndWebExtensionsGoThroughTheEngine) {

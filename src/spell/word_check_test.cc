@@ -38,6 +38,8 @@ TEST(CheckWordsTest, CutsLinesIntoWordsWithColumns) {
        {{"\u041F\u0440\u0438\u0432\u0435\u0442world", 1}, {"hello\u043C\u0438\u0440", 13}}},
       {u"a\rb\tc", {{"a", 1}, {"b", 3}, {"c", 5}}},
       {u"\u04FF\u0400", {{"\u04FF\u0400", 1}}},
+      // The first and last code unit of every range, each beside its outside neighbour.
+      {u"\u00BF\u00C0 @A[Z`a{z \u03FF\u0400", {{"\u00C0", 2}, {"A", 5}, {"Z", 7}, {"a", 9}, {"z", 11}, {"\u0400", 14}}},
   };
   for (const Case& c : cases) {
     FakeDictionary primary;

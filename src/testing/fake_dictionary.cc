@@ -1,6 +1,13 @@
 #include "testing/fake_dictionary.h"
 
+#include <atomic>
+
 namespace loomrun {
+namespace {
+
+std::atomic<unsigned long> destroyedHandles{0};
+
+}  // namespace
 
 FakeDictionary::FakeDictionary(std::set<std::string> known,
                                std::map<std::string, std::vector<std::string>> suggestions)
@@ -11,6 +18,7 @@ FakeDictionary::FakeDictionary(std::set<std::string> known,
 FakeDictionary::~FakeDictionary() {
   std::lock_guard<std::mutex> lock(mutex_);
   log_->destroyed = true;
+  log_->destroyedOrder = ++destroyedHandles;
 }
 
 bool FakeDictionary::spell(const std::string& word) {

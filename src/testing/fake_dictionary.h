@@ -23,6 +23,9 @@ struct FakeDictionaryLog {
   std::vector<std::string> added;      // words given to add, in order
   std::set<std::thread::id> threads;   // threads that called spell or suggest
   bool destroyed = false;
+  // When destroyed: 1 for the first fake handle the process destroyed, 2
+  // for the next, and so on; 0 while alive.
+  unsigned long destroyedOrder = 0;
 };
 
 class FakeDictionary : public SpellDictionary {
