@@ -79,6 +79,35 @@ std::string withNumbersNeutralised(std::string_view text) {
   return copy;
 }
 
+bool isHexDigit(char c) {
+  return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// JSON allows a \u escape of a lone surrogate, which scripts accept too,
+// but the parser refuses a high one that no low one follows. Each high
+// surrogate escape becomes "\u0041", so the length and every other error
+// stay as they were.
+void neutraliseHighSurrogateEscapes(std::string& text) {
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (!inString) {
+      if (c == '"') inString = true;
+      continue;
+    }
+    if (c == '"') {
+      inString = false;
+    } else if (c == '\\') {
+      if (i + 5 < text.size() && text[i + 1] == 'u' && (text[i + 2] == 'd' || text[i + 2] == 'D') &&
+          std::string_view("89abAB").find(text[i + 3]) != std::string_view::npos && isHexDigit(text[i + 4]) &&
+          isHexDigit(text[i + 5])) {
+        text.replace(i + 2, 4, "0041");
+      }
+      ++i;
+    }
+  }
+}
+
 rapidjson::ParseResult parseJson(std::string_view text, std::size_t& consumed) {
   rapidjson::MemoryStream stream(text.data(), text.size());
   rapidjson::BaseReaderHandler<> handler;
@@ -218,8 +247,10 @@ JsonCheck checkJsonText(std::string_view text) {
   std::size_t consumed = 0;
   rapidjson::ParseResult result = parseJson(body, consumed);
   std::string neutralised;
-  if (result.Code() == rapidjson::kParseErrorNumberTooBig) {
+  if (result.Code() == rapidjson::kParseErrorNumberTooBig ||
+      result.Code() == rapidjson::kParseErrorStringUnicodeSurrogateInvalid) {
     neutralised = withNumbersNeutralised(body);
+    neutraliseHighSurrogateEscapes(neutralised);
     result = parseJson(neutralised, consumed);
   }
   if (result.IsError()) {

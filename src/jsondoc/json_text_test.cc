@@ -83,6 +83,8 @@ TEST(CheckJsonTextTest, AcceptsStrictJsonOnly) {
       "[1]",
       "\"just a string\"",
       "{\"big\": 1e999999}",
+      // Lone surrogate escapes are JSON too, also with a big number.
+      "[\"\\ud800\", \"\\uDBFFx\", \"\\udc00\", \"\\ud83d\\ude00\", 1e999]",
       "{\"s\": \"\xE2\x80\xA8\"}",
       std::string(100000, '[') + std::string(100000, ']'),
   };
@@ -111,6 +113,8 @@ TEST(CheckJsonTextTest, AcceptsStrictJsonOnly) {
       {"\xEF\xBB\xBF\xEF\xBB\xBF{}", 3},
       {"[1e999, 01]", 9},
       {"[\"1e999\", 1e999, -]", 18},
+      {"[\"\\ud800\", \"\\ud80\"]", 12},
+      {"[\"\\ud800\", \"\\x\"]", 12},
   };
   for (const Bad& b : bad) {
     JsonCheck check = checkJsonText(b.text);
