@@ -207,6 +207,22 @@ pugi::xml_node DocumentState::body() {
   return result;
 }
 
+pugi::xml_node DocumentState::firstBodySection() {
+  pugi::xml_node result = body();
+  pugi::xml_node last = result.last_child();
+  while (last && last.type() != pugi::node_element) last = last.previous_sibling();
+  if (sectionCheckedBody != result) {
+    // Blocks go in before the final w:sectPr and a new one is only ever
+    // appended, so a body without stray section properties keeps none.
+    sectionCheckedBody = result;
+    const pugi::xml_node first = result.child("w:sectPr");
+    bodyHasStraySection = first && first != last;
+    return first;
+  }
+  if (!bodyHasStraySection && last && std::string_view(last.name()) == "w:sectPr") return last;
+  return result.child("w:sectPr");
+}
+
 pugi::xml_node DocumentState::stylesRoot() { return partRoot(stylesPart); }
 
 std::string DocumentState::ensureMainRelatedPart(const char* relationshipType,

@@ -90,6 +90,10 @@ struct DocumentState {
   std::map<std::string, PendingRelationship> pending;  // token -> relationship
   std::multimap<std::size_t, std::string> mediaByHash;  // content hash -> media part
   bool mediaScanned = false;
+  // Whether the body, looked at once, holds a w:sectPr anywhere but as its
+  // last element (possible only in a read document); see finalSectionNode.
+  pugi::xml_node sectionCheckedBody;
+  bool bodyHasStraySection = false;
   std::vector<TrackedField> trackedFields;
 
   // The root element of a part, parsed on first use; empty when the part is
@@ -103,6 +107,9 @@ struct DocumentState {
 
   pugi::xml_node mainRoot() { return partRoot(mainPart); }
   pugi::xml_node body();
+  // The body's first w:sectPr child, found without walking the body when
+  // it is the last element, as the model keeps it; empty when none.
+  pugi::xml_node firstBodySection();
   pugi::xml_node stylesRoot();
   pugi::xml_node numberingRoot(bool create);
   pugi::xml_node settingsRoot(bool create);

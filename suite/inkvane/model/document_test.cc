@@ -399,6 +399,44 @@ TEST(TableTest, WidthAndStyle) {
   EXPECT_EQ(table.styleId(), "");
 }
 
+// Column widths share out the first body-level section's text width; a
+// stray w:sectPr before the last one in a read body is still the one used.
+TEST(TableTest, ColumnWidthsFollowTheFirstBodySection) {
+  const std::string narrow =
+      "<w:sectPr><w:pgSz w:w=\"10000\"/><w:pgMar w:left=\"1000\" w:right=\"1000\"/></w:sectPr>";
+  const std::string wide =
+      "<w:sectPr><w:pgSz w:w=\"20000\"/><w:pgMar w:left=\"1000\" w:right=\"1000\"/></w:sectPr>";
+  const struct {
+    std::string body;
+    int columnWidth;
+  } cases[] = {
+      {"<w:p/>" + narrow, 4000},
+      {"<w:p/>" + narrow + "<!-- trailing -->", 4000},
+      {narrow + "<w:p/>" + wide, 4000},
+      {"<w:p/>" + wide + "<w:p/>", 9000},
+      {"<w:p/>", 4513},
+  };
+  for (const auto& fixture : cases) {
+    SCOPED_TRACE(fixture.body);
+    Document document = openFixture(fixture.body);
+    for (int round = 0; round < 2; ++round) {
+      Table table = document.createTable(2, 1);
+      ASSERT_TRUE(document.body().push(table).isOk());
+      table.addRow(2);
+      for (pugi::xml_node column : table.node().child("w:tblGrid").children("w:gridCol")) {
+        EXPECT_EQ(column.attribute("w:w").as_int(), fixture.columnWidth);
+      }
+      for (pugi::xml_node row : table.node().children("w:tr")) {
+        for (pugi::xml_node cell : row.children("w:tc")) {
+          EXPECT_EQ(cell.child("w:tcPr").child("w:tcW").attribute("w:w").as_int(),
+                    fixture.columnWidth);
+        }
+      }
+      document.finalSection();  // appends a final section where none is last
+    }
+  }
+}
+
 TEST(NumberingTest, EachCallMakesOneDefinitionOfNineLevels) {
   Document document = newDocument();
   Numbering bullets = document.createNumbering("bullet");

@@ -11,7 +11,7 @@ namespace {
 
 // The width available to a table: the final section's page less margins.
 int textWidth(DocumentState& state) {
-  pugi::xml_node section = state.body().child("w:sectPr");
+  pugi::xml_node section = state.firstBodySection();
   const long long page = xml::intAttribute(section.child("w:pgSz"), "w:w", 11906);
   const long long left = xml::intAttribute(section.child("w:pgMar"), "w:left", 1440);
   const long long right = xml::intAttribute(section.child("w:pgMar"), "w:right", 1440);
