@@ -134,8 +134,17 @@ class WindowsFileSystem : public FileSystem {
 
   bool renameFile(const std::u16string& from, const std::u16string& to,
                   unsigned long& error) override {
+    // A read-only destination refuses replacement; CopyFileW carries the
+    // attribute over from a read-only source, so a copy refreshed in place
+    // would otherwise fail every time after the first.
+    DWORD attributes = ::GetFileAttributesW(wide(to));
+    bool readOnly = attributes != INVALID_FILE_ATTRIBUTES &&
+                    (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+                    (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    if (readOnly) ::SetFileAttributesW(wide(to), attributes & ~FILE_ATTRIBUTE_READONLY);
     if (::MoveFileExW(wide(from), wide(to), MOVEFILE_REPLACE_EXISTING)) return true;
     error = ::GetLastError();
+    if (readOnly) ::SetFileAttributesW(wide(to), attributes);
     return false;
   }
 

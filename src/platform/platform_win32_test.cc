@@ -104,6 +104,31 @@ TEST_F(Win32PlatformTest, FileOperations) {
   EXPECT_FALSE(files.deleteFile(path(u"d\\.dot")));
 }
 
+// CopyFileW keeps a read-only source's attribute; refreshing such a copy
+// (copy to a temporary name, then replacing rename) must still work.
+TEST_F(Win32PlatformTest, RenameReplacesReadOnlyCopies) {
+  unsigned long error = 0;
+  const std::u16string source = path(u"source");
+  auto setAttributes = [](const std::u16string& file, DWORD attributes) {
+    return ::SetFileAttributesW(reinterpret_cast<const wchar_t*>(file.c_str()), attributes) != 0;
+  };
+  for (const std::string content : {"first", "second"}) {
+    ASSERT_TRUE(setAttributes(source, FILE_ATTRIBUTE_NORMAL) || !files.exists(source));
+    ASSERT_TRUE(files.writeFile(source, content, error)) << error;
+    ASSERT_TRUE(setAttributes(source, FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(files.copyFile(source, path(u"copy.tmp"), error)) << error;
+    ASSERT_TRUE(files.renameFile(path(u"copy.tmp"), path(u"copy"), error)) << error;
+    std::string copied;
+    ASSERT_TRUE(files.readFile(path(u"copy"), copied));
+    EXPECT_EQ(copied, content);
+    EXPECT_FALSE(files.exists(path(u"copy.tmp")));
+  }
+  // A failed replacement leaves the destination as it was, still read-only.
+  EXPECT_FALSE(files.renameFile(path(u"missing"), path(u"copy"), error));
+  DWORD attributes = ::GetFileAttributesW(reinterpret_cast<const wchar_t*>(path(u"copy").c_str()));
+  EXPECT_NE(attributes & FILE_ATTRIBUTE_READONLY, 0u);
+}
+
 TEST_F(Win32PlatformTest, SharedReadingLetsOthersRead) {
   unsigned long error = 0;
   std::string data(70000, 'x');
