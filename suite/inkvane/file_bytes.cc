@@ -28,6 +28,22 @@ bool readFileBytes(const std::string& path, std::string& bytes) {
 
 namespace {
 
+// Writes everything, retrying interrupted writes; the errno of a failure, or 0.
+int writeAll(int descriptor, const std::string& bytes) {
+  const char* data = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t written = ::write(descriptor, data, left);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    data += written;
+    left -= static_cast<size_t>(written);
+  }
+  return 0;
+}
+
 // Devices and pipes (/dev/stdout, a FIFO) are written to directly: there is
 // nothing to replace, and renaming over them would destroy them.
 bool writeInPlace(const std::string& path, const std::string& target, const std::string& bytes,
@@ -37,19 +53,7 @@ bool writeInPlace(const std::string& path, const std::string& target, const std:
     error = "cannot write " + path + ": " + std::strerror(errno);
     return false;
   }
-  const char* data = bytes.data();
-  size_t left = bytes.size();
-  int failure = 0;
-  while (left > 0) {
-    ssize_t written = ::write(descriptor, data, left);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      failure = errno;
-      break;
-    }
-    data += written;
-    left -= static_cast<size_t>(written);
-  }
+  int failure = writeAll(descriptor, bytes);
   if (::close(descriptor) != 0 && failure == 0) failure = errno;
   if (failure != 0) {
     error = "cannot write " + path + ": " + std::strerror(failure);
@@ -89,19 +93,7 @@ bool writeFileAtomically(const std::string& path, const std::string& bytes, std:
     error = "cannot write " + path + ": " + std::strerror(errno);
     return false;
   }
-  const char* data = bytes.data();
-  size_t left = bytes.size();
-  int failure = 0;
-  while (left > 0) {
-    ssize_t written = ::write(descriptor, data, left);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      failure = errno;
-      break;
-    }
-    data += written;
-    left -= static_cast<size_t>(written);
-  }
+  int failure = writeAll(descriptor, bytes);
   // mkstemp makes the file 0600; a new document gets the usual umask-based
   // bits, an existing one keeps its own.
   if (failure == 0) {

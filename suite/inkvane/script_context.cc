@@ -142,19 +142,22 @@ std::string ScriptContext::describeError(duk_idx_t index) {
   return oneLine(line);
 }
 
-bool ScriptContext::evaluate(std::string_view source, const std::string& fileName,
-                             std::string& error) {
-  if (!usable()) {
+namespace {
+
+// Runs a step that leaves its failure's error value on the stack, which then
+// becomes `error`; the stack is put back either way, and a fatal engine
+// error is reported like a failure.
+template <typename Step>
+bool runGuarded(ScriptContext& script, duk_context* context, std::string& error, Step step) {
+  if (!script.usable()) {
     error = "the script engine is not available";
     return false;
   }
   try {
-    duk_idx_t top = duk_get_top(context_);
-    duk_push_lstring(context_, fileName.data(), fileName.size());
-    bool ok = duk_pcompile_lstring_filename(context_, 0, source.data(), source.size()) == 0;
-    if (ok) ok = duk_pcall(context_, 0) == DUK_EXEC_SUCCESS;
-    if (!ok) error = describeError(-1);
-    duk_set_top(context_, top);
+    duk_idx_t top = duk_get_top(context);
+    bool ok = step();
+    if (!ok) error = script.describeError(-1);
+    duk_set_top(context, top);
     return ok;
   } catch (const std::exception& exception) {
     error = std::string("fatal script engine error: ") + exception.what();
@@ -162,23 +165,23 @@ bool ScriptContext::evaluate(std::string_view source, const std::string& fileNam
   }
 }
 
+}  // namespace
+
+bool ScriptContext::evaluate(std::string_view source, const std::string& fileName,
+                             std::string& error) {
+  return runGuarded(*this, context_, error, [&] {
+    duk_push_lstring(context_, fileName.data(), fileName.size());
+    bool ok = duk_pcompile_lstring_filename(context_, 0, source.data(), source.size()) == 0;
+    return ok && duk_pcall(context_, 0) == DUK_EXEC_SUCCESS;
+  });
+}
+
 bool ScriptContext::protectedCall(const std::function<void(duk_context*)>& body,
                                   std::string& error) {
-  if (!usable()) {
-    error = "the script engine is not available";
-    return false;
-  }
-  try {
-    duk_idx_t top = duk_get_top(context_);
+  return runGuarded(*this, context_, error, [&] {
     ProtectedBody call{&body};
-    bool ok = duk_safe_call(context_, runProtectedBody, &call, 0, 1) == DUK_EXEC_SUCCESS;
-    if (!ok) error = describeError(-1);
-    duk_set_top(context_, top);
-    return ok;
-  } catch (const std::exception& exception) {
-    error = std::string("fatal script engine error: ") + exception.what();
-    return false;
-  }
+    return duk_safe_call(context_, runProtectedBody, &call, 0, 1) == DUK_EXEC_SUCCESS;
+  });
 }
 
 std::string scriptSourceText(std::string_view bytes) {
