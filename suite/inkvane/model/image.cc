@@ -3,6 +3,7 @@
 #include <fstream>
 #include <functional>
 
+#include "byte_decoding.h"
 #include "document.h"
 #include "document_state.h"
 #include "xml.h"
@@ -19,22 +20,6 @@ struct PictureFormat {
   std::int64_t width = 0;  // pixels, 0 when unknown
   std::int64_t height = 0;
 };
-
-std::uint32_t bigEndian(const std::string& data, std::size_t at, int bytes) {
-  std::uint32_t value = 0;
-  for (int i = 0; i < bytes; ++i) {
-    value = (value << 8) | static_cast<unsigned char>(data[at + static_cast<std::size_t>(i)]);
-  }
-  return value;
-}
-
-std::uint32_t littleEndian(const std::string& data, std::size_t at, int bytes) {
-  std::uint32_t value = 0;
-  for (int i = bytes - 1; i >= 0; --i) {
-    value = (value << 8) | static_cast<unsigned char>(data[at + static_cast<std::size_t>(i)]);
-  }
-  return value;
-}
 
 bool detectFormat(const std::string& data, PictureFormat& format) {
   auto starts = [&](std::string_view magic) {
@@ -86,15 +71,6 @@ bool detectFormat(const std::string& data, PictureFormat& format) {
   return false;
 }
 
-int base64Value(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+' || c == '-') return 62;
-  if (c == '/' || c == '_') return 63;
-  return -1;
-}
-
 bool decodeBase64(std::string_view text, std::string& out) {
   out.clear();
   out.reserve(text.size() * 3 / 4);
@@ -113,27 +89,6 @@ bool decodeBase64(std::string_view text, std::string& out) {
     }
   }
   return true;
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string percentDecode(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
-        hexValue(text[i + 2]) >= 0) {
-      out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
 }
 
 Result loadSource(const std::string& source, std::uint64_t limit, std::string& bytes) {
