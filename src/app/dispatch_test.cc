@@ -5,14 +5,10 @@
 #include <optional>
 
 #include "app/paths.h"
-#include "platform/console.h"
 #include "platform/environment.h"
 #include "platform/paths.h"
 #include "platform/text.h"
-#include "testing/fake_dictionary.h"
-#include "testing/fake_engine.h"
-#include "testing/fake_process_runner.h"
-#include "testing/virtual_file_system.h"
+#include "testing/fake_host.h"
 
 namespace loomrun {
 namespace {
@@ -20,9 +16,9 @@ namespace {
 const std::string kSuite = toUtf8(testPath("/suite"));
 
 // The start-up steps against fakes; only PATH is real, and it is restored.
-class RunInvocationTest : public ::testing::Test {
+class RunInvocationTest : public ::testing::Test, protected FakeHost {
  protected:
-  RunInvocationTest() : host{files, runner, console, engine, spell} {
+  RunInvocationTest() {
     files.addDirectory(exeDirectory());
     savedPath = getEnvironmentVariable(u"PATH");
     setEnvironmentVariable(u"PATH", u"before");
@@ -35,12 +31,6 @@ class RunInvocationTest : public ::testing::Test {
   }
   bool prepared() const { return files.isFile(exeDirectory() + kPathSeparator + u"Inkvane.config"); }
 
-  VirtualFileSystem files;
-  FakeProcessRunner runner;
-  RecordingConsole console;
-  FakeEngine engine;
-  FakeSpellLibrary spell;
-  Host host;
   std::optional<std::u16string> savedPath;
 };
 

@@ -2,13 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/text.h"
-#include "testing/fake_dictionary.h"
-#include "testing/fake_engine.h"
-#include "testing/fake_process_runner.h"
-#include "testing/virtual_file_system.h"
+#include "testing/fake_host.h"
 
 namespace loomrun {
 namespace {
@@ -61,9 +57,9 @@ TEST(LoadIgnoreListTest, AddsEveryEntryToBothDictionaries) {
   EXPECT_TRUE(none.log().added.empty());
 }
 
-class IgnoreCommandTest : public ::testing::Test {
+class IgnoreCommandTest : public ::testing::Test, protected FakeHost {
  protected:
-  IgnoreCommandTest() : host{files, runner, console, engine, spell} {
+  IgnoreCommandTest() {
     files.addDirectory(testPath("/exe"));
     options.ignoreListPath = testPath("/exe/grammar_ignore.txt");
   }
@@ -77,12 +73,6 @@ class IgnoreCommandTest : public ::testing::Test {
     return runIgnoreCommand(options, host);
   }
 
-  VirtualFileSystem files;
-  FakeProcessRunner runner;
-  RecordingConsole console;
-  FakeEngine engine;
-  FakeSpellLibrary spell;
-  Host host;
   RunOptions options;
 };
 

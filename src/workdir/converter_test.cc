@@ -2,30 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/console.h"
 #include "platform/paths.h"
 #include "platform/text.h"
-#include "testing/fake_dictionary.h"
-#include "testing/fake_engine.h"
-#include "testing/fake_process_runner.h"
-#include "testing/virtual_file_system.h"
+#include "testing/fake_host.h"
 #include "workdir/prepare.h"
 
 namespace loomrun {
 namespace {
 
-class ConverterTest : public ::testing::Test {
+class ConverterTest : public ::testing::Test, protected FakeHost {
  protected:
-  ConverterTest() : host{files, runner, console, engine, spell} {
+  ConverterTest() {
     converterPath = u"/exe" + std::u16string(1, kPathSeparator) + converterFileName();
     files.addFile(converterPath, "program");
   }
-  VirtualFileSystem files;
-  FakeProcessRunner runner;
-  RecordingConsole console;
-  FakeEngine engine;
-  FakeSpellLibrary spell;
-  Host host;
   std::u16string converterPath;
 };
 
