@@ -10,22 +10,28 @@ namespace NSInkvane {
 
 namespace {
 
+// Each function of the engine library, as (name after "Inkvane_", slot).
+#define LOOMRUN_ENGINE_FUNCTIONS(X)                                                 \
+  X(Initialize, initialize)                                                         \
+  X(Dispose, dispose)                                                               \
+  X(Create, create)                                                                 \
+  X(Destroy, destroy)                                                               \
+  X(SetProperty, setProperty)                                                       \
+  X(OpenFile, openFile)                                                             \
+  X(CreateFile, createFile)                                                         \
+  X(Run, run)                                                                       \
+  X(RunTextA, runTextA)                                                             \
+  X(SaveFile, saveFile)                                                             \
+  X(SaveFileType, saveFileType)                                                     \
+  X(CloseFile, closeFile)
+
 struct Binding {
   std::unique_ptr<loomrun::SharedLibrary> library;
   bool bound = false;
   std::u16string error;
-  decltype(&Inkvane_Initialize) initialize = nullptr;
-  decltype(&Inkvane_Dispose) dispose = nullptr;
-  decltype(&Inkvane_Create) create = nullptr;
-  decltype(&Inkvane_Destroy) destroy = nullptr;
-  decltype(&Inkvane_SetProperty) setProperty = nullptr;
-  decltype(&Inkvane_OpenFile) openFile = nullptr;
-  decltype(&Inkvane_CreateFile) createFile = nullptr;
-  decltype(&Inkvane_Run) run = nullptr;
-  decltype(&Inkvane_RunTextA) runTextA = nullptr;
-  decltype(&Inkvane_SaveFile) saveFile = nullptr;
-  decltype(&Inkvane_SaveFileType) saveFileType = nullptr;
-  decltype(&Inkvane_CloseFile) closeFile = nullptr;
+#define LOOMRUN_ENGINE_SLOT(name, slot) decltype(&Inkvane_##name) slot = nullptr;
+  LOOMRUN_ENGINE_FUNCTIONS(LOOMRUN_ENGINE_SLOT)
+#undef LOOMRUN_ENGINE_SLOT
 };
 
 template <typename Function>
@@ -48,18 +54,11 @@ Binding& binding() {
       return;
     }
     Binding& b = instance;
-    bool complete = bindSymbol(b, "Inkvane_Initialize", b.initialize) &&
-                    bindSymbol(b, "Inkvane_Dispose", b.dispose) &&
-                    bindSymbol(b, "Inkvane_Create", b.create) &&
-                    bindSymbol(b, "Inkvane_Destroy", b.destroy) &&
-                    bindSymbol(b, "Inkvane_SetProperty", b.setProperty) &&
-                    bindSymbol(b, "Inkvane_OpenFile", b.openFile) &&
-                    bindSymbol(b, "Inkvane_CreateFile", b.createFile) &&
-                    bindSymbol(b, "Inkvane_Run", b.run) &&
-                    bindSymbol(b, "Inkvane_RunTextA", b.runTextA) &&
-                    bindSymbol(b, "Inkvane_SaveFile", b.saveFile) &&
-                    bindSymbol(b, "Inkvane_SaveFileType", b.saveFileType) &&
-                    bindSymbol(b, "Inkvane_CloseFile", b.closeFile);
+    bool complete = true;
+#define LOOMRUN_ENGINE_BIND(name, slot) \
+  complete = complete && bindSymbol(b, "Inkvane_" #name, b.slot);
+    LOOMRUN_ENGINE_FUNCTIONS(LOOMRUN_ENGINE_BIND)
+#undef LOOMRUN_ENGINE_BIND
     b.bound = complete;
   });
   return instance;
