@@ -24,20 +24,11 @@ pugi::xml_node makeInstructionRun(pugi::xml_node parent, pugi::xml_node before,
   return run;
 }
 
-// Next node in document order below `root`, skipping the children of `node`
-// when `descend` is false.
-pugi::xml_node nextInOrder(pugi::xml_node node, pugi::xml_node root, bool descend) {
-  if (descend && node.first_child()) return node.first_child();
-  while (node && node != root && !node.next_sibling()) node = node.parent();
-  if (!node || node == root) return {};
-  return node.next_sibling();
-}
-
 // Explicit page breaks met in the body before `target` (all of them when
 // target is empty).
 int pageBreaksBefore(pugi::xml_node body, pugi::xml_node target) {
   int breaks = 0;
-  for (pugi::xml_node node = body.first_child(); node; node = nextInOrder(node, body, true)) {
+  for (pugi::xml_node node = body.first_child(); node; node = xml::nextInOrder(node, body, true)) {
     if (node == target) break;
     if (node.type() != pugi::node_element) continue;
     const std::string_view name = node.name();
@@ -62,7 +53,7 @@ std::string bookmarkText(pugi::xml_node start) {
     root = root.parent();
   }
   std::string out;
-  for (pugi::xml_node node = nextInOrder(start, root, false); node;) {
+  for (pugi::xml_node node = xml::nextInOrder(start, root, false); node;) {
     const std::string_view name = node.name();
     if (name == "w:bookmarkEnd" && id == node.attribute("w:id").value()) break;
     bool descend = node.type() == pugi::node_element && name != "w:del" && name != "mc:Fallback" &&
@@ -73,7 +64,7 @@ std::string bookmarkText(pugi::xml_node start) {
     } else if (name == "w:tab") {
       out += '\t';
     }
-    node = nextInOrder(node, root, descend);
+    node = xml::nextInOrder(node, root, descend);
   }
   return out;
 }

@@ -57,13 +57,7 @@ void forEachTextPiece(pugi::xml_node paragraph,
         descend = true;
       }
     }
-    if (descend && current.first_child()) {
-      current = current.first_child();
-      continue;
-    }
-    while (current && current != paragraph && !current.next_sibling()) current = current.parent();
-    if (!current || current == paragraph) break;
-    current = current.next_sibling();
+    current = xml::nextInOrder(current, paragraph, descend);
   }
 }
 
@@ -431,13 +425,7 @@ std::vector<Run> Paragraph::runs() const {
     } else if (current.type() == pugi::node_element && !skipsContent(name)) {
       descend = true;
     }
-    if (descend && current.first_child()) {
-      current = current.first_child();
-      continue;
-    }
-    while (current && current != node_ && !current.next_sibling()) current = current.parent();
-    if (!current || current == node_) break;
-    current = current.next_sibling();
+    current = xml::nextInOrder(current, node_, descend);
   }
   return out;
 }

@@ -38,13 +38,7 @@ void emitBlocks(pugi::xml_node container, std::string& out) {
       descend = name == "w:tbl" || name == "w:tr" || name == "w:tc" || name == "w:sdt" ||
                 name == "w:sdtContent" || name == "w:customXml";
     }
-    if (descend && node.first_child()) {
-      node = node.first_child();
-      continue;
-    }
-    while (node && node != container && !node.next_sibling()) node = node.parent();
-    if (!node || node == container) break;
-    node = node.next_sibling();
+    node = xml::nextInOrder(node, container, descend);
   }
 }
 
@@ -113,14 +107,7 @@ Result DocumentState::prepareSave() {
             }
           }
         }
-        // Next node in document order.
-        if (node.first_child()) {
-          node = node.first_child();
-          continue;
-        }
-        while (node && node != root && !node.next_sibling()) node = node.parent();
-        if (!node || node == root) break;
-        node = node.next_sibling();
+        node = xml::nextInOrder(node, root);
       }
     }
   }

@@ -304,6 +304,13 @@ const CanonicalNamespace* canonicalFor(const std::vector<CanonicalNamespace>& ca
 
 }  // namespace
 
+pugi::xml_node nextInOrder(pugi::xml_node node, pugi::xml_node root, bool descend) {
+  if (descend && node.first_child()) return node.first_child();
+  while (node && node != root && !node.next_sibling()) node = node.parent();
+  if (!node || node == root) return {};
+  return node.next_sibling();
+}
+
 bool normalizePrefixes(pugi::xml_node root, const std::vector<CanonicalNamespace>& canonical) {
   // First pass: is there anything to do, and can it be done safely?
   bool needed = false;
@@ -326,13 +333,7 @@ bool normalizePrefixes(pugi::xml_node root, const std::vector<CanonicalNamespace
         }
       }
     }
-    if (node.first_child()) {
-      node = node.first_child();
-      continue;
-    }
-    while (node && node != root && !node.next_sibling()) node = node.parent();
-    if (!node || node == root) break;
-    node = node.next_sibling();
+    node = nextInOrder(node, root);
   }
   if (!needed) return true;
 

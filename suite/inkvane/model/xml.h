@@ -56,6 +56,9 @@ long long intAttribute(pugi::xml_node node, std::string_view name, long long fal
 // Deepest element nesting below node (node itself is depth 1); stops
 // counting at `limit` + 1. Iterative, so any depth is safe.
 int depthOf(pugi::xml_node node, int limit);
+// The node after `node` in document order below `root`, skipping the
+// children of `node` when `descend` is false; empty after the last.
+pugi::xml_node nextInOrder(pugi::xml_node node, pugi::xml_node root, bool descend = true);
 
 // Text fit for XML 1.0: invalid UTF-8 becomes U+FFFD; control characters
 // other than tab, line feed and carriage return, and U+FFFE/U+FFFF, are
