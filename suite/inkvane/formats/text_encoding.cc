@@ -7,29 +7,12 @@
 #include <vector>
 
 #include "ascii.h"
+#include "utf8_encoding.h"
 
 namespace inkvane::formats {
 namespace {
 
 const char kReplacement[] = "\xEF\xBF\xBD";
-
-void appendCodePoint(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 // Length of the well-formed UTF-8 sequence at `i`, or 0 when it is ill-formed.
 size_t sequenceLength(const std::string& s, size_t i) {
@@ -257,7 +240,7 @@ std::string utf16ToUtf8(const std::string& bytes, bool bigEndian) {
       if (i + 3 < bytes.size()) {
         uint32_t next = unit(i + 2);
         if (next >= 0xDC00 && next <= 0xDFFF) {
-          appendCodePoint(out, 0x10000 + ((u - 0xD800) << 10) + (next - 0xDC00));
+          model::appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (next - 0xDC00));
           i += 2;
           continue;
         }
@@ -266,7 +249,7 @@ std::string utf16ToUtf8(const std::string& bytes, bool bigEndian) {
     } else if (u >= 0xDC00 && u <= 0xDFFF) {
       out += kReplacement;
     } else {
-      appendCodePoint(out, u);
+      model::appendUtf8(out, u);
     }
   }
   if (i < bytes.size()) out += kReplacement;
