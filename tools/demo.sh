@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine, builds loomrun with its stand-in suite,
-# and generates examples/report.docx's document from examples/report.json.
+# and generates out/report.docx from examples/report.json.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
