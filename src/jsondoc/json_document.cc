@@ -1,5 +1,6 @@
 #include "jsondoc/json_document.h"
 
+#include "app/format.h"
 #include "app/paths.h"
 #include "engine/engine.h"
 #include "engine/script_modes.h"
@@ -14,17 +15,15 @@
 namespace loomrun {
 namespace {
 
-std::u16string decimal(long long value) { return fromUtf8(std::to_string(value)); }
-
 int runNormalMode(Pageloom& pageloom, const std::string& documentText, const std::u16string& outputType,
                   const RunOptions& options, Console& console) {
   std::string script = buildPreamble(documentText);
   script += bridgeScriptText();
   pageloom.CreateFile(outputType);
   bool ok = pageloom.RunTextA(script);
-  console.writeOutput(u"RunTextA(fromjson.js) -> " + decimal(ok ? 1 : 0) + u"\n");
+  console.writeOutput(u"RunTextA(fromjson.js) -> " + decimalText(ok ? 1 : 0) + u"\n");
   int saveCode = pageloom.SaveFile(outputType, options.outputPath, nullptr);
-  console.writeOutput(u"SaveFile(" + options.outputPath + u") -> " + decimal(saveCode) + u"\n");
+  console.writeOutput(u"SaveFile(" + options.outputPath + u") -> " + decimalText(saveCode) + u"\n");
   pageloom.CloseFile();
   return ok && saveCode == 0 ? 0 : 2;
 }
@@ -49,7 +48,7 @@ int runTemplateMode(Pageloom& pageloom, const std::string& templatePath, const s
     return 1;
   }
   bool ok = pageloom.Run(scriptPath);
-  host.console.writeOutput(u"Run(template script) -> " + decimal(ok ? 1 : 0) + u"\n");
+  host.console.writeOutput(u"Run(template script) -> " + decimalText(ok ? 1 : 0) + u"\n");
   host.fileSystem.deleteFile(scriptPath);
   return ok ? 0 : 2;
 }
@@ -74,7 +73,7 @@ std::string buildTemplateScript(std::string_view templatePath, std::string_view 
 }
 
 std::u16string templateScriptPath() {
-  return temporaryDirectory() + u"pageloom_tpl_" + decimal(static_cast<long long>(processId())) +
+  return temporaryDirectory() + u"pageloom_tpl_" + decimalText(processId()) +
          u".pageloom";
 }
 
@@ -90,7 +89,7 @@ int runJsonDocument(RunOptions& options, Host& host) {
   JsonCheck check = checkJsonText(documentText);
   if (!check.wellFormed) {
     host.console.writeError(u"no valid JSON in " + options.inputPath + u": " + fromUtf8(check.reason) +
-                            u" (offset " + decimal(static_cast<long long>(check.offset)) + u")\n");
+                            u" (offset " + decimalText(static_cast<unsigned long>(check.offset)) + u")\n");
     return 1;
   }
   std::string templatePath = findJsonString(documentText, "template");
