@@ -1,6 +1,51 @@
 #include "platform/file_system.h"
 
+#include "platform/paths.h"
+
 namespace loomrun {
+
+namespace {
+
+// A name beside the target that no concurrent run shares.
+std::u16string temporaryPathBeside(const std::u16string& path) {
+  std::size_t separator = path.rfind(kPathSeparator);
+  std::size_t nameStart = separator == std::u16string::npos ? 0 : separator + 1;
+  std::string processText = std::to_string(processId());
+  std::u16string temporary = path.substr(0, nameStart);
+  temporary += u'.';
+  temporary.append(path, nameStart);
+  temporary += u'.';
+  temporary.append(processText.begin(), processText.end());
+  temporary += u".tmp";
+  return temporary;
+}
+
+template <typename Fill>
+bool replaceThroughTemporary(FileSystem& fileSystem, const std::u16string& path,
+                             unsigned long& error, Fill fill) {
+  std::u16string temporary = temporaryPathBeside(path);
+  if (!fill(temporary) || !fileSystem.renameFile(temporary, path, error)) {
+    fileSystem.deleteFile(temporary);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool replaceFileContent(FileSystem& fileSystem, const std::u16string& path,
+                        std::string_view content, unsigned long& error) {
+  return replaceThroughTemporary(fileSystem, path, error, [&](const std::u16string& temporary) {
+    return fileSystem.writeFile(temporary, content, error);
+  });
+}
+
+bool replaceWithCopy(FileSystem& fileSystem, const std::u16string& source,
+                     const std::u16string& path, unsigned long& error) {
+  return replaceThroughTemporary(fileSystem, path, error, [&](const std::u16string& temporary) {
+    return fileSystem.copyFile(source, temporary, error);
+  });
+}
 
 std::string toCrLfLineEnds(std::string_view text) {
   std::string out;

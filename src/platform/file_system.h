@@ -68,6 +68,15 @@ class FileSystem {
 // The real file system of the platform.
 FileSystem& systemFileSystem();
 
+// Writes `content` beside `path` as ".<name>.<process id>.tmp" and renames it
+// over `path`, so readers see the old file or the new one, never a part; on
+// failure the temporary is removed and `path` left as it was.
+bool replaceFileContent(FileSystem& fileSystem, const std::u16string& path,
+                        std::string_view content, unsigned long& error);
+// The same with a copy of `source` in place of written content.
+bool replaceWithCopy(FileSystem& fileSystem, const std::u16string& source,
+                     const std::u16string& path, unsigned long& error);
+
 // Windows text-mode line ends, on every platform: each LF written as CR LF,
 // and each CR LF read back as LF.
 std::string toCrLfLineEnds(std::string_view text);

@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/format.h"
 #include "platform/console.h"
 #include "platform/file_lock.h"
 #include "platform/file_system.h"
-#include "platform/paths.h"
 #include "platform/text.h"
 #include "spell/dictionary.h"
 
@@ -131,10 +129,7 @@ int runIgnoreCommand(RunOptions& options, Host& host) {
     return 1;
   }
   // Readers see the old list or the new one, never half of either.
-  std::u16string temporary = options.ignoreListPath + u"." + decimalText(processId()) + u".tmp";
-  if (!fileSystem.writeFile(temporary, content, error) ||
-      !fileSystem.renameFile(temporary, options.ignoreListPath, error)) {
-    fileSystem.deleteFile(temporary);
+  if (!replaceFileContent(fileSystem, options.ignoreListPath, content, error)) {
     reportCannotOpen(host, options);
     return 1;
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/file_system.h"
+#include "platform/paths.h"
 #include "platform/text.h"
 #include "testing/fake_host.h"
 
@@ -86,8 +87,10 @@ TEST_F(IgnoreCommandTest, DeleteRewritesThroughATemporaryFile) {
   std::string list = toUtf8(testPath("/exe/grammar_ignore.txt"));
   // Opened for writing (nothing written) to see that it may be changed.
   EXPECT_EQ(files.operations[0], "append " + list);
-  EXPECT_EQ(files.operations[1].rfind("write " + list + ".", 0), 0u);
-  EXPECT_EQ(files.operations[2].rfind("rename " + list + ".", 0), 0u);
+  std::string temporary =
+      toUtf8(testPath("/exe/.grammar_ignore.txt." + std::to_string(processId()) + ".tmp"));
+  EXPECT_EQ(files.operations[1], "write " + temporary);
+  EXPECT_EQ(files.operations[2], "rename " + temporary + " -> " + list);
 }
 
 TEST_F(IgnoreCommandTest, ListThatCannotBeOpenedForWritingIsNotRewritten) {

@@ -1,6 +1,5 @@
 #include "workdir/engine_config.h"
 
-#include "app/format.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
@@ -72,14 +71,10 @@ std::string engineConfigText(const std::u16string& editorPath) {
 void writeEngineConfig(const std::u16string& preparedDirectory, const std::u16string& editorPath,
                        FileSystem& fileSystem, Console& console) {
   std::u16string path = preparedDirectory + kPathSeparator + u"Inkvane.config";
-  // Written beside and renamed into place: the engine of a concurrent run
-  // reads the old file or the new one, never a truncated one.
-  std::u16string temporary =
-      preparedDirectory + kPathSeparator + u".Inkvane.config." + decimalText(processId()) + u".tmp";
+  // Replaced whole: the engine of a concurrent run reads the old file or the
+  // new one, never a truncated one.
   unsigned long error = 0;
-  if (!fileSystem.writeFile(temporary, toCrLfLineEnds(engineConfigText(editorPath)), error) ||
-      !fileSystem.renameFile(temporary, path, error)) {
-    fileSystem.deleteFile(temporary);
+  if (!replaceFileContent(fileSystem, path, toCrLfLineEnds(engineConfigText(editorPath)), error)) {
     console.writeError(u"[setup] cannot write Inkvane.config\n");
   }
 }

@@ -24,12 +24,6 @@ std::u16string joinPath(const std::u16string& directory, std::u16string_view nam
   return path;
 }
 
-// A name beside the target that no concurrent run shares, so a half-written
-// file is never seen under the target's name.
-std::u16string temporaryNameFor(const std::u16string& directory, std::u16string_view name) {
-  return joinPath(directory, u"." + std::u16string(name) + u"." + decimalText(processId()) + u".tmp");
-}
-
 void reportSourceMissing(Console& console, const std::u16string& source) {
   console.writeError(u"[setup] source not found: " + source + u"\n");
 }
@@ -37,18 +31,6 @@ void reportSourceMissing(Console& console, const std::u16string& source) {
 void reportCopyFailure(Console& console, std::u16string_view name, unsigned long error) {
   console.writeError(u"[setup] failed to copy " + std::u16string(name) + u" (error " +
                      decimalText(error) + u")\n");
-}
-
-// Copies through a temporary name and renames it into place.
-bool copyIntoPlace(const std::u16string& source, const std::u16string& directory,
-                   std::u16string_view name, FileSystem& fileSystem, unsigned long& error) {
-  std::u16string temporary = temporaryNameFor(directory, name);
-  if (!fileSystem.copyFile(source, temporary, error) ||
-      !fileSystem.renameFile(temporary, joinPath(directory, name), error)) {
-    fileSystem.deleteFile(temporary);
-    return false;
-  }
-  return true;
 }
 
 void prepareConverter(const std::u16string& preparedDirectory, const std::u16string& editorPath,
@@ -59,9 +41,10 @@ void prepareConverter(const std::u16string& preparedDirectory, const std::u16str
     reportSourceMissing(console, source);
     return;
   }
-  if (filesEqual(source, joinPath(preparedDirectory, name), fileSystem)) return;
+  std::u16string target = joinPath(preparedDirectory, name);
+  if (filesEqual(source, target, fileSystem)) return;
   unsigned long error = 0;
-  if (!copyIntoPlace(source, preparedDirectory, name, fileSystem, error)) {
+  if (!replaceWithCopy(fileSystem, source, target, error)) {
     reportCopyFailure(console, name, error);
   }
 }
@@ -99,15 +82,10 @@ void prepareNativeScript(const std::u16string& preparedDirectory, const std::u16
   std::string content;
   std::string patched;
   if (fileSystem.readFile(source, content)) patched = patchedNativeScript(content);
-  std::u16string temporary = temporaryNameFor(preparedDirectory, name);
   unsigned long error = 0;
-  bool placed = patched.empty() ? fileSystem.copyFile(source, temporary, error)
-                                : fileSystem.writeFile(temporary, patched, error);
-  if (placed) placed = fileSystem.renameFile(temporary, target, error);
-  if (!placed) {
-    fileSystem.deleteFile(temporary);
-    reportCopyFailure(console, name, error);
-  }
+  bool placed = patched.empty() ? replaceWithCopy(fileSystem, source, target, error)
+                                : replaceFileContent(fileSystem, target, patched, error);
+  if (!placed) reportCopyFailure(console, name, error);
 }
 
 }  // namespace
