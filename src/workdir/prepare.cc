@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/format.h"
+#include "app/installation.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
@@ -36,7 +37,7 @@ void reportCopyFailure(Console& console, std::u16string_view name, unsigned long
 void prepareConverter(const std::u16string& preparedDirectory, const std::u16string& editorPath,
                       FileSystem& fileSystem, Console& console) {
   std::u16string name = converterFileName();
-  std::u16string source = joinPath(joinPath(editorPath, u"converter"), name);
+  std::u16string source = joinPath(converterDirectory(editorPath), name);
   if (!fileSystem.exists(source)) {
     reportSourceMissing(console, source);
     return;
@@ -54,7 +55,7 @@ void prepareConverterFolder(const std::u16string& preparedDirectory,
                             Console& console) {
   std::u16string destination = joinPath(preparedDirectory, u"empty");
   if (fileSystem.exists(destination)) return;
-  std::u16string source = joinPath(joinPath(editorPath, u"converter"), u"empty");
+  std::u16string source = joinPath(converterDirectory(editorPath), u"empty");
   if (!fileSystem.exists(source)) {
     reportSourceMissing(console, source);
     return;
