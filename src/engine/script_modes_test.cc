@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "jsondoc/test_doubles.h"
 #include "platform/paths.h"
+#include "platform/text.h"
+#include "testing/fake_host.h"
 #include "workdir/prepare.h"
 
 namespace loomrun {
@@ -11,13 +12,15 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-class ScriptModesTest : public ModeTest {
+class ScriptModesTest : public testing::Test, protected FakeHost {
  protected:
   ScriptModesTest() {
-    fileSystem.files[converterPath()] = "converter";
+    options.exeDirectory = u"/exe";
+    options.workDirectory = u"/work";
+    files.addFile(converterPath(), "converter");
     // What a save writes, so that the conversion and the deletion can be seen.
     engine.onSave = [this](const std::string&, const std::string& path) {
-      fileSystem.files[fromUtf8(path)] = "saved";
+      files.addFile(fromUtf8(path), "saved");
     };
   }
 
@@ -26,6 +29,8 @@ class ScriptModesTest : public ModeTest {
   static std::string temporaryPath(const std::string& type) {
     return toUtf8(temporaryDirectory()) + "morphex_" + std::to_string(processId()) + "." + type;
   }
+
+  RunOptions options;
 };
 
 TEST_F(ScriptModesTest, PageloomScriptHandsThePathToRun) {
@@ -55,7 +60,7 @@ TEST_F(ScriptModesTest, EngineThatCannotStartStopsEitherMode) {
 }
 
 TEST_F(ScriptModesTest, JsBodyOnNewDocumentReadsScriptAsText) {
-  fileSystem.files[u"s.js"] = "var a = 1;\r\nvar b = 2;\r\n";
+  files.addFile(u"s.js", "var a = 1;\r\nvar b = 2;\r\n");
   options.scriptPath = u"s.js";
   options.outputPath = u"/out/r.docx";
   EXPECT_EQ(runJsBody(options, host), 0);
@@ -65,11 +70,11 @@ TEST_F(ScriptModesTest, JsBodyOnNewDocumentReadsScriptAsText) {
   ASSERT_EQ(engine.scriptTexts.size(), 1u);
   EXPECT_EQ(engine.scriptTexts[0], "var a = 1;\nvar b = 2;\n");
   EXPECT_EQ(console.output, "RunTextA(s.js) -> 1\nSaveFile(/out/r.docx) -> 0\n");
-  EXPECT_TRUE(processRunner.calls.empty());
+  EXPECT_TRUE(runner.requests.empty());
 }
 
 TEST_F(ScriptModesTest, JsBodyOpensTheInputAndSavesAfterAFailedRun) {
-  fileSystem.files[u"s.js"] = "";
+  files.addFile(u"s.js", "");
   options.scriptPath = u"s.js";
   options.inputPath = u"in/letter.odt";
   options.outputPath = u"/out/letter.PDF";
@@ -84,7 +89,7 @@ TEST_F(ScriptModesTest, JsBodyOpensTheInputAndSavesAfterAFailedRun) {
 }
 
 TEST_F(ScriptModesTest, JsBodySaveCodeAndOutputWithoutExtension) {
-  fileSystem.files[u"s.js"] = "x";
+  files.addFile(u"s.js", "x");
   options.scriptPath = u"s.js";
   options.outputPath = u"/out/noext";
   engine.saveResult = 5;
@@ -102,7 +107,7 @@ TEST_F(ScriptModesTest, JsBodyMissingScriptTouchesNoDocument) {
   EXPECT_EQ(console.output, "");
   EXPECT_EQ(engine.calls, (Calls{"Initialize(/work)", "construct", "SetProperty(--work-directory,/work)",
                                  "Dispose", "destroy"}));
-  EXPECT_FALSE(fileSystem.has(u"/out/r.docx"));
+  EXPECT_FALSE(files.isFile(u"/out/r.docx"));
 }
 
 TEST_F(ScriptModesTest, HtmlOutputGoesThroughANativeTemporaryFile) {
@@ -119,19 +124,19 @@ TEST_F(ScriptModesTest, HtmlOutputGoesThroughANativeTemporaryFile) {
       {u"old.doc", u"/out/o.html", "docx"},    {u"text.odt", u"/out/t.html", "docx"},
       {u"noext", u"/out/n.htm", "docx"},
   };
-  fileSystem.files[u"s.js"] = "x";
+  files.addFile(u"s.js", "x");
   for (const Case& c : cases) {
     SCOPED_TRACE(toUtf8(c.input) + " -> " + toUtf8(c.output));
     engine.calls.clear();
     console.output.clear();
-    processRunner.calls.clear();
+    runner.requests.clear();
     options.scriptPath = u"s.js";
     options.inputPath = c.input;
     options.outputPath = c.output;
     std::string temporary = temporaryPath(c.type);
     bool temporaryExistedAtConversion = false;
-    processRunner.onRun = [&](const RecordingProcessRunner::Call&) {
-      temporaryExistedAtConversion = fileSystem.has(fromUtf8(temporary));
+    runner.onRun = [&](const FakeProcessRunner::Request&) {
+      temporaryExistedAtConversion = files.isFile(fromUtf8(temporary));
     };
 
     EXPECT_EQ(runJsBody(options, host), 0);
@@ -139,17 +144,17 @@ TEST_F(ScriptModesTest, HtmlOutputGoesThroughANativeTemporaryFile) {
     EXPECT_EQ(engine.calls[5], "SaveFile(" + c.type + "," + temporary + ",null)");
     EXPECT_EQ(engine.calls[6], "CloseFile");
     EXPECT_EQ(console.output, "RunTextA(s.js) -> 1\nSaveFile(" + temporary + ") -> 0\n");
-    ASSERT_EQ(processRunner.calls.size(), 1u);
-    EXPECT_EQ(processRunner.calls[0].program, converterPath());
-    EXPECT_EQ(processRunner.calls[0].arguments, (std::vector<std::u16string>{fromUtf8(temporary), c.output}));
-    EXPECT_EQ(processRunner.calls[0].currentDirectory, u"/exe");
+    ASSERT_EQ(runner.requests.size(), 1u);
+    EXPECT_EQ(runner.requests[0].program, converterPath());
+    EXPECT_EQ(runner.requests[0].arguments, (std::vector<std::u16string>{fromUtf8(temporary), c.output}));
+    EXPECT_EQ(runner.requests[0].currentDirectory, u"/exe");
     EXPECT_TRUE(temporaryExistedAtConversion);
-    EXPECT_FALSE(fileSystem.has(fromUtf8(temporary)));
+    EXPECT_FALSE(files.isFile(fromUtf8(temporary)));
   }
 }
 
 TEST_F(ScriptModesTest, HtmlFailuresStillDeleteTheTemporaryFile) {
-  fileSystem.files[u"s.js"] = "x";
+  files.addFile(u"s.js", "x");
   options.scriptPath = u"s.js";
   options.outputPath = u"/out/page.html";
   std::u16string temporary = fromUtf8(temporaryPath("docx"));
@@ -157,27 +162,27 @@ TEST_F(ScriptModesTest, HtmlFailuresStillDeleteTheTemporaryFile) {
   // A failed save: no conversion at all.
   engine.saveResult = 4;
   EXPECT_EQ(runJsBody(options, host), 2);
-  EXPECT_TRUE(processRunner.calls.empty());
-  EXPECT_FALSE(fileSystem.has(temporary));
-  EXPECT_EQ(fileSystem.log.back(), "delete " + toUtf8(temporary));
+  EXPECT_TRUE(runner.requests.empty());
+  EXPECT_FALSE(files.isFile(temporary));
+  EXPECT_EQ(files.operations.back(), "delete " + toUtf8(temporary));
 
   // A failed conversion: reported after the converter's own output.
   engine.saveResult = 0;
-  processRunner.result.exitCode = 1;
+  runner.result.exitCode = 1;
   console.error.clear();
   EXPECT_EQ(runJsBody(options, host), 2);
-  EXPECT_EQ(processRunner.calls.size(), 1u);
+  EXPECT_EQ(runner.requests.size(), 1u);
   EXPECT_EQ(console.error, "morphex conversion failed\n");
-  EXPECT_FALSE(fileSystem.has(temporary));
+  EXPECT_FALSE(files.isFile(temporary));
 
   // A failed run is still saved and converted, and still exits with 2.
-  processRunner.result.exitCode = 0;
+  runner.result.exitCode = 0;
   engine.runTextResult = false;
   console.error.clear();
   EXPECT_EQ(runJsBody(options, host), 2);
-  EXPECT_EQ(processRunner.calls.size(), 2u);
+  EXPECT_EQ(runner.requests.size(), 2u);
   EXPECT_EQ(console.error, "");
-  EXPECT_FALSE(fileSystem.has(temporary));
+  EXPECT_FALSE(files.isFile(temporary));
 }
 
 }  // namespace

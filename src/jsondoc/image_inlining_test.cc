@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "jsondoc/test_doubles.h"
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+
 #include "platform/console.h"
+#include "testing/virtual_file_system.h"
 
 namespace loomrun {
 namespace {
@@ -45,24 +50,64 @@ TEST(MimeTypeForExtensionTest, Table) {
   }
 }
 
+// Serves its bytes at most `chunk` at a time, as a real file may, and
+// reports the size it is given, which may differ from its content's.
+class ChunkedReadableFile : public ReadableFile {
+ public:
+  ChunkedReadableFile(std::string content, std::size_t chunk, std::uint64_t reportedSize)
+      : content_(std::move(content)), chunk_(chunk), reportedSize_(reportedSize) {}
+  bool size(std::uint64_t& size) override {
+    size = reportedSize_;
+    return true;
+  }
+  std::int64_t read(char* buffer, std::size_t capacity) override {
+    std::size_t count = std::min({capacity, chunk_, content_.size() - at_});
+    std::memcpy(buffer, content_.data() + at_, count);
+    at_ += count;
+    return static_cast<std::int64_t>(count);
+  }
+
+ private:
+  std::string content_;
+  std::size_t chunk_;
+  std::uint64_t reportedSize_;
+  std::size_t at_ = 0;
+};
+
+// Opened files are read in chunks and may report other sizes (a device,
+// a file that grows, a size too large to hold).
+class ChunkedFileSystem : public VirtualFileSystem {
+ public:
+  std::size_t readChunk = 7;
+  std::map<std::u16string, std::uint64_t> reportedSizes;
+
+  std::unique_ptr<ReadableFile> openForSharedReading(const std::u16string& path) override {
+    if (!VirtualFileSystem::openForSharedReading(path)) return nullptr;
+    std::string bytes = content(path);
+    auto reported = reportedSizes.find(path);
+    std::uint64_t size = reported == reportedSizes.end() ? bytes.size() : reported->second;
+    return std::make_unique<ChunkedReadableFile>(std::move(bytes), readChunk, size);
+  }
+};
+
 class InlineImagesTest : public testing::Test {
  protected:
   std::string inline_(const std::string& text) {
     console.error.clear();
     return inlineImages(text, fileSystem, console);
   }
-  MemoryFileSystem fileSystem;
+  ChunkedFileSystem fileSystem;
   RecordingConsole console;
 };
 
 TEST_F(InlineImagesTest, RewritesOnlyAbsolutePathsOfReadableFiles) {
-  fileSystem.files[u"/pics/a.png"] = "foo";
-  fileSystem.files[u"C:a.png"] = "f";
-  fileSystem.files[u"C:\\pics\\photo.JPG"] = "fo";
-  fileSystem.files[u"\\\\server\\share\\x.gif"] = "foob";
-  fileSystem.files[u"/pics/scan.tif"] = "foo";
-  fileSystem.files[u"/pics/empty.png"] = "";
-  fileSystem.files[u"/pics/t\u00e9.svg"] = "foo";
+  fileSystem.addFile(u"/pics/a.png", "foo");
+  fileSystem.addFile(u"C:a.png", "f");
+  fileSystem.addFile(u"C:\\pics\\photo.JPG", "fo");
+  fileSystem.addFile(u"\\\\server\\share\\x.gif", "foob");
+  fileSystem.addFile(u"/pics/scan.tif", "foo");
+  fileSystem.addFile(u"/pics/empty.png", "");
+  fileSystem.addFile(u"/pics/t\u00e9.svg", "foo");
   struct Case {
     std::string text;
     std::string expected;
@@ -107,8 +152,8 @@ TEST_F(InlineImagesTest, RewritesOnlyAbsolutePathsOfReadableFiles) {
 }
 
 TEST_F(InlineImagesTest, MessagesAreBytesWithTheirCounts) {
-  fileSystem.files[u"/pics/a.png"] = "foob";
-  fileSystem.files[u"/pics/empty.png"] = "";
+  fileSystem.addFile(u"/pics/a.png", "foob");
+  fileSystem.addFile(u"/pics/empty.png", "");
   inline_(R"({"src": "/pics/a.png"})");
   EXPECT_EQ(console.error, "[image] inlined '/pics/a.png' -> image/png;base64,... (4 -> 8 chars)\n");
   inline_(R"({"src": "/pics/empty.png"})");
@@ -121,17 +166,20 @@ TEST_F(InlineImagesTest, MessagesAreBytesWithTheirCounts) {
   EXPECT_EQ(inline_(R"({"src": "/pics/\u0061.png"})"), R"({"src":"/pics/\u0061.png"})");
   EXPECT_EQ(console.error, "[image] cannot read '/pics/u0061.png' \x97 keeping path as-is\n");
 
-  // Relative paths and URLs are not even looked up.
-  fileSystem.log.clear();
+  // Relative paths and URLs are not even looked up, though files of those
+  // names exist.
+  fileSystem.addFile(u"a.png", "foo");
+  fileSystem.addFile(u"https://x/a.png", "foo");
+  fileSystem.reads = 0;
   inline_(R"({"src": "a.png", "src": "https://x/a.png"})");
   EXPECT_EQ(console.error, "");
-  EXPECT_TRUE(fileSystem.log.empty());
+  EXPECT_EQ(fileSystem.reads, 0);
 }
 
 TEST_F(InlineImagesTest, LargeFilesAreEncodedWholeAcrossReadBlocks) {
   std::string picture;
   for (std::size_t i = 0; i < 3 * 64 * 1024 * 2 + 2; ++i) picture += static_cast<char>((i * 131) >> 3);
-  fileSystem.files[u"/pics/big.bmp"] = picture;
+  fileSystem.addFile(u"/pics/big.bmp", picture);
   for (std::size_t chunk : {std::size_t(7), std::size_t(1) << 20}) {
     fileSystem.readChunk = chunk;
     std::string out = inline_(R"({"src": "/pics/big.bmp", "w": 1})");
@@ -143,11 +191,11 @@ TEST_F(InlineImagesTest, LargeFilesAreEncodedWholeAcrossReadBlocks) {
 TEST_F(InlineImagesTest, ReadsNoMoreThanTheReportedSize) {
   // A device reports 0 and never ends; a growing file reports its size at
   // opening; a size beyond memory is reported like an unreadable file.
-  fileSystem.files[u"/dev/zero"] = std::string(1000, '\0');
+  fileSystem.addFile(u"/dev/zero", std::string(1000, '\0'));
   fileSystem.reportedSizes[u"/dev/zero"] = 0;
-  fileSystem.files[u"/pics/growing.png"] = "foobar";
+  fileSystem.addFile(u"/pics/growing.png", "foobar");
   fileSystem.reportedSizes[u"/pics/growing.png"] = 3;
-  fileSystem.files[u"/pics/huge.png"] = "foo";
+  fileSystem.addFile(u"/pics/huge.png", "foo");
   fileSystem.reportedSizes[u"/pics/huge.png"] = std::uint64_t(1) << 62;
   EXPECT_EQ(inline_(R"({"src": "/dev/zero"})"), R"({"src":"data:image/png;base64,"})");
   EXPECT_EQ(inline_(R"({"src": "/pics/growing.png"})"), R"({"src":"data:image/png;base64,Zm9v"})");
@@ -156,7 +204,7 @@ TEST_F(InlineImagesTest, ReadsNoMoreThanTheReportedSize) {
 }
 
 TEST_F(InlineImagesTest, PathWithNulIsNotShortened) {
-  fileSystem.files[u"/pics/a.png"] = "foo";
+  fileSystem.addFile(u"/pics/a.png", "foo");
   std::string text = std::string("{\"src\": \"/pics/a.png\\") + '\0' + "x\"}";
   std::string out = inline_(text);
   EXPECT_EQ(out, std::string("{\"src\":\"/pics/a.png\\") + '\0' + "x\"}");

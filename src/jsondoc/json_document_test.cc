@@ -3,23 +3,27 @@
 #include <gtest/gtest.h>
 
 #include "jsondoc/bridge_script.h"
-#include "jsondoc/test_doubles.h"
 #include "platform/paths.h"
+#include "platform/text.h"
+#include "testing/fake_host.h"
 
 namespace loomrun {
 namespace {
 
 using Calls = std::vector<std::string>;
 
-class JsonDocumentTest : public ModeTest {
+class JsonDocumentTest : public testing::Test, protected FakeHost {
  protected:
   JsonDocumentTest() {
+    options.exeDirectory = u"/exe";
+    options.workDirectory = u"/work";
+    std::u16string temporary = temporaryDirectory();
+    files.addDirectory(temporary.substr(0, temporary.size() - 1));
     options.inputPath = u"/data/doc.json";
     options.outputPath = u"/out/report.docx";
     // The template script as it stands when the engine runs it.
     engine.onRun = [this](const std::string& path) {
-      auto found = fileSystem.files.find(fromUtf8(path));
-      templateScript = found == fileSystem.files.end() ? "<missing>" : found->second;
+      templateScript = files.isFile(fromUtf8(path)) ? files.content(fromUtf8(path)) : "<missing>";
     };
   }
 
@@ -28,10 +32,11 @@ class JsonDocumentTest : public ModeTest {
   }
 
   int run(const std::string& json) {
-    fileSystem.files[options.inputPath] = json;
+    files.addFile(options.inputPath, json);
     return runJsonDocument(options, host);
   }
 
+  RunOptions options;
   std::string templateScript;
 };
 
@@ -99,7 +104,9 @@ TEST_F(JsonDocumentTest, UnreadableOrIllFormedJsonNeverReachesTheEngine) {
     EXPECT_NE(console.error.find("(offset "), std::string::npos) << console.error;
   }
   EXPECT_TRUE(engine.calls.empty());
-  EXPECT_TRUE(fileSystem.log.size() == 1 + std::size(bad));  // only the reads
+  // Nothing but the reads.
+  EXPECT_TRUE(files.operations.empty());
+  EXPECT_EQ(files.reads, static_cast<int>(std::size(bad)));
 }
 
 TEST_F(JsonDocumentTest, PreambleKeepsTheTextButEscapesLineSeparators) {
@@ -115,7 +122,7 @@ TEST_F(JsonDocumentTest, PreambleKeepsTheTextButEscapesLineSeparators) {
 }
 
 TEST_F(JsonDocumentTest, ImagesAreInlinedBeforeTheScriptIsBuilt) {
-  fileSystem.files[u"/pics/logo.png"] = "foo";
+  files.addFile(u"/pics/logo.png", "foo");
   EXPECT_EQ(run("{\"content\": [{\"type\": \"image\", \"src\" : \"/pics/logo.png\"}]}"), 0);
   ASSERT_EQ(engine.scriptTexts.size(), 1u);
   EXPECT_NE(engine.scriptTexts[0].find("{\"type\": \"image\", \"src\":\"data:image/png;base64,Zm9v\"}"),
@@ -137,13 +144,13 @@ TEST_F(JsonDocumentTest, TemplateModeRunsAScriptFileAndDeletesIt) {
 #endif
   EXPECT_EQ(templateScript, expected);
   EXPECT_EQ(console.output, "Run(template script) -> 1\n");
-  EXPECT_FALSE(fileSystem.has(fromUtf8(scriptPath())));
+  EXPECT_FALSE(files.isFile(fromUtf8(scriptPath())));
 
   engine.runResult = false;
   console.output.clear();
   EXPECT_EQ(run(json), 2);
   EXPECT_EQ(console.output, "Run(template script) -> 0\n");
-  EXPECT_FALSE(fileSystem.has(fromUtf8(scriptPath())));
+  EXPECT_FALSE(files.isFile(fromUtf8(scriptPath())));
 }
 
 TEST_F(JsonDocumentTest, TemplateScriptEscapesPathsAndDefaultsTheType) {
@@ -178,12 +185,12 @@ TEST_F(JsonDocumentTest, TheFirstTemplateKeyAnywhereDecidesTheMode) {
 }
 
 TEST_F(JsonDocumentTest, UnwritableTemplateScriptEndsTheRun) {
-  fileSystem.unwritable.insert(fromUtf8(scriptPath()));
+  files.failures.insert({"write", fromUtf8(scriptPath())});
   EXPECT_EQ(run(R"({"template": "/t.docx"})"), 1);
   EXPECT_EQ(console.error, "cannot write temp script: " + scriptPath() + "\n");
   EXPECT_EQ(engine.calls, (Calls{"Initialize(/work)", "construct", "SetProperty(--work-directory,/work)",
                                  "Dispose", "destroy"}));
-  EXPECT_FALSE(fileSystem.has(fromUtf8(scriptPath())));
+  EXPECT_FALSE(files.isFile(fromUtf8(scriptPath())));
 }
 
 TEST_F(JsonDocumentTest, EngineThatCannotStartEndsWithTwo) {
