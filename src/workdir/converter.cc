@@ -31,10 +31,6 @@ bool runConverter(const std::u16string& converterDirectory, const std::u16string
 }
 
 int runConvertMode(RunOptions& options, Host& host) {
-  if (options.inputPath.empty() || options.outputPath.empty()) {
-    host.console.writeError(u"-conv requires -i <input> and -o <output>\n");
-    return 1;
-  }
   return runConverter(options.exeDirectory, options.inputPath, options.outputPath, host) ? 0 : 2;
 }
 

@@ -16,7 +16,8 @@ namespace loomrun {
 bool runConverter(const std::u16string& converterDirectory, const std::u16string& inputPath,
                   const std::u16string& outputPath, Host& host);
 
-// -conv: 1 without both paths, 0 when the converter succeeded, else 2.
+// -conv, once both paths are known to be given: 0 when the converter
+// succeeded, else 2.
 int runConvertMode(RunOptions& options, Host& host);
 
 }  // namespace loomrun

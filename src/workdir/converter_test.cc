@@ -50,8 +50,6 @@ TEST_F(ConverterTest, ConvertModeExitStatuses) {
   RunOptions options;
   options.exeDirectory = u"/exe";
   options.workDirectory = u"/elsewhere";
-  EXPECT_EQ(runConvertMode(options, host), 1);
-  EXPECT_EQ(console.error, "-conv requires -i <input> and -o <output>\n");
   options.inputPath = u"in.docx";
   options.outputPath = u"/o.pdf";
   EXPECT_EQ(runConvertMode(options, host), 0);
