@@ -198,16 +198,7 @@ bool isAbsolutePath(std::string_view path) {
 std::string resolveTemplatePath(std::string_view templatePath, std::u16string_view inputPath) {
   if (isAbsolutePath(templatePath)) return std::string(templatePath);
   std::string input = toUtf8(inputPath);
-  std::size_t backslash = input.rfind('\\');
-  std::size_t slash = input.rfind('/');
-  std::size_t separator;
-  if (backslash == std::string::npos) {
-    separator = slash;
-  } else if (slash == std::string::npos) {
-    separator = backslash;
-  } else {
-    separator = backslash > slash ? backslash : slash;
-  }
+  std::size_t separator = input.find_last_of("/\\");
   if (separator == std::string::npos) return std::string(templatePath);
   std::string resolved = input.substr(0, separator + 1);
   resolved += templatePath;
