@@ -129,7 +129,6 @@ void copyDirectoryTree(const std::u16string& source, const std::u16string& desti
   std::vector<DirectoryEntry> entries;
   if (!fileSystem.listDirectory(source, entries)) return;
   for (const DirectoryEntry& entry : entries) {
-    if (entry.name == u"." || entry.name == u"..") continue;
     std::u16string from = joinPath(source, entry.name);
     std::u16string to = joinPath(destination, entry.name);
     if (entry.isDirectory) {
