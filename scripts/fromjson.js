@@ -378,6 +378,13 @@ function populateContent(doc, container, items) {
   });
 }
 
+// A header or footer part's content replaced by the items given.
+function replacePartContent(doc, part, items) {
+  if (!part) return;
+  part.RemoveAllElements();
+  populateContent(doc, part, items);
+}
+
 var oDoc = Api.GetDocument();
 var oSection = oDoc.GetFinalSection();
 
@@ -391,32 +398,18 @@ var bFirstPageDiff = !!(__docJson.firstPageHeader || __docJson.firstPageFooter |
 if (bFirstPageDiff) oSection.SetTitlePage(true);
 
 if (__docJson.header) {
-  var oHeader = oSection.GetHeader(__docJson.header.headerType || 'default', true);
-  if (oHeader) {
-    oHeader.RemoveAllElements();
-    populateContent(oDoc, oHeader, __docJson.header.content);
-  }
+  replacePartContent(oDoc, oSection.GetHeader(__docJson.header.headerType || 'default', true),
+                     __docJson.header.content);
 }
 if (__docJson.firstPageHeader) {
-  var oFirstHeader = oSection.GetHeader('first', true);
-  if (oFirstHeader) {
-    oFirstHeader.RemoveAllElements();
-    populateContent(oDoc, oFirstHeader, __docJson.firstPageHeader.content);
-  }
+  replacePartContent(oDoc, oSection.GetHeader('first', true), __docJson.firstPageHeader.content);
 }
 if (__docJson.footer) {
-  var oFooter = oSection.GetFooter(__docJson.footer.footerType || 'default', true);
-  if (oFooter) {
-    oFooter.RemoveAllElements();
-    populateContent(oDoc, oFooter, __docJson.footer.content);
-  }
+  replacePartContent(oDoc, oSection.GetFooter(__docJson.footer.footerType || 'default', true),
+                     __docJson.footer.content);
 }
 if (__docJson.firstPageFooter) {
-  var oFirstFooter = oSection.GetFooter('first', true);
-  if (oFirstFooter) {
-    oFirstFooter.RemoveAllElements();
-    populateContent(oDoc, oFirstFooter, __docJson.firstPageFooter.content);
-  }
+  replacePartContent(oDoc, oSection.GetFooter('first', true), __docJson.firstPageFooter.content);
 }
 
 if (__docJson.template) {
