@@ -416,13 +416,15 @@ class DriverEndToEndTest(JsonModeCase):
 
     def test_capital_extension_relative_output_and_bom(self):
         s = self.scratch
-        source = s.write("work/DOC.JSON", b'\xef\xbb\xbf{"content": [{"type": "paragraph", "text": "caps"}]}')
+        written = b'\xef\xbb\xbf{"content": [{"type": "paragraph", "text": "caps"}]}'
+        source = s.write("work/DOC.JSON", written)
         result = s.run("-i", "DOC.JSON", "-o", "sub/../rel.docx")
         self.assertEqual(result.returncode, 0, result.stderr)
         out = s.path("work", "rel.docx")
         self.assertEqual(result.stdout.decode(), "RunTextA(fromjson.js) -> 1\nSaveFile(%s) -> 0\n" % out)
         self.assertEqual(text(Docx(out).paragraphs()[0]), "caps")
-        self.assertTrue(os.path.exists(source))
+        with open(source, "rb") as f:
+            self.assertEqual(f.read(), written)  # the input is left as it was
 
     def test_output_without_extension_hands_an_empty_type_to_the_engine(self):
         # What an empty type means is the engine's to say; the exit status
