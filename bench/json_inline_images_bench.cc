@@ -12,18 +12,6 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 
-namespace {
-
-class SilentConsole : public loomrun::Console {
- public:
-  void writeOutput(std::u16string_view) override {}
-  void writeError(std::u16string_view) override {}
-  void writeOutputBytes(std::string_view) override {}
-  void writeErrorBytes(std::string_view) override {}
-};
-
-}  // namespace
-
 int main(int argc, char** argv) {
   if (argc < 2 || argv[1][0] != '/') {
     std::fprintf(stderr, "usage: %s <absolute path of a file> [runs]\n", argv[0]);
@@ -32,7 +20,7 @@ int main(int argc, char** argv) {
   int runs = argc > 2 ? std::atoi(argv[2]) : 5;
   std::string text = std::string("{\"content\": [{\"type\": \"image\", \"src\": \"") + argv[1] +
                      "\", \"width\": 10}]}";
-  SilentConsole console;
+  loomrun::RecordingConsole console;  // one short line per run
   double best = 1e30;
   std::size_t outputSize = 0;
   for (int i = 0; i < runs; ++i) {
