@@ -14,9 +14,6 @@ std::optional<std::u16string> getEnvironmentVariable(std::u16string_view name);
 // Sets the variable for this process and the children it starts.
 bool setEnvironmentVariable(std::u16string_view name, std::u16string_view value);
 
-// Replaces every %NAME% whose variable is set by its value; others stay.
-std::u16string expandEnvironmentStrings(std::u16string_view text);
-
 // The installation directory recorded by the system: on Windows the value
 // "AppPath" under HKEY_LOCAL_MACHINE\SOFTWARE\Quillmark\Editors (REG_SZ
 // literal, REG_EXPAND_SZ expanded, anything else or too long ignored); on

@@ -45,18 +45,6 @@ bool setEnvironmentVariable(std::u16string_view name, std::u16string_view value)
   return ::SetEnvironmentVariableW(wide(terminatedName), wide(terminatedValue)) != 0;
 }
 
-std::u16string expandEnvironmentStrings(std::u16string_view text) {
-  std::u16string source(text);
-  DWORD needed = ::ExpandEnvironmentStringsW(wide(source), nullptr, 0);
-  if (needed == 0) return source;
-  std::u16string expanded(needed, u'\0');
-  DWORD length = ::ExpandEnvironmentStringsW(
-      wide(source), reinterpret_cast<wchar_t*>(expanded.data()), needed);
-  if (length == 0 || length > needed) return source;
-  expanded.resize(length - 1);
-  return expanded;
-}
-
 std::u16string readInstallationPath() {
   HKEY key = nullptr;
   if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Quillmark\\Editors", 0, KEY_READ, &key) !=

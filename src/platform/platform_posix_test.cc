@@ -157,8 +157,6 @@ TEST_F(PosixPlatformTest, PathsAndEnvironment) {
 
   ASSERT_TRUE(setEnvironmentVariable(u"LOOMRUN_TEST_VALUE", u"v\u00e9"));
   EXPECT_EQ(getEnvironmentVariable(u"LOOMRUN_TEST_VALUE"), u"v\u00e9");
-  EXPECT_EQ(expandEnvironmentStrings(u"%LOOMRUN_TEST_VALUE%/%LOOMRUN_NOT_SET%/%%/100%"),
-            u"v\u00e9/%LOOMRUN_NOT_SET%/%%/100%");
   ::unsetenv("LOOMRUN_TEST_VALUE");
   EXPECT_EQ(getEnvironmentVariable(u"LOOMRUN_TEST_VALUE"), std::nullopt);
 

@@ -192,8 +192,6 @@ TEST_F(Win32PlatformTest, PathsAndEnvironment) {
 
   ASSERT_TRUE(setEnvironmentVariable(u"LOOMRUN_TEST_VALUE", u"v\u00e9"));
   EXPECT_EQ(getEnvironmentVariable(u"LOOMRUN_TEST_VALUE"), u"v\u00e9");
-  EXPECT_EQ(expandEnvironmentStrings(u"%LOOMRUN_TEST_VALUE%\\%LOOMRUN_NOT_SET%\\100%"),
-            u"v\u00e9\\%LOOMRUN_NOT_SET%\\100%");
   ASSERT_TRUE(setEnvironmentVariable(u"LOOMRUN_TEST_VALUE", u""));
   EXPECT_EQ(getEnvironmentVariable(u"LOOMRUN_TEST_VALUE"), u"");
   std::u16string longest(32766, u'p');
