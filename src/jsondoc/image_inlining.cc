@@ -171,8 +171,9 @@ std::string inlineImages(std::string_view text, FileSystem& fileSystem, Console&
     p = closingQuote < text.size() ? closingQuote + 1 : text.size();
 
     // A NUL would cut the path short and name another file.
+    bool localPath = !isLeftAsWritten(value);
     std::unique_ptr<ReadableFile> file;
-    if (!isLeftAsWritten(value) && value.find('\0') == std::string::npos) {
+    if (localPath && value.find('\0') == std::string::npos) {
       file = fileSystem.openForSharedReading(fromUtf8(value));
     }
     bool inlined = false;
@@ -204,7 +205,7 @@ std::string inlineImages(std::string_view text, FileSystem& fileSystem, Console&
       file.reset();
     }
     if (!inlined) {
-      if (!isLeftAsWritten(value)) {
+      if (localPath) {
         std::string message = "[image] cannot read '";
         message += value;
         message += "' \x97 keeping path as-is\n";
