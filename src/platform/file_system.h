@@ -35,8 +35,6 @@ class FileSystem {
 
   // True when the attributes of the path can be read: a file or a folder.
   virtual bool exists(const std::u16string& path) = 0;
-  // True only for an existing folder.
-  virtual bool isDirectory(const std::u16string& path) = 0;
 
   // Null when the file does not exist or cannot be opened.
   virtual std::unique_ptr<ReadableFile> openForSharedReading(const std::u16string& path) = 0;

@@ -94,11 +94,6 @@ class PosixFileSystem : public FileSystem {
     return ::stat(toUtf8(path).c_str(), &info) == 0;
   }
 
-  bool isDirectory(const std::u16string& path) override {
-    struct stat info;
-    return ::stat(toUtf8(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-  }
-
   std::unique_ptr<ReadableFile> openForSharedReading(const std::u16string& path) override {
     int descriptor = openRetrying(toUtf8(path), O_RDONLY);
     if (descriptor < 0) return nullptr;

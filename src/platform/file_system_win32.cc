@@ -89,11 +89,6 @@ class WindowsFileSystem : public FileSystem {
     return ::GetFileAttributesW(wide(path)) != INVALID_FILE_ATTRIBUTES;
   }
 
-  bool isDirectory(const std::u16string& path) override {
-    DWORD attributes = ::GetFileAttributesW(wide(path));
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  }
-
   std::unique_ptr<ReadableFile> openForSharedReading(const std::u16string& path) override {
     HANDLE handle = openForReading(path, FILE_SHARE_READ);
     if (handle == INVALID_HANDLE_VALUE) return nullptr;

@@ -42,7 +42,6 @@ TEST_F(PosixPlatformTest, FileOperations) {
   ASSERT_TRUE(files.readFile(path("f \u00e9.txt"), content));
   EXPECT_EQ(content, std::string("a\0bc", 4));
   EXPECT_TRUE(files.exists(path("f \u00e9.txt")));
-  EXPECT_FALSE(files.isDirectory(path("f \u00e9.txt")));
 
   ::chmod((root + "/f \u00e9.txt").c_str(), 0741);
   ASSERT_TRUE(files.writeFile(path("target"), "old and longer", error));
@@ -68,7 +67,6 @@ TEST_F(PosixPlatformTest, FileOperations) {
   ASSERT_TRUE(files.createDirectory(path("d"), error));
   EXPECT_FALSE(files.createDirectory(path("d"), error));
   EXPECT_EQ(error, static_cast<unsigned long>(EEXIST));
-  EXPECT_TRUE(files.isDirectory(path("d")));
   EXPECT_EQ(files.openForSharedReading(path("d")), nullptr);
   ASSERT_TRUE(files.renameFile(path("target"), path("d/.moved"), error));
   std::vector<DirectoryEntry> entries;

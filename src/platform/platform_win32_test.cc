@@ -58,7 +58,6 @@ TEST_F(Win32PlatformTest, FileOperations) {
   ASSERT_TRUE(files.readFile(name, content));
   EXPECT_EQ(content, std::string("a\0b\nc", 5));  // bytes unchanged, no CR added
   EXPECT_TRUE(files.exists(name));
-  EXPECT_FALSE(files.isDirectory(name));
 
   ASSERT_TRUE(files.writeFile(path(u"target"), "old and longer", error));
   ASSERT_TRUE(files.copyFile(name, path(u"target"), error));
@@ -73,7 +72,6 @@ TEST_F(Win32PlatformTest, FileOperations) {
   ASSERT_TRUE(files.createDirectory(path(u"d"), error));
   EXPECT_FALSE(files.createDirectory(path(u"d"), error));
   EXPECT_EQ(error, static_cast<unsigned long>(ERROR_ALREADY_EXISTS));
-  EXPECT_TRUE(files.isDirectory(path(u"d")));
   EXPECT_TRUE(files.exists(path(u"d")));
   EXPECT_EQ(files.openForSharedReading(path(u"d")), nullptr);
 

@@ -72,10 +72,6 @@ bool VirtualFileSystem::exists(const std::u16string& path) {
   return files_.count(path) != 0 || directories_.count(path) != 0;
 }
 
-bool VirtualFileSystem::isDirectory(const std::u16string& path) {
-  return directories_.count(path) != 0;
-}
-
 std::unique_ptr<ReadableFile> VirtualFileSystem::openForSharedReading(const std::u16string& path) {
   auto found = files_.find(path);
   if (found == files_.end() || failing("read", path)) return nullptr;

@@ -23,9 +23,9 @@ class VirtualFileSystem : public FileSystem {
   // The content of a file; empty when there is none.
   std::string content(const std::u16string& path) const;
   bool isFile(const std::u16string& path) const { return files_.count(path) != 0; }
+  bool isDirectory(const std::u16string& path) const { return directories_.count(path) != 0; }
 
   bool exists(const std::u16string& path) override;
-  bool isDirectory(const std::u16string& path) override;
   std::unique_ptr<ReadableFile> openForSharedReading(const std::u16string& path) override;
   bool readFile(const std::u16string& path, std::string& content) override;
   bool writeFile(const std::u16string& path, std::string_view content,
