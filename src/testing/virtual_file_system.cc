@@ -44,7 +44,7 @@ std::u16string testPath(const std::string& path) {
 
 void VirtualFileSystem::addDirectory(const std::u16string& path) {
   for (std::u16string directory = path; !directory.empty(); directory = parentOf(directory)) {
-    directories_[directory] = true;
+    directories_.insert(directory);
   }
 }
 
@@ -157,7 +157,7 @@ bool VirtualFileSystem::createDirectory(const std::u16string& path, unsigned lon
     error = failureError;
     return false;
   }
-  directories_[path] = true;
+  directories_.insert(path);
   return true;
 }
 
@@ -165,7 +165,7 @@ bool VirtualFileSystem::listDirectory(const std::u16string& path,
                                       std::vector<DirectoryEntry>& entries) {
   if (directories_.count(path) == 0 || failing("list", path)) return false;
   entries.clear();
-  for (const auto& [name, unused] : directories_) {
+  for (const std::u16string& name : directories_) {
     if (parentOf(name) == path) entries.push_back({name.substr(path.size() + 1), true});
   }
   for (const auto& [name, unused] : files_) {

@@ -62,7 +62,7 @@ class VirtualFileSystem : public FileSystem {
   bool parentExists(const std::u16string& path) const;
 
   std::map<std::u16string, std::string> files_;
-  std::map<std::u16string, bool> directories_;
+  std::set<std::u16string> directories_;
 };
 
 }  // namespace loomrun
