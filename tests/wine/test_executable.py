@@ -34,10 +34,8 @@ class LongExecutablePathTest(WineTestCase):
         exe = os.path.join(deep, "loomrun.exe")
         shutil.copy2(s.loomrun, exe)
         self.assertGreater(len(wine_harness.windows_path(exe)), 300)
-        result = subprocess.run(["wine", exe, "-grammar_ignore_add", "deep", "-editor_path",
-                                 wine_harness.windows_path(s.suite_dir)],
-                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, timeout=120)
+        result = wine_harness.wine(exe, "-grammar_ignore_add", "deep", "-editor_path",
+                                   wine_harness.windows_path(s.suite_dir))
         self.assertEqual(result.returncode, 0, result.stderr)
         with open(os.path.join(deep, "grammar_ignore.txt"), "rb") as f:
             self.assertEqual(f.read(), b"deep\r\n")

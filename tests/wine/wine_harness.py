@@ -36,11 +36,13 @@ def unix_path(windows):
     return result.stdout.decode("utf-8").strip()
 
 
-def wine(*args, env=None, timeout=120):
+def wine(*args, env=None, cwd=None, timeout=120):
+    """Runs a Windows program under Wine, the environment extended by env;
+    bytes output."""
     full_env = dict(os.environ)
     if env:
         full_env.update(env)
-    return subprocess.run(["wine", *args], env=full_env, stdin=subprocess.DEVNULL,
+    return subprocess.run(["wine", *args], cwd=cwd, env=full_env, stdin=subprocess.DEVNULL,
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
 
 
@@ -142,11 +144,7 @@ class WineScratch:
             "LOOMRUN_TEST_HUNSPELL_LOG": windows_path(self.hunspell_log),
         }
         full_env.update(env or {})
-        full_env_all = dict(os.environ)
-        full_env_all.update(full_env)
-        return subprocess.run(["wine", *argv], cwd=cwd or self.work_dir, env=full_env_all,
-                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, timeout=timeout)
+        return wine(*argv, env=full_env, cwd=cwd or self.work_dir, timeout=timeout)
 
     def cleanup(self):
         shutil.rmtree(self.root, ignore_errors=True)
