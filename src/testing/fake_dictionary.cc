@@ -1,6 +1,7 @@
 #include "testing/fake_dictionary.h"
 
 #include <atomic>
+#include <thread>
 
 namespace loomrun {
 namespace {
@@ -24,7 +25,6 @@ FakeDictionary::~FakeDictionary() {
 bool FakeDictionary::spell(const std::string& word) {
   std::lock_guard<std::mutex> lock(mutex_);
   log_->spelled.push_back(word);
-  log_->threads.insert(std::this_thread::get_id());
   return known_.count(word) > 0;
 }
 
@@ -32,7 +32,6 @@ std::vector<std::string> FakeDictionary::suggest(const std::string& word) {
   if (suggestDelay.count() > 0) std::this_thread::sleep_for(suggestDelay);
   std::lock_guard<std::mutex> lock(mutex_);
   log_->suggested.push_back(word);
-  log_->threads.insert(std::this_thread::get_id());
   auto found = suggestions_.find(word);
   return found == suggestions_.end() ? std::vector<std::string>{} : found->second;
 }

@@ -9,7 +9,6 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "spell/spell_library.h"
@@ -21,7 +20,6 @@ struct FakeDictionaryLog {
   std::vector<std::string> spelled;    // words given to spell, in order
   std::vector<std::string> suggested;  // words given to suggest, in order
   std::vector<std::string> added;      // words given to add, in order
-  std::set<std::thread::id> threads;   // threads that called spell or suggest
   bool destroyed = false;
   // When destroyed: 1 for the first fake handle the process destroyed, 2
   // for the next, and so on; 0 while alive.
