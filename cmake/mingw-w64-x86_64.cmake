@@ -10,12 +10,11 @@ set(CMAKE_C_COMPILER ${LOOMRUN_MINGW_TRIPLET}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${LOOMRUN_MINGW_TRIPLET}-g++-posix)
 set(CMAKE_RC_COMPILER ${LOOMRUN_MINGW_TRIPLET}-windres)
 
-# Libraries and headers only from the MinGW sysroot and from prefixes named
-# in CMAKE_PREFIX_PATH (such as a cross-built GoogleTest); programs (python3,
+# Libraries and headers only from the MinGW sysroot and from
+# LOOMRUN_CROSS_PREFIX, a prefix of cross-built extras (GoogleTest), so that
+# the host's /usr/include never reaches the compiler; programs (python3,
 # wine) from the host.
 set(CMAKE_FIND_ROOT_PATH /usr/${LOOMRUN_MINGW_TRIPLET})
-# A prefix of cross-built or header-only extras (GoogleTest, RapidJSON's
-# headers), so that the host's /usr/include never reaches the compiler.
 if(LOOMRUN_CROSS_PREFIX)
   list(APPEND CMAKE_FIND_ROOT_PATH ${LOOMRUN_CROSS_PREFIX})
 endif()
