@@ -1,6 +1,7 @@
 // Throughput of inlineImages on one large picture: the JSON text names the
 // file by its absolute path, and the whole rewrite (read, Base64, copy) is
-// timed. Prints the best of N runs in MB/s of input file.
+// timed. Prints the best of N runs, "<seconds> <rewritten text's bytes>",
+// for bench/json_inline_images_bench.py to read.
 //
 //   json_inline_images_bench <file> [runs]
 #include <chrono>
