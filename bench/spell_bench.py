@@ -81,7 +81,8 @@ def make_text(vocabularies, typo_lists, words, rate, rng):
 
 
 def run_measured(argv, stdin_path=None, cores=None):
-    """Runs to the end; returns (seconds, peak RSS in MiB, stdout bytes, status)."""
+    """Runs to the end; returns (seconds, peak RSS in MiB, stdout bytes). A failed
+    run ends the script."""
     if cores:
         argv = ["taskset", "-c", "0-%d" % (cores - 1)] + argv
     stdin = open(stdin_path, "rb") if stdin_path else subprocess.DEVNULL
