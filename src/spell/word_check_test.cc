@@ -44,11 +44,9 @@ TEST(CheckWordsTest, CutsLinesIntoWordsWithColumns) {
   for (const Case& c : cases) {
     FakeDictionary primary;
     FakeDictionary cyrillic;
-    WordsAt expected;
-    for (auto& [word, col] : c.words) expected.emplace_back(toUtf8(fromUtf8(word)), col);
-    EXPECT_EQ(wordsOf(checkWordsOneAtATime({c.line}, primary, &cyrillic, false)), expected)
+    EXPECT_EQ(wordsOf(checkWordsOneAtATime({c.line}, primary, &cyrillic, false)), c.words)
         << toUtf8(c.line);
-    EXPECT_EQ(wordsOf(checkWords({c.line}, primary, &cyrillic, false)), expected)
+    EXPECT_EQ(wordsOf(checkWords({c.line}, primary, &cyrillic, false)), c.words)
         << toUtf8(c.line);
   }
 }
