@@ -19,7 +19,7 @@ std::u16string decodeText(std::string_view bytes) {
   if (bytes.size() >= 3 && byteAt(0) == 0xEF && byteAt(1) == 0xBB && byteAt(2) == 0xBF) {
     utf8.remove_prefix(3);
   }
-  return fromUtf8(utf8.substr(0, utf8.find('\0')));
+  return fromUtf8(utf8);  // which stops at the first zero byte
 }
 
 std::vector<std::u16string> splitTextLines(std::u16string_view text) {
