@@ -13,6 +13,7 @@ const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz01
 using model::base64Value;
 using model::bigEndian;
 using model::littleEndian;
+using model::percentDecode;
 
 }  // namespace
 
@@ -65,8 +66,6 @@ bool decodeBase64(const std::string& text, std::string& bytes) {
   bytes = std::move(out);
   return true;
 }
-
-std::string percentDecode(const std::string& text) { return model::percentDecode(text); }
 
 bool decodeDataUri(const std::string& uri, std::string& bytes, std::string& mediaType) {
   size_t start = 0;

@@ -1,5 +1,5 @@
-// Base64, percent-escapes and "data:" URIs, and the pixel size of common
-// picture formats.
+// Base64, "data:" URIs (their percent-escapes decoded by the model), and
+// the pixel size of common picture formats.
 #ifndef INKVANE_FORMATS_DATA_URI_H_
 #define INKVANE_FORMATS_DATA_URI_H_
 
@@ -11,9 +11,6 @@ std::string encodeBase64(const std::string& bytes);
 // Skips white space; false on any other character outside the alphabet or
 // on a length that cannot be base64.
 bool decodeBase64(const std::string& text, std::string& bytes);
-
-// "%41" as "A"; a '%' not followed by two hex digits stands for itself.
-std::string percentDecode(const std::string& text);
 
 // "data:[<type>][;base64],<payload>": the payload's bytes (base64 or
 // percent-encoded) and the lower-cased media type ("" when none is given).

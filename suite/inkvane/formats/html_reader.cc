@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ascii.h"
+#include "byte_decoding.h"
 #include "css.h"
 #include "data_uri.h"
 #include "flow_builder.h"
@@ -498,7 +499,7 @@ bool HtmlWalker::loadPicture(const std::string& rawSource, std::string& bytes) {
   std::string lowered = lowerAscii(source);
   std::string path;
   if (lowered.compare(0, 7, "file://") == 0) {
-    path = percentDecode(source.substr(7));
+    path = model::percentDecode(source.substr(7));
     if (path.compare(0, 9, "localhost") == 0) path = path.substr(9);
   } else {
     size_t colon = source.find(':');
@@ -506,7 +507,7 @@ bool HtmlWalker::loadPicture(const std::string& rawSource, std::string& bytes) {
     if (colon != std::string::npos && (slash == std::string::npos || colon < slash)) {
       return false;  // a URL of another scheme: nothing is fetched
     }
-    path = percentDecode(source.substr(0, source.find_first_of("?#")));
+    path = model::percentDecode(source.substr(0, source.find_first_of("?#")));
   }
   // Only files in the page's folder or below it: a page must not be able
   // to pull any file of the machine into the document it becomes.
