@@ -37,7 +37,7 @@ bool AtomicOutput::create(std::string& error) {
     candidate.append(".tmp");
     int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
-      ::close(fd);
+      descriptor_ = fd;
       temporaryPath_ = candidate;
       return true;
     }
@@ -50,19 +50,37 @@ bool AtomicOutput::create(std::string& error) {
   return false;
 }
 
+bool AtomicOutput::write(const std::string& bytes, std::string& error) {
+  if (descriptor_ < 0) {
+    error = "nothing was created for " + finalPath_;
+    return false;
+  }
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t wrote = ::write(descriptor_, bytes.data() + done, bytes.size() - done);
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      error = "cannot write " + finalPath_ + ": " + systemError();
+      return false;
+    }
+    done += static_cast<size_t>(wrote);
+  }
+  return true;
+}
+
 bool AtomicOutput::commit(std::string& error) {
-  if (temporaryPath_.empty()) {
+  if (descriptor_ < 0) {
     error = "nothing was written for " + finalPath_;
     return false;
   }
-  int fd = ::open(temporaryPath_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 || ::fsync(fd) != 0) {
+  int flushed = ::fsync(descriptor_);
+  int closed = ::close(descriptor_);
+  descriptor_ = -1;
+  if (flushed != 0 || closed != 0) {
     error = "cannot flush " + temporaryPath_ + ": " + systemError();
-    if (fd >= 0) ::close(fd);
     discard();
     return false;
   }
-  ::close(fd);
   // A replaced file keeps its permissions: a private document must not
   // become readable to others by being converted again.
   struct stat existing;
@@ -79,6 +97,10 @@ bool AtomicOutput::commit(std::string& error) {
 }
 
 void AtomicOutput::discard() {
+  if (descriptor_ >= 0) {
+    ::close(descriptor_);
+    descriptor_ = -1;
+  }
   if (!temporaryPath_.empty()) {
     ::unlink(temporaryPath_.c_str());
     temporaryPath_.clear();

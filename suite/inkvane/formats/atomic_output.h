@@ -18,12 +18,16 @@ class AtomicOutput {
   AtomicOutput& operator=(const AtomicOutput&) = delete;
 
   // Creates the empty temporary file exclusively (never through a link that
-  // is already there). False, with a message in `error`, when the directory
-  // cannot take it.
+  // is already there) and keeps it open for write(). False, with a message
+  // in `error`, when the directory cannot take it.
   bool create(std::string& error);
 
-  // Where the writer puts the content; empty before create().
+  // The temporary file's name; empty before create().
   const std::string& temporaryPath() const { return temporaryPath_; }
+
+  // Appends bytes to the temporary file, through the descriptor create()
+  // opened. False, with a message, before create() or on a failed write.
+  bool write(const std::string& bytes, std::string& error);
 
   // Flushes the temporary file to disk and renames it over the final path;
   // a file replaced there passes its permissions on. False when either step
@@ -36,6 +40,7 @@ class AtomicOutput {
  private:
   std::string finalPath_;
   std::string temporaryPath_;
+  int descriptor_ = -1;
 };
 
 }  // namespace inkvane::formats

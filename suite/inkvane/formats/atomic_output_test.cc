@@ -20,7 +20,7 @@ TEST_F(AtomicOutputTest, CommitReplacesTheOldFileAndLeavesNoTemporary) {
   AtomicOutput output(path("out.html"));
   ASSERT_TRUE(output.create(error)) << error;
   EXPECT_EQ(root_, fs::path(output.temporaryPath()).parent_path());
-  write(output.temporaryPath(), "new");
+  ASSERT_TRUE(output.write("new", error)) << error;
   EXPECT_EQ("old", read("out.html"));  // untouched until the commit
   ASSERT_TRUE(output.commit(error)) << error;
   EXPECT_EQ("new", read("out.html"));
@@ -33,7 +33,7 @@ TEST_F(AtomicOutputTest, AReplacedFileKeepsItsPermissions) {
   std::string error;
   AtomicOutput output(path("private.txt"));
   ASSERT_TRUE(output.create(error)) << error;
-  write(output.temporaryPath(), "new");
+  ASSERT_TRUE(output.write("new", error)) << error;
   ASSERT_TRUE(output.commit(error)) << error;
   struct stat info;
   ASSERT_EQ(0, stat(path("private.txt").c_str(), &info));
@@ -47,7 +47,7 @@ TEST_F(AtomicOutputTest, AnUncommittedOutputLeavesTheOldFileAlone) {
     std::string error;
     AtomicOutput output(path("out.txt"));
     ASSERT_TRUE(output.create(error)) << error;
-    write(output.temporaryPath(), "half");
+    ASSERT_TRUE(output.write("half", error)) << error;
   }
   EXPECT_EQ("old", read("out.txt"));
   EXPECT_EQ(1u, entries());
@@ -69,6 +69,10 @@ TEST_F(AtomicOutputTest, FailuresAreReportedAndCleanedUp) {
 
   AtomicOutput trailingSlash(path("dir/"));
   EXPECT_FALSE(trailingSlash.create(error));
+  // Nothing created: neither writing nor committing pretends to succeed.
+  EXPECT_FALSE(trailingSlash.write("lost", error));
+  EXPECT_FALSE(trailingSlash.commit(error));
+  EXPECT_FALSE(fs::exists(path("dir")));
 }
 
 TEST_F(AtomicOutputTest, DoesNotWriteThroughALinkAtTheTemporaryName) {
@@ -85,7 +89,7 @@ TEST_F(AtomicOutputTest, DoesNotWriteThroughALinkAtTheTemporaryName) {
   AtomicOutput output(path("out.txt"));
   ASSERT_TRUE(output.create(error)) << error;
   EXPECT_NE(first, output.temporaryPath());
-  write(output.temporaryPath(), "new");
+  ASSERT_TRUE(output.write("new", error)) << error;
   ASSERT_TRUE(output.commit(error)) << error;
   EXPECT_EQ("keep", read("victim"));
   EXPECT_EQ("new", read("out.txt"));

@@ -64,23 +64,7 @@ bool readFile(const std::string& path, std::string& bytes, std::string& error) {
 // already there is replaced only then.
 bool writeFile(const std::string& path, const std::string& bytes, std::string& error) {
   AtomicOutput output(path);
-  if (!output.create(error)) return false;
-  FILE* file = std::fopen(output.temporaryPath().c_str(), "wb");
-  if (!file) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  int savedErrno = errno;
-  if (std::fclose(file) != 0 && ok) {
-    ok = false;
-    savedErrno = errno;
-  }
-  if (!ok) {
-    error = "cannot write " + path + ": " + std::strerror(savedErrno);
-    return false;
-  }
-  return output.commit(error);
+  return output.create(error) && output.write(bytes, error) && output.commit(error);
 }
 
 }  // namespace
