@@ -133,7 +133,7 @@ int readDocumentBytes(const std::string& bytes, const std::string& type,
 int readDocument(const std::string& pathUtf8, const std::string& type,
                  model::Document& document, std::string& error) {
   document.close();
-  if (type == "doc" || !canRead(type)) {
+  if (!canRead(type)) {  // "doc" too: refused with its own message
     int code = readDocumentBytes(std::string(), type, pathUtf8, document, error);
     error = pathUtf8 + ": " + error;
     return code;
