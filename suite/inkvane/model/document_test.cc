@@ -226,6 +226,48 @@ TEST(ParagraphTest, FormattingIsWrittenInSchemaOrder) {
   EXPECT_STREQ(p.child("w:r").child("w:t").attribute("xml:space").value(), "preserve");
 }
 
+TEST(ParagraphTest, EmptyRunValuesRemoveTheirElementAndCreateNothing) {
+  Document document = newDocument();
+  model::Run bare = document.createRun();
+  bare.textProperties().setHighlight("");
+  bare.textProperties().setVerticalAlign("");
+  bare.textProperties().setRunStyleId("");
+  bare.textProperties().setFontFamily("");
+
+  model::Run run = document.createRun();
+  TextProperties properties = run.textProperties();
+  properties.setHighlight("yellow");
+  properties.setVerticalAlign("superscript");
+  properties.setRunStyleId("Hyperlink");
+  properties.setFontFamily("Liberation Serif");
+  EXPECT_EQ(properties.highlight(), "yellow");
+  EXPECT_EQ(properties.verticalAlign(), "superscript");
+  EXPECT_EQ(properties.runStyleId(), "Hyperlink");
+  EXPECT_EQ(properties.fontFamily(), "Liberation Serif");
+  properties.setHighlight("");
+  properties.setVerticalAlign("");
+  properties.setRunStyleId("");
+  properties.setFontFamily("");
+  EXPECT_EQ(properties.highlight(), "");
+  EXPECT_EQ(properties.verticalAlign(), "");
+  EXPECT_EQ(properties.runStyleId(), "");
+  EXPECT_EQ(properties.fontFamily(), "");
+
+  document.body().removeAll();
+  Paragraph paragraph = document.createParagraph();
+  paragraph.addElement(bare);
+  paragraph.addElement(run);
+  document.body().push(paragraph);
+  pugi::xml_document xml = savedPart(document, "word/document.xml");
+  pugi::xml_node p = xml.child("w:document").child("w:body").child("w:p");
+  pugi::xml_node first = p.child("w:r");
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(first.child("w:rPr"));
+  pugi::xml_node second = first.next_sibling("w:r");
+  ASSERT_TRUE(second);
+  EXPECT_FALSE(second.child("w:rPr").first_child());
+}
+
 TEST(ParagraphTest, UnknownAlignmentIsRefusedAndLeavesTheOldOne) {
   Document document = newDocument();
   Paragraph paragraph = document.createParagraph();

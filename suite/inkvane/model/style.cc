@@ -43,6 +43,17 @@ void setValue(pugi::xml_node properties, const char* name, const std::string& va
   xml::setAttribute(node, "w:val", value);
 }
 
+// An empty value removes the element instead.
+void setOrRemoveValue(pugi::xml_node properties, const char* name, const std::string& value,
+                      const xml::ChildOrder& order) {
+  if (!properties) return;
+  if (value.empty()) {
+    xml::removeChildren(properties, name);
+    return;
+  }
+  setValue(properties, name, value, order);
+}
+
 std::optional<int> intValue(pugi::xml_node node, const char* attribute) {
   if (!node || !node.attribute(attribute)) return std::nullopt;
   return static_cast<int>(xml::intAttribute(node, attribute, 0));
@@ -94,33 +105,15 @@ void TextProperties::setFontFamily(const std::string& family) {
 }
 
 void TextProperties::setHighlight(const std::string& value) {
-  pugi::xml_node rpr = properties(!value.empty());
-  if (!rpr) return;
-  if (value.empty()) {
-    xml::removeChildren(rpr, "w:highlight");
-    return;
-  }
-  setValue(rpr, "w:highlight", value, xml::runPropertiesOrder());
+  setOrRemoveValue(properties(!value.empty()), "w:highlight", value, xml::runPropertiesOrder());
 }
 
 void TextProperties::setVerticalAlign(const std::string& value) {
-  pugi::xml_node rpr = properties(!value.empty());
-  if (!rpr) return;
-  if (value.empty()) {
-    xml::removeChildren(rpr, "w:vertAlign");
-    return;
-  }
-  setValue(rpr, "w:vertAlign", value, xml::runPropertiesOrder());
+  setOrRemoveValue(properties(!value.empty()), "w:vertAlign", value, xml::runPropertiesOrder());
 }
 
 void TextProperties::setRunStyleId(const std::string& styleId) {
-  pugi::xml_node rpr = properties(!styleId.empty());
-  if (!rpr) return;
-  if (styleId.empty()) {
-    xml::removeChildren(rpr, "w:rStyle");
-    return;
-  }
-  setValue(rpr, "w:rStyle", styleId, xml::runPropertiesOrder());
+  setOrRemoveValue(properties(!styleId.empty()), "w:rStyle", styleId, xml::runPropertiesOrder());
 }
 
 std::optional<bool> TextProperties::bold() const { return toggle(properties(false), "w:b"); }
