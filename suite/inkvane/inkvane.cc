@@ -33,7 +33,6 @@ void reportLine(const std::string& message) {
 
 std::shared_ptr<const inkvane::EngineSetup> loadSetup(const std::string& workDirectory) {
   std::string configPath = inkvane::resolveAgainst(workDirectory, "Inkvane.config");
-  if (workDirectory.empty()) configPath = "Inkvane.config";
   std::string text;
   if (!inkvane::readFileBytes(configPath, text)) {
     reportLine("cannot start: cannot read the engine configuration " + configPath);
