@@ -316,11 +316,12 @@ class EngineThroughTheToolTest(ScratchTestCase):
         }
         paths = [deep, broken] + [s.write("work/" + name, content) for name, content in cases.items()]
         body = s.write("work/noop.js", "Api.GetDocument();\n")
+        out = s.path("work", "out.docx")
         for path in paths:
-            result = s.run(body, "-i", path, "-o", s.path("work", "out.docx"), timeout=60)
+            result = s.run(body, "-i", path, "-o", out, timeout=60)
             self.assertEqual(result.returncode, 2, path)
-            self.assertEqual(len(result.stderr.decode().splitlines()) >= 1, True, path)
             self.assertIn(os.path.basename(path).encode(), result.stderr, path)
+            self.assertFalse(os.path.exists(out), path)
 
     def test_a_relative_installation_path_is_found(self):
         s = self.scratch
