@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -148,6 +149,7 @@ class HtmlWalker {
 
   FlowBuilder& builder_;
   std::string baseDirectory_;
+  std::optional<fs::path> canonicalBase_;
   std::vector<Block> blocks_;
   std::vector<List> lists_;
   bool preformatted_ = false;
@@ -512,8 +514,13 @@ bool HtmlWalker::loadPicture(const std::string& rawSource, std::string& bytes) {
   // Only files in the page's folder or below it: a page must not be able
   // to pull any file of the machine into the document it becomes.
   std::error_code ec;
-  fs::path base = fs::weakly_canonical(fs::path(baseDirectory_), ec);
-  if (ec) return false;
+  if (!canonicalBase_) {
+    // Resolved once for all the page's pictures; empty when it cannot be.
+    canonicalBase_ = fs::weakly_canonical(fs::path(baseDirectory_), ec);
+    if (ec) canonicalBase_->clear();
+  }
+  const fs::path& base = *canonicalBase_;
+  if (base.empty()) return false;
   fs::path candidate = fs::path(path);
   if (candidate.is_relative()) candidate = base / candidate;
   fs::path resolved = fs::weakly_canonical(candidate, ec);

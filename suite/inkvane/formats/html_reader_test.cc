@@ -188,10 +188,11 @@ TEST_F(HtmlPictureTest, PicturesFromDataUrisAndThePagesOwnFolderOnly) {
       "<p><img src=\"img/dot.png\" alt=\"local\"></p>"
       "<p><img src=\"../secret.png\" alt=\"outside\"></p>"
       "<p><img src=\"" + (root_ / "secret.png").string() + "\" alt=\"absolute\"></p>"
-      "<p><img src=\"http://example.com/x.png\" alt=\"remote\"></p>",
+      "<p><img src=\"http://example.com/x.png\" alt=\"remote\"></p>"
+      "<p><img src=\"./img/dot.png\" alt=\"again\"></p>",
       page);
   std::vector<model::Paragraph> p = document.body().paragraphs();
-  ASSERT_EQ(5u, p.size());
+  ASSERT_EQ(6u, p.size());
   std::vector<model::Image> first = p[0].runs().at(0).images();
   ASSERT_EQ(1u, first.size());
   EXPECT_EQ(png_, first[0].data());
@@ -202,6 +203,9 @@ TEST_F(HtmlPictureTest, PicturesFromDataUrisAndThePagesOwnFolderOnly) {
   EXPECT_EQ("outside", p[2].text());
   EXPECT_EQ("absolute", p[3].text());
   EXPECT_EQ("remote", p[4].text());
+  // The refusals leave the page's folder usable for the pictures after them.
+  ASSERT_FALSE(p[5].runs().empty());
+  EXPECT_EQ(1u, p[5].runs()[0].images().size());
 }
 
 TEST(HtmlReaderTest, SurvivesHostileNesting) {
