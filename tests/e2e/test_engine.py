@@ -112,6 +112,12 @@ class EngineThroughTheToolTest(ScratchTestCase):
     def js(self, text):
         return text.replace("\\", "\\\\").replace('"', '\\"')
 
+    def assertBlankDocument(self, path):
+        # A new document reads back as one empty section, nothing more.
+        document = docx.Document(path)
+        self.assertEqual(len(document.sections), 1, path)
+        self.assertEqual("".join(p.text for p in document.paragraphs), "", path)
+
     def run_script(self, name, text):
         path = self.scratch.write(name, text)
         return self.scratch.run(path)
@@ -330,7 +336,7 @@ class EngineThroughTheToolTest(ScratchTestCase):
                          "builder.CreateFile('docx');\nbuilder.SaveFile('docx', 'relative.docx');\n")
         result = s.run(script, editor_path=os.path.relpath(s.suite_dir, s.work_dir))
         self.assertEqual(result.returncode, 0, result.stderr.decode())
-        self.assertTrue(zipfile.is_zipfile(out))
+        self.assertBlankDocument(out)
 
     def test_the_built_in_default_finds_the_tree_beside_the_executable(self):
         # The installed layout: <prefix>/bin/loomrun and <prefix>/lib/quillmark-editors.
@@ -346,7 +352,7 @@ class EngineThroughTheToolTest(ScratchTestCase):
         result = subprocess.run([os.path.join(prefix, "bin", "loomrun"), script], cwd=s.work_dir,
                                 env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
         self.assertEqual(result.returncode, 0, result.stderr.decode())
-        self.assertTrue(zipfile.is_zipfile(s.path("work", "default.docx")))
+        self.assertBlankDocument(s.path("work", "default.docx"))
 
     def test_other_formats_open_and_save_through_the_engine(self):
         s = self.scratch
