@@ -225,6 +225,13 @@ pugi::xml_node DocumentState::firstBodySection() {
 
 pugi::xml_node DocumentState::stylesRoot() { return partRoot(stylesPart); }
 
+pugi::xml_node DocumentState::styleWithId(std::string_view styleId) {
+  for (pugi::xml_node style : stylesRoot().children("w:style")) {
+    if (styleId == style.attribute("w:styleId").value()) return style;
+  }
+  return {};
+}
+
 std::string DocumentState::ensureMainRelatedPart(const char* relationshipType,
                                                  const std::string& partName,
                                                  const std::string& contentType,
@@ -535,14 +542,10 @@ HeaderFooter Section::headerFooter(bool header, const std::string& type, bool cr
   pugi::xml_node root = state->partRoot(partName);
   if (!root) return {};
   // A header paragraph takes the "Header" style when the document has one.
-  pugi::xml_node styles = state->stylesRoot();
-  const std::string styleId = header ? "Header" : "Footer";
-  for (pugi::xml_node style : styles.children("w:style")) {
-    if (styleId == style.attribute("w:styleId").value()) {
-      pugi::xml_node properties = root.child("w:p").prepend_child("w:pPr");
-      properties.append_child("w:pStyle").append_attribute("w:val").set_value(styleId.c_str());
-      break;
-    }
+  const char* styleId = header ? "Header" : "Footer";
+  if (state->styleWithId(styleId)) {
+    pugi::xml_node properties = root.child("w:p").prepend_child("w:pPr");
+    properties.append_child("w:pStyle").append_attribute("w:val").set_value(styleId);
   }
   // References come first in the section properties, headers before footers.
   pugi::xml_node after;

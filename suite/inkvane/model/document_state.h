@@ -111,6 +111,8 @@ struct DocumentState {
   // it is the last element, as the model keeps it; empty when none.
   pugi::xml_node firstBodySection();
   pugi::xml_node stylesRoot();
+  // The w:style whose w:styleId is `styleId`; empty when none.
+  pugi::xml_node styleWithId(std::string_view styleId);
   pugi::xml_node numberingRoot(bool create);
   pugi::xml_node settingsRoot(bool create);
   // A part related from the main part, made when missing.

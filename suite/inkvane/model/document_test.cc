@@ -665,6 +665,36 @@ TEST(SectionTest, HeadersAndFootersOfEachType) {
   EXPECT_NE(overrides.find(std::string("/").append(header.partName())), std::string::npos);
 }
 
+TEST(StyleTest, StylesAreFoundByIdAndOnlyExistingOnesAreReferenced) {
+  Document document = newDocument();
+  EXPECT_EQ(document.styleById("Heading1").name(), "Heading 1");
+  EXPECT_EQ(document.styleById("Heading1").basedOn().name(), "Normal");
+  EXPECT_FALSE(document.styleById("Normal").basedOn().isAlive());
+  EXPECT_FALSE(document.styleById("NoSuchStyle").isAlive());
+  EXPECT_FALSE(document.styleById("").isAlive());
+  Paragraph styled = pushParagraph(document, "Heading");
+  styled.setStyle(document.style("Heading 1"));
+  EXPECT_EQ(styled.style().styleId(), "Heading1");
+  Hyperlink link = styled.addHyperlink("#top", "top");
+  EXPECT_EQ(link.runs()[0].textProperties().runStyleId(), "Hyperlink");
+
+  // A document without styles gets no references to missing ones.
+  Document bare = openFixture("<w:p/>");
+  EXPECT_FALSE(bare.styleById("Normal").isAlive());
+  Paragraph paragraph = bare.body().paragraphs()[0];
+  EXPECT_FALSE(paragraph.style().isAlive());
+  EXPECT_EQ(paragraph.addHyperlink("#top", "top").runs()[0].textProperties().runStyleId(), "");
+  Table table = bare.createTable(1, 1);
+  ASSERT_TRUE(bare.body().push(table).isOk());
+  HeaderFooter header = bare.finalSection().header("default", true);
+  ASSERT_TRUE(header.isAlive());
+  pugi::xml_document body = savedPart(bare, "word/document.xml");
+  EXPECT_FALSE(body.select_node("//w:tblStyle"));
+  EXPECT_TRUE(body.select_node("//w:tblBorders"));
+  pugi::xml_document headerXml = savedPart(bare, header.partName());
+  EXPECT_FALSE(headerXml.select_node("//w:pStyle"));
+}
+
 TEST(StyleTest, StylePropertiesAreSetOnTheStyle) {
   Document document = newDocument();
   Style style = document.style("Heading 2");

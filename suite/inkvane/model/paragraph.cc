@@ -271,10 +271,7 @@ Style Paragraph::style() const {
   if (!state) return {};
   const std::string id = styleId();
   if (id.empty()) return {};
-  for (pugi::xml_node style : state->stylesRoot().children("w:style")) {
-    if (id == style.attribute("w:styleId").value()) return DocumentAccess::wrap<Style>(*this, style);
-  }
-  return {};
+  return DocumentAccess::wrap<Style>(*this, state->styleWithId(id));
 }
 
 Result Paragraph::setNumbering(const NumberingLevel& level) {
@@ -352,11 +349,8 @@ Hyperlink Paragraph::addHyperlink(const std::string& url, const std::string& tex
   }
   link.append_attribute("w:history").set_value("1");
   pugi::xml_node run = link.append_child("w:r");
-  for (pugi::xml_node style : state->stylesRoot().children("w:style")) {
-    if (std::string_view(style.attribute("w:styleId").value()) == "Hyperlink") {
-      run.append_child("w:rPr").append_child("w:rStyle").append_attribute("w:val").set_value("Hyperlink");
-      break;
-    }
+  if (state->styleWithId("Hyperlink")) {
+    run.append_child("w:rPr").append_child("w:rStyle").append_attribute("w:val").set_value("Hyperlink");
   }
   appendRunText(run, text);
   return DocumentAccess::wrap<Hyperlink>(*this, link);

@@ -333,15 +333,11 @@ std::string Style::type() const {
   return type.empty() ? "paragraph" : type;
 }
 Style Style::basedOn() const {
-  if (!isAlive()) return {};
+  DocumentState* state = this->state();
+  if (!state) return {};
   const std::string id = xml::childValue(node_, "w:basedOn");
   if (id.empty()) return {};
-  for (pugi::xml_node style : node_.parent().children("w:style")) {
-    if (id == style.attribute("w:styleId").value()) {
-      return DocumentAccess::wrap<Style>(*this, style);
-    }
-  }
-  return {};
+  return DocumentAccess::wrap<Style>(*this, state->styleWithId(id));
 }
 ParagraphProperties Style::paragraphProperties() const {
   return DocumentAccess::wrap<ParagraphProperties>(*this, node_);
@@ -366,12 +362,9 @@ Style Document::style(const std::string& name) const {
 
 Style Document::styleById(const std::string& styleId) const {
   if (!state_ || styleId.empty()) return {};
-  for (pugi::xml_node style : state_->stylesRoot().children("w:style")) {
-    if (styleId == style.attribute("w:styleId").value()) {
-      return DocumentAccess::make<Style>(state_, style);
-    }
-  }
-  return {};
+  pugi::xml_node style = state_->styleWithId(styleId);
+  if (!style) return {};
+  return DocumentAccess::make<Style>(state_, style);
 }
 
 std::vector<Style> Document::styles() const {

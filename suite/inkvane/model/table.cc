@@ -48,14 +48,8 @@ Table Document::createTable(int columns, int rows) const {
   }
   pugi::xml_node table = state_->newDetached("w:tbl");
   pugi::xml_node properties = table.append_child("w:tblPr");
-  bool styled = false;
-  for (pugi::xml_node style : state_->stylesRoot().children("w:style")) {
-    if (std::string_view(style.attribute("w:styleId").value()) == "TableGrid") {
-      properties.append_child("w:tblStyle").append_attribute("w:val").set_value("TableGrid");
-      styled = true;
-      break;
-    }
-  }
+  const bool styled = static_cast<bool>(state_->styleWithId("TableGrid"));
+  if (styled) properties.append_child("w:tblStyle").append_attribute("w:val").set_value("TableGrid");
   pugi::xml_node width = properties.append_child("w:tblW");
   width.append_attribute("w:w").set_value("0");
   width.append_attribute("w:type").set_value("auto");
