@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-
 #include "api_bindings.h"
 #include "file_bytes.h"
 #include "inkvane.h"
@@ -35,27 +34,16 @@ int codeOf(const model::Result& result) {
       return INKVANE_OK;
     case model::Status::CannotRead:
     case model::Status::NotFound:
-      return 1;
+      return INKVANE_ERROR_CANNOT_READ;
     case model::Status::Unsupported:
-      return 2;
+      return INKVANE_ERROR_UNSUPPORTED_TYPE;
     case model::Status::CannotWrite:
-      return 5;
+      return INKVANE_ERROR_CANNOT_WRITE;
     case model::Status::Damaged:
     case model::Status::InvalidArgument:
       break;
   }
-  return 3;
-}
-
-std::string namingPath(const std::string& message, const std::string& action,
-                       const std::string& path);
-
-// The failure with a message that always names the file: `action` is
-// "cannot open <path>" or the like.
-Outcome outcomeOf(const model::Result& result, const std::string& action,
-                  const std::string& path) {
-  if (result.isOk()) return Outcome{};
-  return Outcome{codeOf(result), namingPath(result.message, action, path)};
+  return INKVANE_ERROR_DAMAGED_FILE;
 }
 
 std::string namingPath(const std::string& message, const std::string& action,
@@ -63,6 +51,14 @@ std::string namingPath(const std::string& message, const std::string& action,
   if (message.empty()) return action;
   if (message.find(path) != std::string::npos) return message;
   return action + ": " + message;
+}
+
+// The failure with a message that always names the file: `action` is
+// "cannot open <path>" or the like.
+Outcome outcomeOf(const model::Result& result, const std::string& action,
+                  const std::string& path) {
+  if (result.isOk()) return Outcome{};
+  return Outcome{codeOf(result), namingPath(result.message, action, path)};
 }
 
 Outcome unsupportedSave(const std::string& path, const std::string& type) {
@@ -121,7 +117,7 @@ Outcome Pageloom::callNativeOpen(const std::string& type, long long size,
                                  const std::string& path) {
   std::string error;
   ScriptContext* script = scriptContext(error);
-  if (script == nullptr) return Outcome{1, "cannot open " + path + ": " + error};
+  if (script == nullptr) return Outcome{INKVANE_ERROR_CANNOT_READ, "cannot open " + path + ": " + error};
   ActivePageloomScope active(this);
   bool ok = script->protectedCall(
       [&](duk_context* context) {
@@ -137,7 +133,10 @@ Outcome Pageloom::callNativeOpen(const std::string& type, long long size,
         duk_call(context, 3);
       },
       error);
-  if (!ok) return Outcome{1, "cannot open " + path + ": NativeOpenFileData: " + error};
+  if (!ok) {
+    return Outcome{INKVANE_ERROR_CANNOT_READ,
+                   "cannot open " + path + ": NativeOpenFileData: " + error};
+  }
   return Outcome{};
 }
 
