@@ -45,8 +45,6 @@ std::shared_ptr<const inkvane::EngineSetup> loadSetup(const std::string& workDir
     return nullptr;
   }
   auto setup = std::make_shared<inkvane::EngineSetup>();
-  setup->workDirectory = workDirectory;
-  setup->vellumDirectory = config.vellumDirectory;
   for (const std::string& path : config.scripts) {
     inkvane::LoadedScript script{path, std::string()};
     if (!inkvane::readFileBytes(path, script.source)) {

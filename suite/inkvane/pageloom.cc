@@ -75,9 +75,7 @@ std::string fileTypeOf(const std::string& path) {
   return lowerCase(path.substr(dot + 1));
 }
 
-Pageloom::Pageloom(std::shared_ptr<const EngineSetup> setup) : setup_(std::move(setup)) {
-  if (setup_ != nullptr) workDirectory_ = setup_->workDirectory;
-}
+Pageloom::Pageloom(std::shared_ptr<const EngineSetup> setup) : setup_(std::move(setup)) {}
 
 Pageloom::~Pageloom() {
   closeFile();
@@ -86,9 +84,7 @@ Pageloom::~Pageloom() {
   script_.reset();
 }
 
-void Pageloom::setProperty(const std::string& name, const std::string& value) {
-  if (name == "--work-directory") workDirectory_ = value;
-}
+void Pageloom::setProperty(const std::string& /*name*/, const std::string& /*value*/) {}
 
 ScriptContext* Pageloom::scriptContext(std::string& error) {
   if (script_ != nullptr) {
@@ -170,7 +166,6 @@ Outcome Pageloom::openFile(const std::string& path, const std::string& /*paramet
   }
   if (!outcome.isOk()) return outcome;
   document_ = std::move(opened);
-  documentType_ = type;
   return Outcome{};
 }
 
@@ -190,7 +185,6 @@ Outcome Pageloom::createFile(const std::string& requestedType) {
   Outcome outcome = outcomeOf(model::Document::create(created), "cannot create a document", "");
   if (!outcome.isOk()) return outcome;
   document_ = std::move(created);
-  documentType_ = type;
   return Outcome{};
 }
 
@@ -234,7 +228,6 @@ Outcome Pageloom::saveFileType(int type, const std::string& path) {
 void Pageloom::closeFile() {
   if (document_.isOpen()) document_.close();
   document_ = model::Document();
-  documentType_.clear();
 }
 
 bool Pageloom::runFile(const std::string& path, std::string& error) {

@@ -20,8 +20,6 @@ struct LoadedScript {
 
 // What Initialize set up, shared by the objects made after it.
 struct EngineSetup {
-  std::string workDirectory;
-  std::string vellumDirectory;
   std::vector<LoadedScript> scripts;
 };
 
@@ -40,6 +38,8 @@ class Pageloom {
   Pageloom(const Pageloom&) = delete;
   Pageloom& operator=(const Pageloom&) = delete;
 
+  // The one property, "--work-directory", repeats what Initialize was
+  // given; nothing in the engine depends on it.
   void setProperty(const std::string& name, const std::string& value);
   Outcome openFile(const std::string& path, const std::string& parameters);
   Outcome createFile(const std::string& type);
@@ -53,7 +53,6 @@ class Pageloom {
   void closeFile();
 
   model::Document& document() { return document_; }
-  const std::string& documentType() const { return documentType_; }
   bool initialized() const { return setup_ != nullptr; }
 
  private:
@@ -65,8 +64,6 @@ class Pageloom {
   std::shared_ptr<const EngineSetup> setup_;
   std::unique_ptr<ScriptContext> script_;
   model::Document document_;
-  std::string documentType_;
-  std::string workDirectory_;
 };
 
 // The lower-cased characters after the last dot of the file name; "" when

@@ -102,7 +102,6 @@ class WorkDirectory {
 
 std::shared_ptr<const EngineSetup> setupFor(const WorkDirectory& work) {
   auto setup = std::make_shared<EngineSetup>();
-  setup->workDirectory = work.root().string();
   for (const char* name : {"nimbet.js"}) {
     setup->scripts.push_back({work.path(name), readText(work.root() / name)});
   }
