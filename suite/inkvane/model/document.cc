@@ -26,26 +26,6 @@ const char kNumberingContentType[] =
 const char kSettingsContentType[] =
     "application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml";
 
-bool readFile(const std::string& path, std::uint64_t limit, std::string& out, bool& tooBig) {
-  tooBig = false;
-  // Directories, devices and pipes are no documents; a pipe could block forever.
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0) return false;
-  if (static_cast<std::uint64_t>(size) > limit) {
-    tooBig = true;
-    return false;
-  }
-  in.seekg(0, std::ios::beg);
-  out.resize(static_cast<std::size_t>(size));
-  if (size > 0 && !in.read(out.data(), size)) return false;
-  return true;
-}
-
 // Writes beside the target and renames over it, so that a failed write
 // never leaves a half-written file in place of the old one.
 Result writeFileReplacing(const std::string& path, const std::string& bytes) {
@@ -132,6 +112,22 @@ bool sameRelationshipType(std::string_view type, std::string_view transitional) 
   const std::string_view kind = transitional.substr(slash);
   return type.size() > kind.size() && type.substr(type.size() - kind.size()) == kind &&
          type.rfind("http://purl.oclc.org/ooxml/officeDocument/relationships", 0) == 0;
+}
+
+FileRead readFile(const std::string& path, std::uint64_t limit, std::string& out) {
+  // Directories, devices and pipes hold no document or picture; a pipe could block forever.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return FileRead::NoFile;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return FileRead::CannotRead;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size < 0) return FileRead::CannotRead;
+  if (static_cast<std::uint64_t>(size) > limit) return FileRead::TooBig;
+  in.seekg(0, std::ios::beg);
+  out.resize(static_cast<std::size_t>(size));
+  if (size > 0 && !in.read(out.data(), size)) return FileRead::CannotRead;
+  return FileRead::Ok;
 }
 
 // ---------------------------------------------------------------- state
@@ -698,10 +694,11 @@ Result Document::openBytes(const std::string& bytes, Document& out, const OpenOp
 Result Document::open(const std::string& path, Document& out, const OpenOptions& options) {
   out.close();
   std::string bytes;
-  bool tooBig = false;
-  if (!readFile(path, options.limits.maxFileBytes, bytes, tooBig)) {
-    if (tooBig) return Result::failure(Status::Damaged, "the file is too big: " + path);
-    return Result::failure(Status::CannotRead, "cannot read " + path);
+  switch (readFile(path, options.limits.maxFileBytes, bytes)) {
+    case FileRead::Ok: break;
+    case FileRead::TooBig: return Result::failure(Status::Damaged, "the file is too big: " + path);
+    case FileRead::NoFile:
+    case FileRead::CannotRead: return Result::failure(Status::CannotRead, "cannot read " + path);
   }
   Result result = openBytes(bytes, out, options);
   if (!result) result.message += ": " + path;

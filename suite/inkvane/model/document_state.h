@@ -198,6 +198,10 @@ std::string visibleText(pugi::xml_node node);
 // Adds a w:t (xml:space="preserve") etc. for text with "\n" and "\t" to a run.
 void appendRunText(pugi::xml_node run, std::string_view text);
 std::string hexColor(int red, int green, int blue);
+// Reads a whole regular file of at most `limit` bytes into `out`;
+// directories, devices and pipes count as no file.
+enum class FileRead { Ok, NoFile, CannotRead, TooBig };
+FileRead readFile(const std::string& path, std::uint64_t limit, std::string& out);
 
 }  // namespace inkvane::model
 

@@ -1,6 +1,4 @@
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 
 #include "byte_decoding.h"
@@ -117,24 +115,15 @@ Result loadSource(const std::string& source, std::uint64_t limit, std::string& b
     return Result::failure(Status::Unsupported, "remote pictures are not loaded: " + source);
   }
   if (path.empty()) return Result::failure(Status::CannotRead, "the picture has no source");
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) {
-    return Result::failure(Status::CannotRead, "cannot read the picture " + path + " (no file)");
+  switch (readFile(path, limit, bytes)) {
+    case FileRead::Ok: return Result::ok();
+    case FileRead::NoFile:
+      return Result::failure(Status::CannotRead, "cannot read the picture " + path + " (no file)");
+    case FileRead::TooBig:
+      return Result::failure(Status::CannotRead, "the picture is too big: " + path);
+    case FileRead::CannotRead: break;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Result::failure(Status::CannotRead, "cannot read the picture " + path);
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0) return Result::failure(Status::CannotRead, "cannot read the picture " + path);
-  if (static_cast<std::uint64_t>(size) > limit) {
-    return Result::failure(Status::CannotRead, "the picture is too big: " + path);
-  }
-  in.seekg(0, std::ios::beg);
-  bytes.resize(static_cast<std::size_t>(size));
-  if (size > 0 && !in.read(bytes.data(), size)) {
-    return Result::failure(Status::CannotRead, "cannot read the picture " + path);
-  }
-  return Result::ok();
+  return Result::failure(Status::CannotRead, "cannot read the picture " + path);
 }
 
 }  // namespace

@@ -115,6 +115,34 @@ TEST(BadInputTest, AreErrorsNeverCrashes) {
   }
 }
 
+TEST(BadInputTest, FilesPastTheLimitAreRefusedBeforeReading) {
+  const std::string path = ::testing::TempDir() + "inkvane_model_limit.docx";
+  const std::string bytes = minimalDocx("<w:p/>");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  OpenOptions options;
+  options.limits.maxFileBytes = bytes.size() - 1;
+  Document document;
+  Result result = Document::open(path, document, options);
+  EXPECT_EQ(result.status, Status::Damaged);
+  EXPECT_NE(result.message.find("too big"), std::string::npos) << result.message;
+  options.limits.maxFileBytes = bytes.size();
+  ASSERT_TRUE(Document::open(path, document, options).isOk());
+
+  // A picture file counts against the entry limit of its document.
+  options.limits.maxEntryBytes = bytes.size() - 1;
+  ASSERT_TRUE(Document::open(path, document, options).isOk());
+  Image image;
+  result = document.createImage(path, 100, 100, image);
+  EXPECT_EQ(result.status, Status::CannotRead);
+  EXPECT_NE(result.message.find("too big"), std::string::npos) << result.message;
+  result = document.createImage("/", 100, 100, image);
+  EXPECT_NE(result.message.find("(no file)"), std::string::npos) << result.message;
+  std::remove(path.c_str());
+}
+
 TEST(BadInputTest, DamagedCompressedDataIsRefused) {
   std::string valid = minimalDocx("<w:p><w:r><w:t>" + std::string(4000, 'x') + "</w:t></w:r></w:p>");
   // Flip bytes in the middle of the largest entry's compressed data.
