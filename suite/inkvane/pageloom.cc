@@ -4,6 +4,7 @@
 
 #include "api_bindings.h"
 #include "file_bytes.h"
+#include "file_output.h"
 #include "inkvane.h"
 #include "json_preamble.h"
 #include "script_binding.h"
@@ -213,9 +214,7 @@ Outcome Pageloom::saveFile(const std::string& requestedType, const std::string& 
     return unsupportedSave(path, type);
 #endif
   }
-  std::string error;
-  if (!writeFileAtomically(path, bytes, error)) return Outcome{INKVANE_ERROR_CANNOT_WRITE, error};
-  return Outcome{};
+  return outcomeOf(model::writeFileAtomically(path, bytes), "cannot write " + path, path);
 }
 
 Outcome Pageloom::saveFileType(int type, const std::string& path) {

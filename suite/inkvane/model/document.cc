@@ -4,10 +4,10 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <fstream>
 
 #include "document_state.h"
+#include "file_output.h"
 #include "template_parts.h"
 #include "xml.h"
 
@@ -25,34 +25,6 @@ const char kNumberingContentType[] =
     "application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml";
 const char kSettingsContentType[] =
     "application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml";
-
-// Writes beside the target and renames over it, so that a failed write
-// never leaves a half-written file in place of the old one.
-Result writeFileReplacing(const std::string& path, const std::string& bytes) {
-  static std::atomic<unsigned> counter{0};
-  std::random_device random;
-  const std::string temporary = path + ".inkvane-" + std::to_string(random()) + "-" +
-                                std::to_string(counter++) + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return Result::failure(Status::CannotWrite, "cannot write " + path);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      return Result::failure(Status::CannotWrite, "cannot write " + path);
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (error) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    return Result::failure(Status::CannotWrite, "cannot write " + path + ": " + error.message());
-  }
-  return Result::ok();
-}
 
 }  // namespace
 
@@ -774,12 +746,12 @@ Result Document::save(const std::string& path) const {
   std::string bytes;
   Result result = saveBytes(bytes);
   if (!result) return result;
-  return writeFileReplacing(path, bytes);
+  return writeFileAtomically(path, bytes);
 }
 
 Result Document::savePlainText(const std::string& path) const {
   if (!state_) return Result::failure(Status::InvalidArgument, "no document is open");
-  return writeFileReplacing(path, plainText());
+  return writeFileAtomically(path, plainText());
 }
 
 }  // namespace inkvane::model

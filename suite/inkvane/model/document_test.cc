@@ -1,5 +1,13 @@
 #include "document.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
 #include <gtest/gtest.h>
 
 #include <pugixml.hpp>
@@ -722,6 +730,60 @@ TEST(StyleTest, StylePropertiesAreSetOnTheStyle) {
   EXPECT_LT(position("w:qFormat"), position("w:pPr"));
   EXPECT_LT(position("w:pPr"), position("w:rPr"));
   EXPECT_STREQ(saved.child("w:rPr").child("w:b").attribute("w:val").value(), "0");
+}
+
+// Saving replaces the file's content, not the file: an existing document
+// keeps its permission bits, and a symbolic link keeps pointing at the
+// document it names, which gets the new content.
+TEST(SaveTest, SavingKeepsPermissionBitsAndWritesThroughSymbolicLinks) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("inkvane-save-" + std::to_string(getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root);
+  Document document = newDocument();
+  pushParagraph(document, "saved words");
+  struct Case {
+    const char* name;
+    std::function<Result(const std::string&)> save;
+    std::function<bool(const std::string&)> holdsTheDocument;
+  };
+  const Case cases[] = {
+      {"real.docx", [&](const std::string& path) { return document.save(path); },
+       [](const std::string& path) {
+         Document reopened;
+         return Document::open(path, reopened).isOk() &&
+                reopened.plainText().find("saved words") != std::string::npos;
+       }},
+      {"real.txt", [&](const std::string& path) { return document.savePlainText(path); },
+       [](const std::string& path) {
+         std::ifstream in(path, std::ios::binary);
+         return std::string(std::istreambuf_iterator<char>(in), {}).find("saved words") !=
+                std::string::npos;
+       }},
+  };
+  for (const Case& item : cases) {
+    SCOPED_TRACE(item.name);
+    const std::string real = (root / item.name).string();
+    const std::string link = (root / (std::string("link-") + item.name)).string();
+    {
+      std::ofstream old(real, std::ios::binary);
+      old << "old content";
+    }
+    ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+    fs::create_symlink(real, link);
+    for (const std::string& path : {real, link}) {
+      Result saved = item.save(path);
+      ASSERT_TRUE(saved.isOk()) << saved.message;
+      EXPECT_TRUE(fs::is_symlink(link)) << path;
+      EXPECT_TRUE(item.holdsTheDocument(real)) << path;
+      struct stat info;
+      ASSERT_EQ(::stat(real.c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 07777, 0640u) << path;
+    }
+  }
+  // Nothing but the documents and their links is left in the folder.
+  EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 4);
+  fs::remove_all(root);
 }
 
 }  // namespace

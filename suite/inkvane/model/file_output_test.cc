@@ -1,0 +1,87 @@
+#include "file_output.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+namespace inkvane::model {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileOutputTest : public ::testing::Test {
+ protected:
+  FileOutputTest() {
+    root_ = fs::temp_directory_path() / ("inkvane-output-" + std::to_string(getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+  }
+  ~FileOutputTest() override {
+    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(root_);
+  }
+  std::string path(const char* name) const { return (root_ / name).string(); }
+  std::string read(const char* name) const {
+    std::ifstream in(path(name), std::ios::binary);
+    EXPECT_TRUE(in.good()) << name;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  fs::path root_;
+};
+
+TEST_F(FileOutputTest, ReplacesFilesWholeAndKeepsTheirMode) {
+  ASSERT_TRUE(writeFileAtomically(path("a.docx"), "first").isOk());
+  EXPECT_EQ(read("a.docx"), "first");
+  ::chmod(path("a.docx").c_str(), 0640);
+  ASSERT_TRUE(writeFileAtomically(path("a.docx"), "second, longer").isOk());
+  EXPECT_EQ(read("a.docx"), "second, longer");
+  struct stat info;
+  ASSERT_EQ(::stat(path("a.docx").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  // No temporary file is left beside it.
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_), fs::directory_iterator()), 1);
+}
+
+TEST_F(FileOutputTest, FollowsSymbolicLinks) {
+  ASSERT_TRUE(writeFileAtomically(path("real.docx"), "old").isOk());
+  fs::create_symlink(root_ / "real.docx", root_ / "link.docx");
+  ASSERT_TRUE(writeFileAtomically(path("link.docx"), "new").isOk());
+  EXPECT_TRUE(fs::is_symlink(root_ / "link.docx"));
+  EXPECT_EQ(read("real.docx"), "new");
+}
+
+TEST_F(FileOutputTest, AFailedWriteLeavesTheOldFile) {
+  ASSERT_TRUE(writeFileAtomically(path("keep.docx"), "precious").isOk());
+  if (::geteuid() != 0) {
+    // A folder that cannot take a new file (root may write anyway).
+    fs::permissions(root_, fs::perms::owner_read | fs::perms::owner_exec);
+    Result refused = writeFileAtomically(path("keep.docx"), "lost?");
+    EXPECT_EQ(refused.status, Status::CannotWrite);
+    EXPECT_NE(refused.message.find(path("keep.docx")), std::string::npos) << refused.message;
+    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add);
+    EXPECT_EQ(read("keep.docx"), "precious");
+  }
+  if (fs::is_character_file("/dev/full")) {
+    // A device is written in place, and a full one is a failure.
+    EXPECT_FALSE(writeFileAtomically("/dev/full", "data").isOk());
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+  }
+  if (fs::is_character_file("/dev/null")) {
+    Result written = writeFileAtomically("/dev/null", "data");
+    EXPECT_TRUE(written.isOk()) << written.message;
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  }
+  Result folder = writeFileAtomically(root_.string(), "x");
+  EXPECT_EQ(folder.status, Status::CannotWrite);
+  EXPECT_NE(folder.message.find("folder"), std::string::npos) << folder.message;
+  EXPECT_FALSE(writeFileAtomically(path("missing/dir/x.docx"), "x").isOk());
+  EXPECT_EQ(read("keep.docx"), "precious");
+}
+
+}  // namespace
+}  // namespace inkvane::model
