@@ -1,4 +1,5 @@
 // The real POSIX implementations, each once, in a scratch directory.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -184,6 +185,26 @@ TEST_F(PosixPlatformTest, LibrariesAreFoundThroughPathFirst) {
   EXPECT_NE(library->symbol("strlen"), nullptr);
   EXPECT_EQ(library->symbol("no_such_symbol_here"), nullptr);
   setEnvironmentVariable(u"PATH", saved.value_or(u""));
+}
+
+// The loader would map the missing part of a cut-short library and die of
+// SIGBUS; the library is refused with a reason instead, and the whole file
+// still loads.
+TEST_F(PosixPlatformTest, TruncatedLibraryIsRefusedWithoutCrashing) {
+  Dl_info info;
+  ASSERT_NE(::dladdr(reinterpret_cast<void*>(&::dladdr), &info), 0);
+  std::string whole;
+  ASSERT_TRUE(files.readFile(fromUtf8(info.dli_fname), whole));
+  unsigned long writeError = 0;
+  ASSERT_TRUE(files.writeFile(path("libwhole.so"), whole, writeError));
+  std::u16string error;
+  EXPECT_NE(SharedLibrary::open(path("libwhole.so"), error), nullptr) << toUtf8(error);
+  for (std::size_t length : {std::size_t{64}, std::size_t{4096}, whole.size() / 2}) {
+    ASSERT_TRUE(files.writeFile(path("libcut.so"), std::string_view(whole).substr(0, length), writeError));
+    error.clear();
+    EXPECT_EQ(SharedLibrary::open(path("libcut.so"), error), nullptr) << length;
+    EXPECT_NE(toUtf8(error).find("libcut.so"), std::string::npos) << toUtf8(error);
+  }
 }
 
 // flock locks belong to an open file description, so a second acquire
