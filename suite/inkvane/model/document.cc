@@ -113,7 +113,7 @@ Result DocumentState::parsePart(const std::string& name, const std::string& byte
       bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata_single,
       pugi::encoding_auto);
   if (!parsed) {
-    tree.remove_child(wrapper);
+    xml::removeTree(wrapper);
     return Result::failure(Status::Damaged, "XML error in " + name + " at offset " +
                                                 std::to_string(parsed.offset) + ": " +
                                                 parsed.description());
@@ -121,11 +121,11 @@ Result DocumentState::parsePart(const std::string& name, const std::string& byte
   pugi::xml_node element = wrapper.first_child();
   while (element && element.type() != pugi::node_element) element = element.next_sibling();
   if (!element) {
-    tree.remove_child(wrapper);
+    xml::removeTree(wrapper);
     return Result::failure(Status::Damaged, name + " has no root element");
   }
   if (xml::depthOf(element, options.maxXmlDepth) > options.maxXmlDepth) {
-    tree.remove_child(wrapper);
+    xml::removeTree(wrapper);
     return Result::failure(Status::Damaged, name + " nests its elements too deeply");
   }
   // The model names elements by their usual prefixes; a part that binds

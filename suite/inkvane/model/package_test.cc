@@ -74,6 +74,11 @@ TEST(BadInputTest, AreErrorsNeverCrashes) {
   const std::string valid = minimalDocx("<w:p><w:r><w:t>x</w:t></w:r></w:p>");
   std::string deep;
   for (int i = 0; i < 100000; ++i) deep += "<w:sdt>";
+  // Deeper than a recursive walk of the tree could go on any stack.
+  std::string deeper;
+  for (int i = 0; i < 1000000; ++i) deeper += "<w:sdt>";
+  std::string deeperClosed = deeper;
+  for (int i = 0; i < 1000000; ++i) deeperClosed += "</w:sdt>";
   struct Case {
     const char* what;
     std::string bytes;
@@ -101,6 +106,8 @@ TEST(BadInputTest, AreErrorsNeverCrashes) {
                                     {"_rels/.rels", kRootRels},
                                     {"word/document.xml", "<html><body/></html>"}})},
       {"absurd nesting", minimalDocx(deep)},
+      {"nesting past the stack, unclosed", minimalDocx(deeper)},
+      {"nesting past the stack, closed", minimalDocx(deeperClosed)},
   };
   for (const Case& c : cases) {
     Document document;

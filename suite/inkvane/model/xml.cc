@@ -304,6 +304,19 @@ const CanonicalNamespace* canonicalFor(const std::vector<CanonicalNamespace>& ca
 
 }  // namespace
 
+void removeTree(pugi::xml_node node) {
+  if (!node || !node.parent()) return;
+  pugi::xml_node current = node;
+  while (true) {
+    while (current.first_child()) current = current.first_child();
+    if (current == node) break;
+    pugi::xml_node parent = current.parent();
+    parent.remove_child(current);
+    current = parent;
+  }
+  node.parent().remove_child(node);
+}
+
 pugi::xml_node nextInOrder(pugi::xml_node node, pugi::xml_node root, bool descend) {
   if (descend && node.first_child()) return node.first_child();
   while (node && node != root && !node.next_sibling()) node = node.parent();

@@ -56,6 +56,10 @@ long long intAttribute(pugi::xml_node node, std::string_view name, long long fal
 // Deepest element nesting below node (node itself is depth 1); stops
 // counting at `limit` + 1. Iterative, so any depth is safe.
 int depthOf(pugi::xml_node node, int limit);
+// Removes node with everything below it, leaves first: any depth is safe
+// (the library's own removal recurses once per level). An empty node or
+// one without a parent is left alone.
+void removeTree(pugi::xml_node node);
 // The node after `node` in document order below `root`, skipping the
 // children of `node` when `descend` is false; empty after the last.
 pugi::xml_node nextInOrder(pugi::xml_node node, pugi::xml_node root, bool descend = true);
