@@ -68,6 +68,15 @@ bool VirtualFileSystem::parentExists(const std::u16string& path) const {
   return parent.empty() || directories_.count(parent) != 0;
 }
 
+bool VirtualFileSystem::store(std::string& file, std::string_view bytes, unsigned long& error) {
+  std::size_t stored = std::min(bytes.size(), spaceLeft);
+  file.append(bytes.substr(0, stored));
+  spaceLeft -= stored;
+  if (stored == bytes.size()) return true;
+  error = noSpaceError;
+  return false;
+}
+
 bool VirtualFileSystem::exists(const std::u16string& path) {
   return files_.count(path) != 0 || directories_.count(path) != 0;
 }
@@ -95,8 +104,9 @@ bool VirtualFileSystem::writeFile(const std::u16string& path, std::string_view c
     error = failureError;
     return false;
   }
-  files_[path] = std::string(content);
-  return true;
+  std::string& file = files_[path];
+  file.clear();
+  return store(file, content, error);
 }
 
 bool VirtualFileSystem::appendFile(const std::u16string& path, std::string_view content,
@@ -107,8 +117,7 @@ bool VirtualFileSystem::appendFile(const std::u16string& path, std::string_view 
     error = failureError;
     return false;
   }
-  files_[path] += content;
-  return true;
+  return store(files_[path], content, error);
 }
 
 bool VirtualFileSystem::copyFile(const std::u16string& from, const std::u16string& to,
@@ -120,13 +129,15 @@ bool VirtualFileSystem::copyFile(const std::u16string& from, const std::u16strin
     error = failureError;
     return false;
   }
-  files_[to] = source->second;
+  std::string bytes = source->second;
+  std::string& file = files_[to];
+  file.clear();
   if (readOnly.count(from) != 0) {
     readOnly.insert(to);
   } else {
     readOnly.erase(to);
   }
-  return true;
+  return store(file, bytes, error);
 }
 
 bool VirtualFileSystem::renameFile(const std::u16string& from, const std::u16string& to,

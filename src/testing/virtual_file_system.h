@@ -3,6 +3,8 @@
 #ifndef LOOMRUN_TESTING_VIRTUAL_FILE_SYSTEM_H_
 #define LOOMRUN_TESTING_VIRTUAL_FILE_SYSTEM_H_
 
+#include <cstddef>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -52,6 +54,12 @@ class VirtualFileSystem : public FileSystem {
   std::multimap<std::string, std::u16string> failures;
   unsigned long failureError = 5;
 
+  // Bytes the disk still takes. Write, append and copy store what fits and,
+  // when that is not all, fail with `noSpaceError`, leaving the part
+  // written in place as a real disk that fills up mid-file does.
+  std::size_t spaceLeft = std::numeric_limits<std::size_t>::max();
+  unsigned long noSpaceError = 28;
+
   // Files that cannot be opened for writing (failing with `failureError`).
   // A copy takes the source's read-only state with it, as both platforms do;
   // a rename moves it and a delete ends it.
@@ -60,6 +68,8 @@ class VirtualFileSystem : public FileSystem {
  private:
   bool failing(const std::string& operation, const std::u16string& path) const;
   bool parentExists(const std::u16string& path) const;
+  // Appends what space allows of `bytes` to `file`; false when it was cut.
+  bool store(std::string& file, std::string_view bytes, unsigned long& error);
 
   std::map<std::u16string, std::string> files_;
   std::set<std::u16string> directories_;

@@ -135,8 +135,10 @@ void copyDirectoryTree(const std::u16string& source, const std::u16string& desti
       copyDirectoryTree(from, to, fileSystem, console);
       continue;
     }
+    // A copy cut short (a full disk) must not stay: the folder is never
+    // refreshed once it exists, so a part file would be used for good.
     unsigned long error = 0;
-    if (!fileSystem.copyFile(from, to, error)) reportCopyFailure(console, to, error);
+    if (!replaceWithCopy(fileSystem, from, to, error)) reportCopyFailure(console, to, error);
   }
 }
 

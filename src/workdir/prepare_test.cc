@@ -121,7 +121,7 @@ TEST_F(PrepareTest, ExistingEmptyFolderAndNativeScriptAreNeverRefreshed) {
 }
 
 TEST_F(PrepareTest, OneTreeFileFailingIsReportedAndTheRestCopied) {
-  files.failures.emplace("copy", P("/exe/empty/.hidden"));
+  files.failures.emplace("rename", P("/exe/empty/.hidden"));
   prepare();
   EXPECT_EQ(console.error, "[setup] failed to copy " + N("/exe/empty/.hidden") + " (error 5)\n");
   EXPECT_EQ(files.content(P("/exe/empty/template.docx")), "T");
@@ -202,6 +202,56 @@ TEST_F(PrepareTest, UnwritableDirectoryReportsEveryStepAndGoesOn) {
             "[setup] failed to copy " + N("/exe/empty/.hidden") + " (error 5)\n"
             "[setup] failed to copy " + N("/exe/empty/template.docx") + " (error 5)\n"
             "[setup] failed to copy nimbet.js (error 5)\n");
+}
+
+// Whatever byte the disk fills up at, every file of the directory is either
+// its old self or whole, no temporary is left, and each cut write is reported.
+TEST_F(PrepareTest, FullDiskNeverLeavesAPartFile) {
+  const std::string oldConfig = "old config";
+  files.addFile(P("/exe/" + kConverter), "old converter");
+  files.addFile(P("/exe/Inkvane.config"), oldConfig);
+  VirtualFileSystem unlimited = files;
+  prepareWorkDirectory(P("/exe"), P("/suite"), unlimited, console);
+  ASSERT_EQ(console.error, "");
+  const std::string newConfig = unlimited.content(P("/exe/Inkvane.config"));
+  std::size_t total = newConfig.size() + kPatchedNative.size() + std::string("converter v2" "THD").size();
+
+  for (std::size_t space = 0; space <= total; ++space) {
+    SCOPED_TRACE("space " + std::to_string(space));
+    VirtualFileSystem disk = files;
+    disk.spaceLeft = space;
+    RecordingConsole messages;
+    prepareWorkDirectory(P("/exe"), P("/suite"), disk, messages);
+
+    std::string converter = disk.content(P("/exe/" + kConverter));
+    EXPECT_TRUE(converter == "old converter" || converter == "converter v2") << converter;
+    std::string config = disk.content(P("/exe/Inkvane.config"));
+    EXPECT_TRUE(config == oldConfig || config == newConfig) << config;
+    if (disk.exists(P("/exe/nimbet.js"))) {
+      EXPECT_EQ(disk.content(P("/exe/nimbet.js")), kPatchedNative);
+    }
+    for (const char* name : {"template.docx", ".hidden", "sub/deep.bin"}) {
+      std::u16string copy = P("/exe/empty/" + std::string(name));
+      if (disk.exists(copy)) {
+        EXPECT_EQ(disk.content(copy), files.content(P("/suite/converter/empty/" + std::string(name))))
+            << name;
+      }
+    }
+    std::vector<std::string> leftovers;
+    for (const char* folder : {"/exe", "/exe/empty", "/exe/empty/sub"}) {
+      std::vector<DirectoryEntry> entries;
+      disk.listDirectory(P(folder), entries);
+      for (const DirectoryEntry& entry : entries) {
+        if (toUtf8(entry.name).find(".tmp") != std::string::npos) leftovers.push_back(toUtf8(entry.name));
+      }
+    }
+    EXPECT_TRUE(leftovers.empty()) << leftovers.front();
+    if (space < total) {
+      EXPECT_NE(messages.error.find("(error 28)"), std::string::npos) << messages.error;
+    } else {
+      EXPECT_EQ(messages.error, "");
+    }
+  }
 }
 
 TEST(FilesEqualTest, ComparesSizeThenEveryBlock) {
