@@ -193,6 +193,19 @@ TEST_F(JsonDocumentTest, UnwritableTemplateScriptEndsTheRun) {
   EXPECT_FALSE(files.isFile(fromUtf8(scriptPath())));
 }
 
+TEST_F(JsonDocumentTest, TemplateScriptCutShortByAFullDiskIsNotRunAndNotLeft) {
+  for (std::size_t space : {std::size_t{0}, std::size_t{100}}) {
+    SCOPED_TRACE("space " + std::to_string(space));
+    files.spaceLeft = space;
+    engine.calls.clear();
+    console.error.clear();
+    EXPECT_EQ(run(R"({"template": "/t.docx"})"), 1);
+    EXPECT_EQ(console.error, "cannot write temp script: " + scriptPath() + "\n");
+    EXPECT_EQ(engine.calls.size(), 5u);  // no Run
+    EXPECT_FALSE(files.isFile(fromUtf8(scriptPath())));
+  }
+}
+
 TEST_F(JsonDocumentTest, EngineThatCannotStartEndsWithTwo) {
   engine.initializeResult = false;
   EXPECT_EQ(run("{}"), 2);

@@ -120,6 +120,50 @@ TEST_F(IgnoreCommandTest, FailedRewriteLeavesTheListAndReports) {
   EXPECT_EQ(console.error, "cannot open ignore file: " + toUtf8(testPath("/exe/grammar_ignore.txt")) + "\n");
 }
 
+// A disk that fills up at any byte: the command fails with the message and
+// status 1, every entry the list held stays, and a delete leaves the old list
+// or the new one whole, with no temporary beside it.
+TEST_F(IgnoreCommandTest, FullDiskKeepsEveryEntry) {
+  const std::u16string list = testPath("/exe/grammar_ignore.txt");
+  const std::string before = toCrLfIfWindows("alpha\nbeta\n");
+  const std::string message = "cannot open ignore file: " + toUtf8(list) + "\n";
+  for (std::size_t space = 0; space <= toCrLfIfWindows("gamma\n").size(); ++space) {
+    SCOPED_TRACE("add, space " + std::to_string(space));
+    files = VirtualFileSystem();
+    files.addFile(list, before);
+    files.spaceLeft = space;
+    int status = run(false, true, false, u"gamma");
+    std::string after = files.content(list);
+    EXPECT_EQ(after.substr(0, before.size()), before);
+    if (after == toCrLfIfWindows("alpha\nbeta\ngamma\n")) {
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(console.output, "added 'gamma' to ignore list\n");
+    } else {
+      EXPECT_EQ(status, 1);
+      EXPECT_EQ(console.error, message);
+      EXPECT_EQ(console.output, "");
+    }
+  }
+  for (std::size_t space = 0; space <= toCrLfIfWindows("beta\n").size(); ++space) {
+    SCOPED_TRACE("delete, space " + std::to_string(space));
+    files = VirtualFileSystem();
+    files.addFile(list, before);
+    files.spaceLeft = space;
+    int status = run(false, false, true, u"alpha");
+    std::string after = files.content(list);
+    if (after == before) {
+      EXPECT_EQ(status, 1);
+      EXPECT_EQ(console.error, message);
+    } else {
+      EXPECT_EQ(after, toCrLfIfWindows("beta\n"));
+      EXPECT_EQ(status, 0);
+    }
+    std::vector<DirectoryEntry> entries;
+    files.listDirectory(testPath("/exe"), entries);
+    EXPECT_EQ(entries.size(), 1u);
+  }
+}
+
 TEST_F(IgnoreCommandTest, AddStartsANewLineAfterAnUnendedLastEntry) {
   struct Case {
     std::string before, after;
