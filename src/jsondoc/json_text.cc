@@ -249,9 +249,12 @@ JsonCheck checkJsonText(std::string_view text) {
     check.reason = rapidjson::GetParseError_En(result.Code());
     return check;
   }
-  for (std::size_t i = start + consumed; i < text.size(); ++i) {
-    if (!isJsonWhiteSpace(text[i])) {
-      check.offset = i;
+  // What follows the value is looked for in the text that was parsed: a
+  // neutralised number ends in blanks where the original goes on.
+  std::string_view parsed = neutralised.empty() ? body : std::string_view(neutralised);
+  for (std::size_t i = consumed; i < parsed.size(); ++i) {
+    if (!isJsonWhiteSpace(parsed[i])) {
+      check.offset = start + i;
       check.reason = "The document root must not be followed by other values.";
       return check;
     }

@@ -83,6 +83,9 @@ TEST(CheckJsonTextTest, AcceptsStrictJsonOnly) {
       "[1]",
       "\"just a string\"",
       "{\"big\": 1e999999}",
+      // A big number standing alone is the whole text, not a prefix of it.
+      "1e999999",
+      " -12e400\n",
       // Lone surrogate escapes are JSON too, also with a big number.
       "[\"\\ud800\", \"\\uDBFFx\", \"\\udc00\", \"\\ud83d\\ude00\", 1e999]",
       "{\"s\": \"\xE2\x80\xA8\"}",
@@ -112,6 +115,7 @@ TEST(CheckJsonTextTest, AcceptsStrictJsonOnly) {
       {"{\"a\": \"tab\there\"}", 10},
       {"\xEF\xBB\xBF\xEF\xBB\xBF{}", 3},
       {"[1e999, 01]", 9},
+      {"1e999 x", 6},
       {"[\"1e999\", 1e999, -]", 18},
       {"[\"\\ud800\", \"\\ud80\"]", 12},
       {"[\"\\ud800\", \"\\x\"]", 12},
