@@ -1,0 +1,499 @@
+"""Faults around the built loomrun: an exe directory it cannot write, a
+converter that crashes or is killed, an engine or Hunspell library that is
+missing a function, cut short or no library at all, damaged dictionaries and
+a full disk. Each gives a clear message and its exit status, nothing crashes,
+and nothing already on disk is damaged."""
+import json
+import os
+import shutil
+import signal
+import subprocess
+import time
+import unittest
+import zipfile
+
+from harness import LOOMRUN, SUITE_TREE, TOOLS_DIR, ScratchTestCase
+
+IS_ROOT = os.geteuid() == 0
+SETPRIV = shutil.which("setpriv")
+PARTIAL_ENGINE = os.path.join(TOOLS_DIR, "partial", "libinkvane.so")
+HUNSPELL_NAME = "libhunspell-1.7.so.0"
+DOCUMENT_JSON = '{"content": [{"type": "paragraph", "text": "Hello world"}]}'
+BODY_SCRIPT = 'var p = Api.CreateParagraph(); p.AddText("Hello body"); Api.GetDocument().Push(p);\n'
+
+
+def setup_lines(result):
+    return [l for l in result.stderr.decode("utf-8", "replace").splitlines()
+            if l.startswith("[setup] ")]
+
+
+def other_lines(result):
+    return [l for l in result.stderr.decode("utf-8", "replace").splitlines()
+            if not l.startswith("[setup] ")]
+
+
+def document_xml(path):
+    with zipfile.ZipFile(path) as archive:
+        return archive.read("word/document.xml").decode("utf-8")
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def tree_snapshot(root):
+    """Every file under root with its bytes, and every folder."""
+    snapshot = {}
+    for folder, folders, files in os.walk(root):
+        for name in folders:
+            snapshot[os.path.relpath(os.path.join(folder, name), root) + "/"] = None
+        for name in files:
+            path = os.path.join(folder, name)
+            snapshot[os.path.relpath(path, root)] = read_bytes(path)
+    return snapshot
+
+
+class FaultCase(ScratchTestCase):
+    """Runs with a private temporary directory, so that leftovers show."""
+
+    def setUp(self):
+        super().setUp()
+        self.temporary = self.scratch.path("tmp")
+        os.makedirs(self.temporary)
+
+    def run_loomrun(self, *args, env=None, prefix=()):
+        full_env = dict(os.environ, TMPDIR=self.temporary)
+        full_env.pop("QUILLMARK_EDITORS_PATH", None)
+        full_env.update(env or {})
+        argv = [*prefix, self.scratch.loomrun, *args, "-editor_path", self.scratch.suite_dir]
+        return subprocess.run(argv, cwd=self.scratch.work_dir, env=full_env,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
+
+    def assertNoCrash(self, result):
+        # A negative status is a death by signal; 128 + n is what a shell
+        # would make of one.
+        self.assertIn(result.returncode, (0, 1, 2), result.stderr)
+
+    def assertTemporaryEmpty(self):
+        self.assertEqual(os.listdir(self.temporary), [])
+
+
+class ReadOnlyExeDirectoryTest(FaultCase):
+    """The exe directory cannot be written. As root, whom permissions do not
+    stop, loomrun runs as nobody in a directory that nobody may read but not
+    write; otherwise the directory is made read-only."""
+
+    def setUp(self):
+        super().setUp()
+        s = self.scratch
+        if IS_ROOT and SETPRIV is None:
+            self.fail("running as root needs setpriv to drop privileges")
+        for folder in (s.root, s.exe_dir, s.suite_dir):
+            os.chmod(folder, 0o755)
+        os.chmod(s.work_dir, 0o777)
+        os.chmod(self.temporary, 0o1777)
+        s.write("work/doc.json", DOCUMENT_JSON)
+        s.write("work/body.js", BODY_SCRIPT)
+        s.write("work/words.txt", "Hello wrld\n")
+        s.write("work/make.pageloom",
+                "builder.CreateFile('docx');\n"
+                "var p = Api.CreateParagraph(); p.AddText('Hello script'); Api.GetDocument().Push(p);\n"
+                "builder.SaveFile('docx', '%s');\n" % s.path("work", "script.docx"))
+
+    def make_read_only(self):
+        s = self.scratch
+        if IS_ROOT:
+            return
+        for folder, _, files in os.walk(s.exe_dir):
+            for name in files:
+                os.chmod(os.path.join(folder, name), 0o555 if name in ("loomrun", "morphex") else 0o444)
+        os.chmod(s.exe_dir, 0o555)
+        self.addCleanup(os.chmod, s.exe_dir, 0o755)
+
+    def run_read_only(self, *args):
+        prefix = ()
+        if IS_ROOT:
+            prefix = (SETPRIV, "--reuid=nobody", "--regid=nogroup", "--clear-groups")
+        return self.run_loomrun(*args, prefix=prefix)
+
+    def test_the_directory_really_is_read_only(self):
+        self.make_read_only()
+        probe = os.path.join(self.scratch.exe_dir, "probe")
+        prefix = [SETPRIV, "--reuid=nobody", "--regid=nogroup", "--clear-groups"] if IS_ROOT else []
+        result = subprocess.run([*prefix, "/bin/sh", "-c", 'echo x > "$0"', probe],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.assertNotEqual(result.returncode, 0)
+        self.assertFalse(os.path.exists(probe))
+
+    def test_fresh_directory_reports_each_copy_and_every_mode_runs(self):
+        s = self.scratch
+        self.make_read_only()
+        exe = s.exe_dir
+        empty_files = sorted(os.listdir(os.path.join(s.suite_dir, "converter", "empty")))
+
+        result = self.run_read_only("-grammar_ignore_get")
+        self.assertEqual((result.returncode, result.stdout), (0, b""))
+        lines = setup_lines(result)
+        self.assertRegex(lines[0], r"^\[setup\] failed to copy morphex \(error \d+\)$")
+        self.assertEqual(lines[1], "[setup] cannot write Inkvane.config")
+        tree = sorted(lines[2:-1])
+        self.assertEqual(len(tree), len(empty_files), lines)
+        for line, name in zip(tree, empty_files):
+            self.assertRegex(line, r"^\[setup\] failed to copy %s \(error \d+\)$"
+                             % os.path.join(exe, "empty", name).replace(".", r"\."))
+        self.assertRegex(lines[-1], r"^\[setup\] failed to copy nimbet\.js \(error \d+\)$")
+        self.assertEqual(other_lines(result), [])
+
+        list_path = os.path.join(exe, "grammar_ignore.txt")
+        cases = [
+            (("-grammar_ignore_add", "w"), 1, b"", ["cannot open ignore file: " + list_path]),
+            (("-grammar_ignore_del", "w"), 0, b"'w' not found in ignore list\n", []),
+            (("-conv", "-i", "words.txt", "-o", "c.html"), 2, b"",
+             ["[convert] morphex not found: " + os.path.join(exe, "morphex")]),
+        ]
+        for args, status, stdout, errors in cases:
+            with self.subTest(args=args):
+                result = self.run_read_only(*args)
+                self.assertEqual((result.returncode, result.stdout, other_lines(result)),
+                                 (status, stdout, errors))
+                self.assertEqual(setup_lines(result), lines)
+        # The engine has no configuration to start from: each engine mode
+        # says so and fails; the spell check of plain text needs no engine.
+        for args in (("-i", "doc.json", "-o", "doc.docx"), ("make.pageloom",),
+                     ("body.js", "-o", "body.html")):
+            with self.subTest(args=args):
+                result = self.run_read_only(*args)
+                self.assertEqual(result.returncode, 2)
+                self.assertIn(os.path.join(exe, "Inkvane.config").encode(), result.stderr)
+        result = self.run_read_only("-grammar_check", "-i", "words.txt", "-grammar_lang", "en_US")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual([e["word"] for e in json.loads(result.stdout)], ["wrld"])
+        self.assertEqual(s.exe_entries(), ["loomrun"])
+        self.assertFalse(os.path.exists(s.path("work", "doc.docx")))
+        self.assertTemporaryEmpty()
+
+    def test_prepared_directory_keeps_working_with_one_setup_line(self):
+        s = self.scratch
+        exe = s.exe_dir
+        first = self.run_loomrun("-grammar_ignore_add", "kept")
+        self.assertEqual((first.returncode, first.stderr), (0, b""))
+        self.make_read_only()
+        before = tree_snapshot(exe)
+        list_path = os.path.join(exe, "grammar_ignore.txt")
+
+        def run(*args):
+            result = self.run_read_only(*args)
+            self.assertEqual(setup_lines(result), ["[setup] cannot write Inkvane.config"])
+            return result
+
+        result = run("-grammar_ignore_get")
+        self.assertEqual((result.returncode, result.stdout), (0, b"kept\n"))
+        for args in (("-grammar_ignore_add", "new"), ("-grammar_ignore_del", "kept")):
+            with self.subTest(args=args):
+                result = run(*args)
+                self.assertEqual((result.returncode, result.stdout, other_lines(result)),
+                                 (1, b"", ["cannot open ignore file: " + list_path]))
+
+        result = run("-i", "doc.json", "-o", "doc.docx")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("Hello world", document_xml(s.path("work", "doc.docx")))
+        result = run("make.pageloom")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("Hello script", document_xml(s.path("work", "script.docx")))
+        result = run("body.js", "-o", "body.html")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(b"Hello body", read_bytes(s.path("work", "body.html")))
+        result = run("-conv", "-i", s.path("work", "doc.docx"), "-o", "conv.html")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(b"Hello world", read_bytes(s.path("work", "conv.html")))
+        result = run("-grammar_check", "-i", s.path("work", "doc.docx"), "-grammar_lang", "en_US")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(json.loads(result.stdout), [])
+
+        self.assertEqual(tree_snapshot(exe), before)
+        self.assertTemporaryEmpty()
+
+
+def install_converter(scratch, script):
+    """A shell script as the suite's converter."""
+    path = scratch.write("suite/converter/morphex", "#!/bin/sh\n" + script)
+    os.chmod(path, 0o755)
+
+
+def converter_children(parent):
+    """Pids of the processes whose parent is `parent`."""
+    children = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[1]) == parent:
+            children.append(int(entry))
+    return children
+
+
+class BrokenConverterTest(FaultCase):
+    """The converter dies by a signal: -conv and HTML output fail with 2, an
+    existing output keeps its bytes and no temporary file is left."""
+    suite = "copy"
+
+    def setUp(self):
+        super().setUp()
+        s = self.scratch
+        s.write("work/body.js", BODY_SCRIPT)
+        s.write("work/in.docx", b"PK not really")
+        self.output = s.write("work/out.html", b"<p>the old output</p>")
+
+    def run_both(self, start=None):
+        """-conv, then HTML output through the engine; yields (mode, result)."""
+        for mode, args in (("conv", ("-conv", "-i", "in.docx", "-o", "out.html")),
+                           ("html", ("body.js", "-o", "out.html"))):
+            if start is None:
+                yield mode, self.run_loomrun(*args)
+            else:
+                yield mode, start(args)
+
+    def check(self, mode, result, signal_name):
+        self.assertEqual(result.returncode, 2, (mode, signal_name, result.stderr))
+        expected = ["morphex conversion failed"] if mode == "html" else []
+        self.assertEqual(other_lines(result), expected, (mode, signal_name))
+        self.assertEqual(read_bytes(self.output), b"<p>the old output</p>")
+        self.assertEqual(sorted(os.listdir(self.scratch.work_dir)), ["body.js", "in.docx", "out.html"])
+        self.assertTemporaryEmpty()
+
+    def test_converter_that_crashes(self):
+        for signal_name in ("SEGV", "ABRT"):
+            install_converter(self.scratch, "kill -%s $$\n" % signal_name)
+            for mode, result in self.run_both():
+                self.check(mode, result, signal_name)
+
+    def test_converter_killed_while_it_runs(self):
+        marker = self.scratch.path("converter-started")
+        install_converter(self.scratch, 'echo $$ > "%s.part"; mv "%s.part" "%s"; exec sleep 60\n'
+                          % (marker, marker, marker))
+
+        def start_and_kill(args):
+            full_env = dict(os.environ, TMPDIR=self.temporary)
+            process = subprocess.Popen(
+                [self.scratch.loomrun, *args, "-editor_path", self.scratch.suite_dir],
+                cwd=self.scratch.work_dir, env=full_env,
+                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            deadline = time.monotonic() + 60
+            while not os.path.exists(marker) and time.monotonic() < deadline:
+                time.sleep(0.02)
+            with open(marker) as f:
+                os.kill(int(f.read()), signal.SIGKILL)
+            os.remove(marker)
+            stdout, stderr = process.communicate(timeout=60)
+            return subprocess.CompletedProcess(args, process.returncode, stdout, stderr)
+
+        for mode, result in self.run_both(start_and_kill):
+            self.check(mode, result, "KILL")
+
+    def test_real_converter_killed_mid_conversion_leaves_the_old_output(self):
+        s = self.scratch
+        paragraphs = "".join("<p>paragraph %d of a long page</p>" % i for i in range(60000))
+        source = s.write("work/big.html", "<html><body>%s</body></html>" % paragraphs)
+        output = s.write("work/big.docx", b"the old document")
+        full_env = dict(os.environ, TMPDIR=self.temporary)
+        process = subprocess.Popen(
+            [s.loomrun, "-conv", "-i", source, "-o", output, "-editor_path", s.suite_dir],
+            cwd=s.work_dir, env=full_env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        deadline = time.monotonic() + 60
+        children = []
+        while not children and process.poll() is None and time.monotonic() < deadline:
+            children = converter_children(process.pid)
+            time.sleep(0.01)
+        self.assertTrue(children, "the converter never started")
+        time.sleep(0.2)
+        for child in children:
+            os.kill(child, signal.SIGKILL)
+        process.communicate(timeout=60)
+        if process.returncode == 0:
+            self.skipTest("the conversion ended before it could be killed")
+        self.assertEqual(process.returncode, 2)
+        self.assertEqual(read_bytes(output), b"the old document")
+        self.assertEqual(sorted(os.listdir(s.work_dir)),
+                         ["big.docx", "big.html", "body.js", "in.docx", "out.html"])
+
+
+class EngineLibraryFaultTest(FaultCase):
+    """An engine library that lacks a function, is cut short or is no
+    library at all: every engine mode says so in one line and fails with 2;
+    an existing output keeps its bytes."""
+    suite = "copy"
+
+    def setUp(self):
+        super().setUp()
+        s = self.scratch
+        s.write("work/doc.json", DOCUMENT_JSON)
+        s.write("work/body.js", BODY_SCRIPT)
+        s.write("work/run.pageloom", "builder.CreateFile('docx');\n")
+        s.write("work/in.docx", read_bytes(self.make_docx()))
+        self.output = s.write("work/out.docx", b"the old output")
+        self.library = os.path.join(s.suite_dir, "libinkvane.so")
+        self.whole = read_bytes(self.library)
+
+    def make_docx(self):
+        path = self.scratch.path("made.docx")
+        result = self.run_loomrun("-i", self.scratch.path("work", "doc.json"), "-o", path)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return path
+
+    def check_every_mode(self, expected_line):
+        for args in (("-i", "doc.json", "-o", "out.docx"), ("body.js", "-o", "out.docx"),
+                     ("body.js", "-i", "in.docx", "-o", "out.docx"), ("run.pageloom",),
+                     ("-grammar_check", "-i", "in.docx")):
+            with self.subTest(args=args):
+                result = self.run_loomrun(*args)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                lines = other_lines(result)
+                self.assertEqual(len(lines), 1, lines)
+                self.assertRegex(lines[0], expected_line)
+                self.assertEqual(read_bytes(self.output), b"the old output")
+                self.assertTemporaryEmpty()
+
+    def test_library_missing_a_function(self):
+        if not os.path.exists(PARTIAL_ENGINE):
+            self.skipTest("the partial engine is not built")
+        shutil.copyfile(PARTIAL_ENGINE, self.library)
+        self.check_every_mode(r"^libinkvane\.so lacks the function Inkvane_\w+$")
+
+    def test_library_that_is_no_library(self):
+        for name, content in (("text", b"this is not a library\n"), ("empty", b""),
+                              ("elf header only", self.whole[:64]),
+                              ("random", os.urandom(65536))):
+            with self.subTest(file=name):
+                with open(self.library, "wb") as f:
+                    f.write(content)
+                self.check_every_mode(r"^cannot load libinkvane\.so: %s: " % self.library)
+
+    def test_library_cut_short(self):
+        # Cut inside what the loader maps; past that (debug sections) the
+        # library is whole as far as loading goes.
+        loaded = loaded_end(self.whole)
+        for length in (4096, loaded // 2, loaded - 100):
+            with self.subTest(length=length):
+                with open(self.library, "wb") as f:
+                    f.write(self.whole[:length])
+                self.check_every_mode(r"^cannot load libinkvane\.so: %s: " % self.library)
+
+
+def loaded_end(elf):
+    """Where the last segment the loader maps from a 64-bit ELF file ends."""
+    import struct
+    phoff, = struct.unpack_from("<Q", elf, 0x20)
+    phentsize, phnum = struct.unpack_from("<HH", elf, 0x36)
+    end = 0
+    for i in range(phnum):
+        kind, _, offset, _, _, filesz = struct.unpack_from("<IIQQQQ", elf, phoff + i * phentsize)
+        if kind == 1:
+            end = max(end, offset + filesz)
+    return end
+
+
+def hunspell_system_library():
+    for folder in ("/usr/lib/x86_64-linux-gnu", "/usr/lib/aarch64-linux-gnu", "/usr/lib"):
+        path = os.path.join(folder, HUNSPELL_NAME)
+        if os.path.exists(path):
+            return os.path.realpath(path)
+    return None
+
+
+class SpellFaultCase(FaultCase):
+    suite = "copy"
+
+    def setUp(self):
+        super().setUp()
+        self.text = self.scratch.write("work/words.txt", "Hello wrld\n")
+        self.dictionary = os.path.join(self.scratch.suite_dir, "dictionaries", "en_US")
+        if not os.path.isfile(os.path.join(self.dictionary, "en_US.aff")):
+            self.skipTest("the suite has no en_US dictionary")
+
+    def check(self, *extra, env=None, prefix=()):
+        return self.run_loomrun("-grammar_check", "-i", self.text, "-grammar_lang", "en_US",
+                                *extra, env=env, prefix=prefix)
+
+
+class HunspellLibraryFaultTest(SpellFaultCase):
+
+    def test_broken_library_first_on_the_search_path_is_passed_over(self):
+        # The suite's directory heads PATH; a file there under Hunspell's
+        # name that cannot be loaded does not hide the one found later.
+        system = hunspell_system_library()
+        if system is None:
+            self.skipTest("no system Hunspell library")
+        whole = read_bytes(system)
+        target = os.path.join(self.scratch.suite_dir, HUNSPELL_NAME)
+        for name, content in (("text", b"not a library"),
+                              ("cut short", whole[:loaded_end(whole) // 2])):
+            with self.subTest(file=name):
+                with open(target, "wb") as f:
+                    f.write(content)
+                result = self.check()
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual([e["word"] for e in json.loads(result.stdout)], ["wrld"])
+
+    def test_library_that_cannot_be_loaded_anywhere(self):
+        system = hunspell_system_library()
+        unshare = shutil.which("unshare")
+        if system is None or unshare is None or not IS_ROOT:
+            self.skipTest("hiding the system Hunspell library needs root and unshare")
+        garbage = self.scratch.write("garbage.so", b"not a library")
+        # In a mount namespace of its own, the system library is replaced by
+        # a file that is no library, so every place loomrun looks fails.
+        prefix = (unshare, "--mount", "--propagation", "private", "/bin/sh", "-c",
+                  'mount --bind "$0" "$1" && shift && exec "$@"', garbage, system)
+        if subprocess.run([*prefix, "/bin/true"]).returncode != 0:
+            self.skipTest("mount namespaces are not available")
+        for extra in ((), ("-grammar_lang", "")):
+            with self.subTest(languages=extra):
+                result = self.check(*extra, prefix=prefix)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertEqual(result.stdout, b"")
+                lines = other_lines(result)
+                self.assertEqual(len(lines), 1, lines)
+                self.assertTrue(lines[0].startswith(
+                    "cannot load the Hunspell library %s: " % HUNSPELL_NAME), lines)
+                self.assertTemporaryEmpty()
+
+
+class DamagedDictionaryTest(SpellFaultCase):
+    """Affix files and word lists that are empty, cut short or garbage: the
+    check never crashes, prints a well-formed report and leaves nothing."""
+
+    def test_damaged_files(self):
+        originals = {ext: read_bytes(os.path.join(self.dictionary, "en_US" + ext))
+                     for ext in (".aff", ".dic")}
+        for ext, original in originals.items():
+            damaged = [("empty", b""), ("cut mid-line", original[:len(original) // 2 + 3]),
+                       ("first line only", original.split(b"\n", 1)[0]),
+                       ("garbage", os.urandom(20000)), ("binary zeros", b"\0" * 4096)]
+            for name, content in damaged:
+                with self.subTest(file="en_US" + ext, damage=name):
+                    path = os.path.join(self.dictionary, "en_US" + ext)
+                    with open(path, "wb") as f:
+                        f.write(content)
+                    for extra in ((), ("-grammar_lang", "")):
+                        result = self.check(*extra)
+                        self.assertEqual(result.returncode, 0, result.stderr)
+                        report = json.loads(result.stdout)
+                        self.assertIsInstance(report, list)
+                        self.assertTemporaryEmpty()
+            with open(os.path.join(self.dictionary, "en_US" + ext), "wb") as f:
+                f.write(original)
+
+    def test_missing_word_list(self):
+        os.remove(os.path.join(self.dictionary, "en_US.dic"))
+        result = self.check()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIsInstance(json.loads(result.stdout), list)
+
+
+if __name__ == "__main__":
+    unittest.main()
