@@ -318,7 +318,8 @@ class ConcurrentRunsTest(ScratchTestCase):
         deadline = time.monotonic() + RUN_TIMEOUT
         while time.monotonic() < deadline:
             finished = sum(process.poll() is not None for process, _, _ in started)
-            if finished >= 3 and os.path.exists(os.path.join(s.exe_dir, "morphex")):
+            if finished == first_wave or (
+                    finished >= 3 and os.path.exists(os.path.join(s.exe_dir, "morphex"))):
                 break
             time.sleep(0.01)
         running_at_second_wave = sum(process.poll() is None for process, _, _ in started)
