@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <stdexcept>
 
 #include "app/paths.h"
 #include "jsondoc/json_text.h"
@@ -31,6 +32,11 @@ struct Base64Pairs {
 constexpr Base64Pairs kBase64Pairs;
 
 std::size_t base64Length(std::size_t byteCount) { return (byteCount + 2) / 3 * 4; }
+
+// No process of today's 64-bit systems can address more (47-bit user space).
+constexpr std::uint64_t kLargestHeldText = std::uint64_t(1) << 47;
+// Pictures of up to 768 MB are encoded into room reserved once.
+constexpr std::size_t kMostReservedText = std::size_t(1) << 30;
 
 // Encodes `count` bytes into base64Length(count) characters at `target`.
 void encodeBase64(const unsigned char* source, std::size_t count, char* target) {
@@ -74,7 +80,16 @@ void encodeBase64(const unsigned char* source, std::size_t count, char* target) 
 std::uint64_t appendFileAsBase64(ReadableFile& file, std::size_t textAfter, std::string& out) {
   std::uint64_t limit = UINT64_MAX;
   if (file.size(limit)) {
-    out.reserve(out.size() + base64Length(limit) + textAfter);
+    // The size is only what the file says: one beyond any address space is
+    // refused before anything is allocated, and the room reserved up front
+    // is bounded, so that a wrong size cannot ask for an allocation the
+    // system refuses; a larger file grows the text as it is read.
+    std::uint64_t room = (limit + 2) / 3 * 4;
+    if (limit > kLargestHeldText / 4 * 3 || room > out.max_size() - out.size() - textAfter) {
+      throw std::length_error("picture too large to hold");
+    }
+    out.reserve(out.size() + (room < kMostReservedText ? static_cast<std::size_t>(room) : kMostReservedText) +
+                textAfter);
     adviseLargeBuffer(out.data() + out.size(), out.capacity() - out.size());
   } else {
     limit = UINT64_MAX;
