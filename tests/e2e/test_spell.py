@@ -111,7 +111,10 @@ class SpellCheckTest(ScratchTestCase):
         english = ["recieve", "definately", "seperate", "occured", "accomodate", "begining",
                    "enviroment", "foriegn", "neccessary", "tommorow", "wrld", "Teh", "HELO",
                    "antidisestablishmentarianismm", "xqzvbnmasdfghjkl"]
-        russian = ["превед", "кросавчег", "нипадеццки", "достопримечательностьи", "сабака",
+        # Hunspell cuts some suggestion steps after a fixed CPU time; the words
+        # are ones whose searches end well within it on any build, so that the
+        # reports differ only if the threading does.
+        russian = ["превед", "кросавчег", "нипадеццки", "карова", "сабака",
                    "извените", "симпатишный", "здраствуйте", "чорт", "МАЛАКО"]
         lines = []
         for i in range(3 * len(english)):
