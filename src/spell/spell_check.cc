@@ -79,10 +79,18 @@ int extractText(const RunOptions& options, Host& host, const std::u16string& tex
     pageloom.reset();
     return 1;
   }
-  pageloom->SaveFile(kPlainTextFormat, textPath, nullptr);
+  int saved = pageloom->SaveFile(kPlainTextFormat, textPath, nullptr);
   pageloom->CloseFile();
   pageloom.reset();
   engine.Dispose();
+  // Text the engine could not write (a full disk) is no text to check: an
+  // empty report would call the document free of misspellings.
+  if (saved != 0) {
+    host.fileSystem.deleteFile(textPath);
+    host.console.writeError(u"SaveFile failed (" + fromUtf8(std::to_string(saved)) + u"): " +
+                            textPath + u"\n");
+    return 2;
+  }
   return 0;
 }
 

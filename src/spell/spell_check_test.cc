@@ -116,6 +116,16 @@ TEST_F(SpellCheckTest, DocumentThatCannotBeOpened) {
   EXPECT_TRUE(library.calls().empty());
 }
 
+TEST_F(SpellCheckTest, TextThatTheEngineCannotSaveIsAFailureNotACleanReport) {
+  documentText = "wrld\n";
+  engine.saveResult = 5;
+  EXPECT_EQ(run(), 2);
+  EXPECT_EQ(console.error, "SaveFile failed (5): " + toUtf8(kTextPath) + "\n");
+  EXPECT_EQ(console.output, "");
+  EXPECT_FALSE(fileSystem.isFile(kTextPath));
+  EXPECT_TRUE(library.calls().empty());
+}
+
 TEST_F(SpellCheckTest, EngineThatCannotBeBoundEndsWithTwo) {
   engine.initializeResult = false;
   EXPECT_EQ(run(), 2);
