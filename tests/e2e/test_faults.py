@@ -495,5 +495,164 @@ class DamagedDictionaryTest(SpellFaultCase):
         self.assertIsInstance(json.loads(result.stdout), list)
 
 
+class FullDiskTest(ScratchTestCase):
+    """The exe directory, the outputs and the temporary directory lie on a
+    small file system of their own that is filled up: every write fails with
+    "no space", each mode reports it with its status, and every file already
+    there keeps its bytes. Once space is freed, the next runs complete."""
+    suite = "copy"
+
+    def setUp(self):
+        super().setUp()
+        unshare, nsenter = shutil.which("unshare"), shutil.which("nsenter")
+        if not IS_ROOT or unshare is None or nsenter is None:
+            self.skipTest("a file system of its own needs root, unshare and nsenter")
+        s = self.scratch
+        self.disk = s.path("disk")
+        os.makedirs(self.disk)
+        converter = os.path.join(s.suite_dir, "converter", "morphex")
+        size = os.path.getsize(LOOMRUN) + 2 * os.path.getsize(converter) + (2 << 20)
+        # The file system lives in a mount namespace held open by a sleeping
+        # process; its files are reached through that process's root.
+        self.holder = subprocess.Popen(
+            [unshare, "--mount", "--propagation", "private", "/bin/sh", "-c",
+             'mount -t tmpfs -o size=%d tmpfs "$0" && echo ready && exec sleep 3600' % size,
+             self.disk], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.addCleanup(self.holder.stdout.close)
+        self.addCleanup(self.holder.wait)
+        self.addCleanup(self.holder.kill)
+        if self.holder.stdout.readline() != b"ready\n":
+            self.skipTest("mount namespaces are not available")
+        self.nsenter = (nsenter, "--target", str(self.holder.pid), "--mount")
+        self.view = "/proc/%d/root%s" % (self.holder.pid, self.disk)
+
+    def on_disk(self, *parts):
+        return os.path.join(self.view, *parts)
+
+    def write(self, relative, data):
+        path = self.on_disk(relative)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+
+    def fill(self):
+        descriptor = os.open(self.on_disk("filler"), os.O_WRONLY | os.O_CREAT, 0o644)
+        try:
+            for chunk in (1 << 16, 1):
+                try:
+                    while True:
+                        os.write(descriptor, b"\0" * chunk)
+                except OSError:
+                    pass
+        finally:
+            os.close(descriptor)
+
+    def run_on_disk(self, *args):
+        env = dict(os.environ, TMPDIR=os.path.join(self.disk, "tmp"))
+        env.pop("QUILLMARK_EDITORS_PATH", None)
+        argv = [*self.nsenter, os.path.join(self.disk, "exe", "loomrun"), *args,
+                "-editor_path", self.scratch.suite_dir]
+        return subprocess.run(argv, cwd=self.scratch.work_dir, env=env, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=300)
+
+    def test_full_disk(self):
+        s = self.scratch
+        exe = os.path.join(self.disk, "exe")
+        out = os.path.join(self.disk, "out")
+        self.write("exe/loomrun", read_bytes(LOOMRUN))
+        os.chmod(self.on_disk("exe", "loomrun"), 0o755)
+        self.write("exe/Inkvane.config", read_bytes(self.prepared_config()))
+        # A list that fills its last page, so that even a short append needs
+        # space the disk does not have.
+        entries = b"alpha\n" + b"".join(b"w%05d\n" % i for i in range(584)) + b"y\n"
+        self.assertEqual(len(entries), 4096)
+        self.write("exe/grammar_ignore.txt", entries)
+        for name in ("out.docx", "body.docx", "conv.html", "body.html"):
+            self.write("out/" + name, b"the old " + name.encode())
+        os.makedirs(self.on_disk("tmp"))
+        s.write("work/doc.json", DOCUMENT_JSON)
+        s.write("work/template.json", '{"template": "%s", "content": []}' % s.path("work", "doc.docx"))
+        s.write("work/body.js", BODY_SCRIPT)
+        made = self.run_on_disk("-i", s.path("work", "doc.json"), "-o", s.path("work", "doc.docx"))
+        self.assertEqual(made.returncode, 0, made.stderr)
+        # The lock file beside the list is made once and stays.
+        self.assertEqual(self.run_on_disk("-grammar_ignore_del", "absent").returncode, 0)
+        # What preparation copies is to be copied again, onto the full disk
+        # (nimbet.js stays: the engine cannot start without it).
+        shutil.rmtree(self.on_disk("exe", "empty"))
+        # An older converter that still runs: preparation tries to replace it.
+        older = read_bytes(os.path.join(s.suite_dir, "converter", "morphex")) + b"older"
+        os.remove(self.on_disk("exe", "morphex"))
+        self.write("exe/morphex", older)
+        os.chmod(self.on_disk("exe", "morphex"), 0o755)
+        self.fill()
+
+        result = self.run_on_disk("-grammar_ignore_get")
+        self.assertEqual((result.returncode, result.stdout), (0, entries))
+        lines = setup_lines(result)
+        self.assertEqual(lines[0], "[setup] failed to copy morphex (error 28)")
+        self.assertEqual(lines[1], "[setup] cannot write Inkvane.config")
+        tree = os.listdir(os.path.join(s.suite_dir, "converter", "empty"))
+        self.assertLessEqual(len(lines[2:]), len(tree))
+        for line in lines[2:]:
+            self.assertRegex(line, r"^\[setup\] failed to copy %s/empty/\S+ \(error 28\)$" % exe)
+        # Whatever of the folder was copied is whole; the folder, once there,
+        # is kept as it is.
+        for name in os.listdir(self.on_disk("exe", "empty")):
+            self.assertEqual(read_bytes(self.on_disk("exe", "empty", name)),
+                             read_bytes(os.path.join(s.suite_dir, "converter", "empty", name)))
+        lines = [line for line in lines if "/empty/" not in line]
+        before = tree_snapshot(self.view)
+
+        list_message = ["cannot open ignore file: " + os.path.join(exe, "grammar_ignore.txt")]
+        cases = [
+            (("-grammar_ignore_add", "new"), 1, list_message),
+            (("-grammar_ignore_del", "alpha"), 1, list_message),
+            (("-i", s.path("work", "doc.json"), "-o", os.path.join(out, "out.docx")), 2, None),
+            (("-i", s.path("work", "template.json"), "-o", os.path.join(out, "out.docx")), 1,
+             ["cannot write temp script: %s/tmp/pageloom_tpl_" % self.disk]),
+            ((s.path("work", "body.js"), "-o", os.path.join(out, "body.docx")), 2, None),
+            ((s.path("work", "body.js"), "-o", os.path.join(out, "body.html")), 2, None),
+            (("-conv", "-i", s.path("work", "doc.docx"), "-o", os.path.join(out, "conv.html")), 2,
+             None),
+            # The document's text cannot be saved for the check: a failure,
+            # not a report without misspellings.
+            (("-grammar_check", "-i", s.path("work", "doc.docx")), 2,
+             ["inkvane: cannot write %s/tmp/spell_" % self.disk,
+              "SaveFile failed ("]),
+        ]
+        for args, status, errors in cases:
+            with self.subTest(args=args):
+                result = self.run_on_disk(*args)
+                self.assertEqual(result.returncode, status, result.stderr)
+                self.assertEqual(setup_lines(result), lines)
+                if errors is not None:
+                    got = other_lines(result)
+                    self.assertEqual(len(got), len(errors), got)
+                    for line, start in zip(got, errors):
+                        self.assertTrue(line.startswith(start), got)
+                else:
+                    self.assertTrue(other_lines(result), "a failed save names no reason")
+                self.assertEqual(tree_snapshot(self.view), before)
+
+        # Space again: the runs that failed now complete.
+        os.remove(self.on_disk("filler"))
+        result = self.run_on_disk("-grammar_ignore_add", "new")
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assertEqual(read_bytes(self.on_disk("exe", "grammar_ignore.txt")), entries + b"new\n")
+        self.assertEqual(read_bytes(self.on_disk("exe", "morphex")),
+                         read_bytes(os.path.join(s.suite_dir, "converter", "morphex")))
+        result = self.run_on_disk("-i", s.path("work", "doc.json"), "-o", os.path.join(out, "out.docx"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("Hello world", document_xml(self.on_disk("out", "out.docx")))
+        self.assertEqual(os.listdir(self.on_disk("tmp")), [])
+
+    def prepared_config(self):
+        """Inkvane.config as a preparation with this suite writes it."""
+        result = self.scratch.run("-grammar_ignore_get")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return os.path.join(self.scratch.exe_dir, "Inkvane.config")
+
+
 if __name__ == "__main__":
     unittest.main()
