@@ -10,7 +10,7 @@ packages=(
   libhunspell-1.7-0 hunspell hunspell-en-us hunspell-ru
   libgumbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  python3 python3-docx python3-jsonschema pandoc chromium
+  python3 python3-docx python3-jsonschema pandoc chromium clang-14 libclang-rt-14-dev
 )
 if [[ "${LOOMRUN_WINDOWS:-0}" == 1 ]]; then
   packages+=(g++-mingw-w64-x86-64 wine64 wine)
