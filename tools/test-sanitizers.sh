@@ -1,17 +1,31 @@
 #!/usr/bin/env bash
 # Builds the whole project (tool, suite, unit and end-to-end tests) with
 # AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer and runs
-# every test under them. The options are exported, so every process a test
-# starts (loomrun, morphex, the engine library inside loomrun) reports a
-# finding and exits with a failure status.
+# every test under them.
+#
+# The options are exported, so every process a test starts (loomrun,
+# morphex, the engine library inside loomrun, the test helpers) stops at its
+# first finding with exit status 86, which no test takes for one of the
+# tool's own statuses. Reports are written to files in the build directory,
+# one per process, and any report fails the run after ctest, so a finding in
+# a process whose status a test does not look at still counts.
+#
+# Environment: LOOMRUN_SANITIZE_BUILD_DIR (default build-sanitize),
+# LOOMRUN_SANITIZE_JOBS (default: the cores this process may use).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
 build="${LOOMRUN_SANITIZE_BUILD_DIR:-$root/build-sanitize}"
 jobs="${LOOMRUN_SANITIZE_JOBS:-$(nproc)}"
+mkdir -p "$build"
+build="$(cd "$build" && pwd)"
+reports="$build/sanitizer-reports"
+rm -rf "$reports"
+mkdir -p "$reports"
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:detect_invalid_pointer_pairs=0"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+common="halt_on_error=1:exitcode=86:log_path=$reports/report"
+export ASAN_OPTIONS="$common:detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
+export UBSAN_OPTIONS="$common:print_stacktrace=1"
 
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -20,4 +34,17 @@ cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
   -DLOOMRUN_SANITIZE=ON -DLOOMRUN_WERROR=ON
 cmake --build "$build" --parallel "$jobs"
-ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 900
+status=0
+ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 900 || status=$?
+
+shopt -s nullglob
+found=("$reports"/report.*)
+if (( ${#found[@]} > 0 )); then
+  echo "sanitizer reports (${#found[@]}):" >&2
+  for report in "${found[@]}"; do
+    echo "---- $report" >&2
+    cat "$report" >&2
+  done
+  status=1
+fi
+exit "$status"
