@@ -80,7 +80,23 @@ class PosixReadableFile : public ReadableFile {
 bool writeWithFlags(const std::u16string& path, std::string_view content, int flags,
                     unsigned long& error) {
   Descriptor file(openRetrying(toUtf8(path), O_WRONLY | O_CREAT | flags, 0666));
-  if (file.get() < 0 || !writeAll(file.get(), content) || !file.close()) {
+  if (file.get() < 0) {
+    error = static_cast<unsigned long>(errno);
+    return false;
+  }
+  struct stat before;
+  bool appending = (flags & O_APPEND) != 0 && ::fstat(file.get(), &before) == 0;
+  if (!writeAll(file.get(), content)) {
+    error = static_cast<unsigned long>(errno);
+    // A disk that fills up mid-write takes part of the content; an append
+    // is cut back so that no half line stays behind the old end.
+    if (appending) {
+      int cutBack = ::ftruncate(file.get(), before.st_size);
+      static_cast<void>(cutBack);  // the write's error is the one reported
+    }
+    return false;
+  }
+  if (!file.close()) {
     error = static_cast<unsigned long>(errno);
     return false;
   }

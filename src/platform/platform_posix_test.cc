@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -185,6 +186,29 @@ TEST_F(PosixPlatformTest, LibrariesAreFoundThroughPathFirst) {
   EXPECT_NE(library->symbol("strlen"), nullptr);
   EXPECT_EQ(library->symbol("no_such_symbol_here"), nullptr);
   setEnvironmentVariable(u"PATH", saved.value_or(u""));
+}
+
+// A file size limit cuts a write short the way a full disk does: the part of
+// an append that got in is taken back, and a failed write reports its error.
+TEST_F(PosixPlatformTest, AppendCutShortLeavesTheOldContent) {
+  unsigned long error = 0;
+  ASSERT_TRUE(files.writeFile(path("list.txt"), "alpha\nb\n", error));
+  struct rlimit saved;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  void (*savedHandler)(int) = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limit = saved;
+  limit.rlim_cur = 10;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  bool appended = files.appendFile(path("list.txt"), "gamma\n", error);
+  bool written = files.writeFile(path("other.txt"), "more than ten bytes", error);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, savedHandler);
+  EXPECT_FALSE(appended);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(error, static_cast<unsigned long>(EFBIG));
+  std::string content;
+  ASSERT_TRUE(files.readFile(path("list.txt"), content));
+  EXPECT_EQ(content, "alpha\nb\n");
 }
 
 // The loader would map the missing part of a cut-short library and die of
