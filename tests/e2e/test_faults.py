@@ -3,6 +3,7 @@ converter that crashes or is killed, an engine or Hunspell library that is
 missing a function, cut short or no library at all, damaged dictionaries and
 a full disk. Each gives a clear message and its exit status, nothing crashes,
 and nothing already on disk is damaged."""
+import hashlib
 import json
 import os
 import shutil
@@ -43,14 +44,14 @@ def read_bytes(path):
 
 
 def tree_snapshot(root):
-    """Every file under root with its bytes, and every folder."""
+    """Every file under root with a digest of its bytes, and every folder."""
     snapshot = {}
     for folder, folders, files in os.walk(root):
         for name in folders:
             snapshot[os.path.relpath(os.path.join(folder, name), root) + "/"] = None
         for name in files:
             path = os.path.join(folder, name)
-            snapshot[os.path.relpath(path, root)] = read_bytes(path)
+            snapshot[os.path.relpath(path, root)] = hashlib.sha256(read_bytes(path)).hexdigest()
     return snapshot
 
 
@@ -562,10 +563,10 @@ class FullDiskTest(ScratchTestCase):
         self.write("exe/loomrun", read_bytes(LOOMRUN))
         os.chmod(self.on_disk("exe", "loomrun"), 0o755)
         self.write("exe/Inkvane.config", read_bytes(self.prepared_config()))
-        # A list that fills its last page, so that even a short append needs
-        # space the disk does not have.
-        entries = b"alpha\n" + b"".join(b"w%05d\n" % i for i in range(584)) + b"y\n"
-        self.assertEqual(len(entries), 4096)
+        # A list two bytes short of a whole page: an append gets two bytes
+        # in before the disk is full.
+        entries = b"alpha\n" + b"".join(b"w%05d\n" % i for i in range(584))
+        self.assertEqual(len(entries), 4094)
         self.write("exe/grammar_ignore.txt", entries)
         for name in ("out.docx", "body.docx", "conv.html", "body.html"):
             self.write("out/" + name, b"the old " + name.encode())
