@@ -17,13 +17,15 @@ std::u16string parentOf(const std::u16string& path) {
 
 class VirtualReadableFile : public ReadableFile {
  public:
-  explicit VirtualReadableFile(std::string content) : content_(std::move(content)) {}
+  VirtualReadableFile(std::string content, std::size_t failAfter)
+      : content_(std::move(content)), failAfter_(failAfter) {}
   bool size(std::uint64_t& size) override {
     size = content_.size();
     return true;
   }
   std::int64_t read(char* buffer, std::size_t capacity) override {
-    std::size_t count = std::min(capacity, content_.size() - position_);
+    if (position_ >= failAfter_ && position_ < content_.size()) return -1;
+    std::size_t count = std::min({capacity, content_.size() - position_, failAfter_ - position_});
     std::memcpy(buffer, content_.data() + position_, count);
     position_ += count;
     return static_cast<std::int64_t>(count);
@@ -31,6 +33,7 @@ class VirtualReadableFile : public ReadableFile {
 
  private:
   std::string content_;
+  std::size_t failAfter_;
   std::size_t position_ = 0;
 };
 
@@ -85,13 +88,16 @@ std::unique_ptr<ReadableFile> VirtualFileSystem::openForSharedReading(const std:
   auto found = files_.find(path);
   if (found == files_.end() || failing("read", path)) return nullptr;
   ++reads;
-  return std::make_unique<VirtualReadableFile>(found->second);
+  auto limit = readFailsAfter.find(path);
+  return std::make_unique<VirtualReadableFile>(
+      found->second, limit == readFailsAfter.end() ? found->second.size() : limit->second);
 }
 
 bool VirtualFileSystem::readFile(const std::u16string& path, std::string& content) {
   auto found = files_.find(path);
   if (found == files_.end() || failing("read", path)) return false;
   ++reads;
+  if (readFailsAfter.count(path) != 0 && readFailsAfter.at(path) < found->second.size()) return false;
   content = found->second;
   return true;
 }

@@ -60,6 +60,10 @@ class VirtualFileSystem : public FileSystem {
   std::size_t spaceLeft = std::numeric_limits<std::size_t>::max();
   unsigned long noSpaceError = 28;
 
+  // Files whose reads (openForSharedReading, readFile) fail once this many
+  // bytes have been read, as a failing disk does mid-file.
+  std::map<std::u16string, std::size_t> readFailsAfter;
+
   // Files that cannot be opened for writing (failing with `failureError`).
   // A copy takes the source's read-only state with it, as both platforms do;
   // a rename moves it and a delete ends it.

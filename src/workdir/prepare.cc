@@ -113,7 +113,9 @@ bool filesEqual(const std::u16string& first, const std::u16string& second, FileS
   std::vector<char> firstBlock(kCompareBlock), secondBlock(kCompareBlock);
   for (;;) {
     std::int64_t firstCount = firstFile->read(firstBlock.data(), kCompareBlock);
-    if (firstCount <= 0) return true;
+    // A failed read is no proof of equality: the copy is then refreshed.
+    if (firstCount < 0) return false;
+    if (firstCount == 0) return true;
     std::int64_t secondCount = secondFile->read(secondBlock.data(), kCompareBlock);
     if (secondCount != firstCount) return false;
     if (!std::equal(firstBlock.begin(), firstBlock.begin() + firstCount, secondBlock.begin())) {

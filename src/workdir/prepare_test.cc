@@ -271,6 +271,13 @@ TEST(FilesEqualTest, ComparesSizeThenEveryBlock) {
   EXPECT_TRUE(filesEqual(P("/empty1"), P("/empty2"), files));
   EXPECT_FALSE(filesEqual(P("/a"), P("/missing"), files));
   EXPECT_FALSE(filesEqual(P("/missing"), P("/a"), files));
+  // A read that fails part way proves nothing: either file unreadable from
+  // some block on means the files are not known to be equal.
+  for (const char* failing : {"/a", "/b"}) {
+    VirtualFileSystem failingDisk = files;
+    failingDisk.readFailsAfter[P(failing)] = 65536;
+    EXPECT_FALSE(filesEqual(P("/a"), P("/b"), failingDisk)) << failing;
+  }
 }
 
 #ifndef _WIN32
