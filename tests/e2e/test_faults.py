@@ -215,6 +215,22 @@ class ReadOnlyExeDirectoryTest(FaultCase):
         self.assertEqual(tree_snapshot(exe), before)
         self.assertTemporaryEmpty()
 
+        # A list the user may write in a folder they may not: an append
+        # works; a delete either rewrites it or, when it can only replace the
+        # list whole beside it, fails and leaves it as it was.
+        if IS_ROOT:
+            os.chown(list_path, 65534, 65534)
+        else:
+            os.chmod(list_path, 0o644)
+        result = run("-grammar_ignore_add", "new")
+        self.assertEqual((result.returncode, result.stdout, other_lines(result)),
+                         (0, b"added 'new' to ignore list\n", []))
+        result = run("-grammar_ignore_del", "kept")
+        outcome = (result.returncode, result.stdout, other_lines(result), read_bytes(list_path))
+        self.assertIn(outcome, [(0, b"removed 'kept' from ignore list\n", [], b"new\n"),
+                                (1, b"", ["cannot open ignore file: " + list_path],
+                                 b"kept\nnew\n")])
+
 
 def install_converter(scratch, script):
     """A shell script as the suite's converter."""
