@@ -120,8 +120,12 @@ bool pictureSize(const std::string& b, int& width, int& height) {
   if (type == "image/bmp") {
     if (b.size() < 26) return false;
     width = static_cast<int>(static_cast<int32_t>(littleEndian(b, 18, 4)));
-    height = static_cast<int>(static_cast<int32_t>(littleEndian(b, 22, 4)));
-    if (height < 0) height = -height;
+    // A negative height marks a top-down picture; the lowest value has no
+    // positive counterpart.
+    int64_t signedHeight = static_cast<int32_t>(littleEndian(b, 22, 4));
+    if (signedHeight < 0) signedHeight = -signedHeight;
+    if (signedHeight > INT32_MAX) return false;
+    height = static_cast<int>(signedHeight);
     return width > 0 && height > 0;
   }
   if (type == "image/jpeg") {

@@ -546,10 +546,14 @@ void HtmlWalker::image(const GumboElement& element) {
   }
   int naturalWidth = 0, naturalHeight = 0;
   if (pictureSize(bytes, naturalWidth, naturalHeight)) {
+    // The side that follows the proportions is bounded like a given one: a
+    // picture's header may claim any size.
     if (width > 0 && height == 0) {
-      height = static_cast<int>(static_cast<double>(width) * naturalHeight / naturalWidth + 0.5);
+      height = static_cast<int>(
+          std::min(static_cast<double>(width) * naturalHeight / naturalWidth + 0.5, 100000.0));
     } else if (height > 0 && width == 0) {
-      width = static_cast<int>(static_cast<double>(height) * naturalWidth / naturalHeight + 0.5);
+      width = static_cast<int>(
+          std::min(static_cast<double>(height) * naturalWidth / naturalHeight + 0.5, 100000.0));
     }
   }
   constexpr std::int64_t kEmuPerPixel = 9525;

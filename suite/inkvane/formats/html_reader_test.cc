@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -206,6 +208,42 @@ TEST_F(HtmlPictureTest, PicturesFromDataUrisAndThePagesOwnFolderOnly) {
   // The refusals leave the page's folder usable for the pictures after them.
   ASSERT_FALSE(p[5].runs().empty());
   EXPECT_EQ(1u, p[5].runs()[0].images().size());
+}
+
+TEST(HtmlReaderTest, PictureHeadersClaimingHugeSizesStayBounded) {
+  auto bigEndian = [](std::uint32_t value) {
+    return std::string{static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+                       static_cast<char>(value >> 8), static_cast<char>(value)};
+  };
+  // A PNG header claiming 1 x 2000000000 pixels, shown 1000 pixels wide:
+  // the height that follows the proportions is bounded as a given one is.
+  std::string tall = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + bigEndian(1) +
+                     bigEndian(2000000000u) + std::string("\x08\x02\0\0\0", 5) + std::string(40, '\0');
+  std::string uri = "data:image/png,";
+  for (unsigned char c : tall) {
+    char escaped[4];
+    std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+    uri += escaped;
+  }
+  model::Document document = read("<p><img width=\"1000\" src=\"" + uri + "\"></p>");
+  std::vector<model::Paragraph> p = document.body().paragraphs();
+  ASSERT_EQ(1u, p.size());
+  ASSERT_FALSE(p[0].runs().empty());
+  std::vector<model::Image> images = p[0].runs()[0].images();
+  ASSERT_EQ(1u, images.size());
+  EXPECT_EQ(1000 * 9525, images[0].widthEmu());
+  EXPECT_EQ(std::int64_t{100000} * 9525, images[0].heightEmu());
+
+  // A top-down BMP's height is negative; the lowest value has no size.
+  std::string bmp = "BM" + std::string(16, '\0') + std::string("\x01\0\0\0\0\0\0\x80", 8) +
+                    std::string(30, '\0');
+  int width = 0, height = 0;
+  EXPECT_FALSE(pictureSize(bmp, width, height));
+  bmp[25] = '\xff';  // -1: one pixel, top-down
+  bmp[22] = bmp[23] = bmp[24] = '\xff';
+  ASSERT_TRUE(pictureSize(bmp, width, height));
+  EXPECT_EQ(1, width);
+  EXPECT_EQ(1, height);
 }
 
 TEST(HtmlReaderTest, SurvivesHostileNesting) {
