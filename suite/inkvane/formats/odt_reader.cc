@@ -1,5 +1,6 @@
 #include "odt_reader.h"
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <optional>
@@ -104,7 +105,9 @@ std::string alignmentOf(const std::string& value) {
 std::int64_t emuOf(const std::string& length) {
   double points;
   if (!parseLengthPoints(length, points) || points <= 0) return 0;
-  return static_cast<std::int64_t>(points * 12700.0 + 0.5);
+  // Bounded as the web reader bounds a picture (100000 pixels): a frame
+  // may claim any size.
+  return static_cast<std::int64_t>(std::min(points, 75000.0) * 12700.0 + 0.5);
 }
 
 class OdtWalker {

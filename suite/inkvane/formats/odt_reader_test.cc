@@ -208,6 +208,19 @@ TEST(OdtReaderTest, TablesWithSpansColoursHeaderRowsAndPictures) {
   EXPECT_EQ("Figure 1", blocks[1].asParagraph().text()) << "the caption of a boxed picture";
 }
 
+TEST(OdtReaderTest, PictureFramesClaimingHugeSizesAreBounded) {
+  std::string png;
+  ASSERT_TRUE(decodeBase64(kPngBase64, png));
+  std::string body =
+      "<text:p><draw:frame svg:width=\"1e300in\" svg:height=\"2cm\">"
+      "<draw:image xlink:href=\"Pictures/dot.png\"/></draw:frame></text:p>";
+  model::Document document = read(odtOf("", body, "", png));
+  std::vector<model::Image> images = document.body().paragraphs().at(0).runs().at(0).images();
+  ASSERT_EQ(1u, images.size());
+  EXPECT_EQ(std::int64_t{75000} * 12700, images[0].widthEmu());
+  EXPECT_EQ(720000, images[0].heightEmu());
+}
+
 TEST(OdtReaderTest, HeaderAndFooterOfTheMasterPage) {
   std::string stylesXml =
       "<office:styles><style:style style:name=\"Heading_20_1\" style:display-name=\"Heading 1\" "
