@@ -111,10 +111,15 @@ class PosixFileSystem : public FileSystem {
   }
 
   std::unique_ptr<ReadableFile> openForSharedReading(const std::u16string& path) override {
-    int descriptor = openRetrying(toUtf8(path), O_RDONLY);
+    // Opened without waiting, so that a FIFO nobody writes to cannot hold
+    // the run at its open; reads block as usual afterwards, and a FIFO
+    // without a writer reads as empty.
+    int descriptor = openRetrying(toUtf8(path), O_RDONLY | O_NONBLOCK);
     if (descriptor < 0) return nullptr;
     struct stat info;
-    if (::fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode)) {
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (::fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode) || flags < 0 ||
+        ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
       ::close(descriptor);
       return nullptr;
     }

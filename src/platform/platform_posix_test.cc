@@ -1,5 +1,6 @@
 // The real POSIX implementations, each once, in a scratch directory.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -7,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -87,6 +90,24 @@ TEST_F(PosixPlatformTest, FileOperations) {
   std::uint64_t size = 0;
   EXPECT_TRUE(file->size(size));
   EXPECT_EQ(size, 4u);
+}
+
+TEST_F(PosixPlatformTest, AFifoWithoutAWriterReadsAsEmptyWithoutWaiting) {
+  ASSERT_EQ(::mkfifo((root + "/pipe").c_str(), 0600), 0);
+  std::promise<std::pair<bool, std::string>> done;
+  std::future<std::pair<bool, std::string>> result = done.get_future();
+  std::thread reader([&] {
+    std::string content = "stale";
+    bool read = files.readFile(path("pipe"), content);
+    done.set_value({read, content});
+  });
+  const bool finished = result.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  if (!finished) ::close(::open((root + "/pipe").c_str(), O_WRONLY));  // lets the reader go
+  reader.join();
+  ASSERT_TRUE(finished) << "the open waited for a writer";
+  const auto [read, content] = result.get();
+  EXPECT_TRUE(read);
+  EXPECT_EQ(content, "");
 }
 
 TEST_F(PosixPlatformTest, ProcessGetsArgumentsUnchangedAndTheCurrentDirectory) {
