@@ -164,9 +164,10 @@ int parseFontSize(const std::string& raw, int parentHalfPoints) {
     if (!parseLengthPoints(value, points)) return 0;
     halfPoints = points * 2;
   }
-  int result = static_cast<int>(std::lround(halfPoints));
+  // Bounded before the conversion: a size past the range of int would
+  // come out as the smallest.
+  int result = static_cast<int>(std::lround(std::fmin(halfPoints, 3276.0)));
   if (result < 2) result = 2;
-  if (result > 3276) result = 3276;
   return result;
 }
 

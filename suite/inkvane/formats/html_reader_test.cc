@@ -210,6 +210,20 @@ TEST_F(HtmlPictureTest, PicturesFromDataUrisAndThePagesOwnFolderOnly) {
   EXPECT_EQ(1u, p[5].runs()[0].images().size());
 }
 
+TEST(HtmlReaderTest, FontSizesBeyondTheLargestTakeTheLargest) {
+  model::Document document = read(
+      "<p><span style=\"font-size: 5000pt\">a</span><span style=\"font-size: 1e10pt\">b</span>"
+      "<span style=\"font-size: 1e300pt\">c</span><span style=\"font-size: 1e300em\">d</span>"
+      "<span style=\"font-size: 0.1pt\">e</span></p>");
+  // Runs of the same formatting are joined.
+  std::vector<model::Run> runs = document.body().paragraphs().at(0).runs();
+  ASSERT_EQ(2u, runs.size());
+  EXPECT_EQ("abcd", runs[0].text());
+  EXPECT_EQ(3276, runs[0].textProperties().fontSize().value_or(0));
+  EXPECT_EQ("e", runs[1].text());
+  EXPECT_EQ(2, runs[1].textProperties().fontSize().value_or(0));
+}
+
 TEST(HtmlReaderTest, PictureHeadersClaimingHugeSizesStayBounded) {
   auto bigEndian = [](std::uint32_t value) {
     return std::string{static_cast<char>(value >> 24), static_cast<char>(value >> 16),
