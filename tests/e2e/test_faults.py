@@ -321,22 +321,30 @@ class BrokenConverterTest(FaultCase):
         process = subprocess.Popen(
             [s.loomrun, "-conv", "-i", source, "-o", output, "-editor_path", s.suite_dir],
             cwd=s.work_dir, env=full_env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        converter = os.path.realpath(os.path.join(s.exe_dir, "morphex"))
         deadline = time.monotonic() + 60
-        children = []
-        while not children and process.poll() is None and time.monotonic() < deadline:
-            children = converter_children(process.pid)
-            time.sleep(0.01)
-        self.assertTrue(children, "the converter never started")
-        time.sleep(0.2)
-        for child in children:
+        running = []
+        while not running and process.poll() is None and time.monotonic() < deadline:
+            for child in converter_children(process.pid):
+                try:
+                    if os.readlink("/proc/%d/exe" % child) == converter:
+                        running.append(child)
+                except OSError:
+                    pass
+            time.sleep(0.005)
+        self.assertTrue(running, "the converter never started")
+        time.sleep(0.05)
+        for child in running:
             os.kill(child, signal.SIGKILL)
         process.communicate(timeout=60)
         if process.returncode == 0:
             self.skipTest("the conversion ended before it could be killed")
         self.assertEqual(process.returncode, 2)
         self.assertEqual(read_bytes(output), b"the old document")
-        self.assertEqual(sorted(os.listdir(s.work_dir)),
-                         ["big.docx", "big.html", "body.js", "in.docx", "out.html"])
+        # Killed while writing, the converter could not remove its own
+        # hidden part file; nothing else may appear.
+        left = [name for name in os.listdir(s.work_dir) if not name.startswith(".big.docx.")]
+        self.assertEqual(sorted(left), ["big.docx", "big.html", "body.js", "in.docx", "out.html"])
 
 
 class EngineLibraryFaultTest(FaultCase):
