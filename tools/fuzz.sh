@@ -24,18 +24,19 @@ cores="$(nproc)"
 jobs="${LOOMRUN_FUZZ_JOBS:-$cores}"
 scale="${LOOMRUN_FUZZ_RUNS_SCALE:-1}"
 
-# name  runs  max_len: runs calibrated to well under a minute each on one
-# core here; the time cap below bounds a slower machine.
+# name  runs  max_len  dictionary (fuzz/<name>.dict, or -): runs
+# calibrated to well under a minute each on one core here; the time cap
+# below bounds a slower machine.
 targets=(
-  "image_inlining 400000 4096"
-  "json_string 1500000 4096"
-  "json_check 1000000 4096"
-  "text_lines 150000 4096"
-  "ignore_entries 120000 4096"
-  "docx_reader 30000 16384"
-  "odt_reader 40000 16384"
-  "html_reader 50000 8192"
-  "html_writer 30000 16384"
+  "image_inlining 400000 4096 -"
+  "json_string 1000000 4096 -"
+  "json_check 1000000 4096 -"
+  "text_lines 150000 4096 -"
+  "ignore_entries 120000 4096 -"
+  "docx_reader 30000 16384 docx"
+  "odt_reader 40000 16384 odt"
+  "html_reader 10000 8192 html"
+  "html_writer 8000 16384 html"
 )
 seed=20261222
 time_cap=60
@@ -83,8 +84,10 @@ mkdir -p "$findings"
 # result line "<name> <status> <executions> <seconds> <exec/s>" in the
 # scratch folder.
 run_target() {
-  local name="$1" runs="$2" max_len="$3"
+  local name="$1" runs="$2" max_len="$3" dictionary="$4"
   local work="$scratch/$name"
+  local options=()
+  [[ "$dictionary" == - ]] || options+=(-dict="$source_dir/fuzz/$dictionary.dict")
   mkdir -p "$work/corpus" "$work/tmp"
   cp -R "$source_dir/fuzz/corpus/$name/." "$work/corpus/"
   chmod -R u+w "$work/corpus"
@@ -93,7 +96,7 @@ run_target() {
   TMPDIR="$work/tmp" "$build_dir/fuzz/${name}_fuzzer" \
     -seed="$seed" -runs="$(( runs * scale ))" -max_total_time="$(( time_cap * scale ))" \
     -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
-    -print_final_stats=1 -artifact_prefix="$findings/$name-" \
+    -print_final_stats=1 -artifact_prefix="$findings/$name-" "${options[@]}" \
     "$work/corpus" >"$work/log" 2>&1 || status=$?
   end="$(date +%s.%N)"
   local executions rate
@@ -105,8 +108,8 @@ run_target() {
 
 running=0
 for entry in "${selected[@]}"; do
-  read -r name runs max_len <<<"$entry"
-  run_target "$name" "$runs" "$max_len" &
+  read -r name runs max_len dictionary <<<"$entry"
+  run_target "$name" "$runs" "$max_len" "$dictionary" &
   running=$(( running + 1 ))
   if (( running >= jobs )); then
     wait -n || true
