@@ -1,0 +1,421 @@
+"""Hostile input through the built loomrun on the stand-in suite: zip bombs,
+absurd nesting, packages with parts missing, invalid UTF-8 in every text
+input, a 200 MB line, deeply nested JSON, template paths made to break the
+generated script, and picture paths that are no pictures. Each case states
+what a user sees: the message, the exit status, the output or that there is
+none. Every run has a ceiling on its memory (address space, or the
+sanitizer's own limits in an instrumented build) and on its CPU time, so a
+run that would grow or spin without end fails its test instead of the
+machine.
+
+The small hostile files are in tests/data/hostile/; they are rewritten with
+`python3 test_hostile.py --write-fixtures <folder>`. Big inputs are made at
+test time, once per test class, and deleted at its end.
+"""
+import io
+import os
+import struct
+import sys
+import zipfile
+import zlib
+import json
+import resource
+import shutil
+import signal
+import subprocess
+import tempfile
+import unittest
+
+W_NS = "http://schemas.openxmlformats.org/wordprocessingml/2006/main"
+R_NS = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+CONTENT_TYPES = (
+    '<?xml version="1.0" encoding="UTF-8"?>'
+    '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+    '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+    '<Default Extension="xml" ContentType="application/xml"/>'
+    '<Default Extension="png" ContentType="image/png"/>'
+    '<Override PartName="/word/document.xml" ContentType="application/'
+    'vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>')
+
+
+def package_relationships(target="word/document.xml"):
+    return ('<?xml version="1.0" encoding="UTF-8"?>'
+            '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+            '<Relationship Id="rId1" Type="%s/officeDocument" Target="%s"/></Relationships>'
+            % (R_NS, target))
+
+
+def document_xml(body):
+    return ('<?xml version="1.0" encoding="UTF-8"?><w:document xmlns:w="%s" xmlns:r="%s">'
+            '<w:body>%s</w:body></w:document>' % (W_NS, R_NS, body))
+
+
+def paragraph(text):
+    return '<w:p><w:r><w:t xml:space="preserve">%s</w:t></w:r></w:p>' % text
+
+
+def docx_parts(body):
+    return {"[Content_Types].xml": CONTENT_TYPES,
+            "_rels/.rels": package_relationships(),
+            "word/document.xml": document_xml(body)}
+
+
+def zip_bytes(parts):
+    """Parts (name -> str or bytes) as a deflated zip archive."""
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as archive:
+        for name, data in parts.items():
+            archive.writestr(name, data.encode("utf-8") if isinstance(data, str) else data)
+    return buffer.getvalue()
+
+
+def zeros_deflated(pieces, piece=1 << 24):
+    """A raw deflate stream of `pieces` x `piece` zero bytes, with its CRC.
+    Every flushed piece of zeros deflates to the same bytes, so the stream is
+    one piece's output repeated: gigabytes cost a few megabytes and no time."""
+    compressor = zlib.compressobj(9, zlib.DEFLATED, -15)
+    zeros = b"\0" * piece
+    first = compressor.compress(zeros) + compressor.flush(zlib.Z_FULL_FLUSH)
+    middle = compressor.compress(zeros) + compressor.flush(zlib.Z_FULL_FLUSH)
+    end = compressor.flush()
+    crc = 0
+    for _ in range(pieces):
+        crc = zlib.crc32(zeros, crc)
+    return first + middle * (pieces - 1) + end, crc
+
+
+def zip_with_raw_entry(parts, name, raw, crc, size, claimed_size=None):
+    """A zip of `parts` followed by one deflated entry given as a raw stream;
+    its headers state `claimed_size` (default: the true `size`)."""
+    archive = zip_bytes(parts)
+    end = archive.rfind(b"PK\x05\x06")
+    count, directory_size, directory_offset = struct.unpack("<HII", archive[end + 10:end + 20])
+    body = archive[:directory_offset]
+    directory = archive[directory_offset:directory_offset + directory_size]
+    stated = size if claimed_size is None else claimed_size
+    encoded = name.encode()
+    local = struct.pack("<IHHHHHIIIHH", 0x04034b50, 20, 0, 8, 0, 0, crc, len(raw), stated,
+                        len(encoded), 0) + encoded
+    central = struct.pack("<IHHHHHHIIIHHHHHII", 0x02014b50, 20, 20, 0, 8, 0, 0, crc, len(raw),
+                          stated, len(encoded), 0, 0, 0, 0, 0, len(body)) + encoded
+    body += local + raw
+    directory += central
+    return body + directory + struct.pack("<IHHHHIIH", 0x06054b50, 0, 0, count + 1, count + 1,
+                                          len(directory), len(body), 0)
+
+
+ODT_NAMESPACES = ('xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
+                  'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"')
+
+
+def odt_bytes(content_body):
+    """An odt package whose content.xml holds `content_body` (bytes) as text."""
+    content = (b'<?xml version="1.0" encoding="UTF-8"?><office:document-content '
+               + ODT_NAMESPACES.encode() + b'><office:body><office:text>' + content_body
+               + b'</office:text></office:body></office:document-content>')
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as archive:
+        archive.writestr(zipfile.ZipInfo("mimetype"), "application/vnd.oasis.opendocument.text")
+        archive.writestr("content.xml", content)
+    return buffer.getvalue()
+
+
+# Bytes that are no UTF-8: a lone continuation pair, a lead byte without its
+# follower, an encoded surrogate, an overlong slash and a five-byte form.
+INVALID_UTF8 = b"\xff\xfe \xc3( \xed\xa0\x80 \xc0\xaf \xf8\x88\x80\x80\x80"
+MEDIA_RELATIONSHIPS = (
+    '<?xml version="1.0" encoding="UTF-8"?>'
+    '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+    '<Relationship Id="rId9" Type="%s/image" Target="media/gone.png"/></Relationships>' % R_NS)
+PICTURE_PARAGRAPH = (
+    '<w:p><w:r><w:drawing><wp:inline xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/'
+    'wordprocessingDrawing"><wp:extent cx="360000" cy="360000"/><wp:docPr id="1" name="p"/>'
+    '<a:graphic xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main">'
+    '<a:graphicData uri="http://schemas.openxmlformats.org/drawingml/2006/picture">'
+    '<pic:pic xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture">'
+    '<pic:nvPicPr><pic:cNvPr id="1" name="p"/><pic:cNvPicPr/></pic:nvPicPr>'
+    '<pic:blipFill><a:blip r:embed="rId9"/></pic:blipFill><pic:spPr/></pic:pic>'
+    '</a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>')
+
+
+def small_fixtures():
+    """name -> bytes of every committed hostile file."""
+    fixtures = {}
+    ok = docx_parts(paragraph("Helo wrld"))
+    fixtures["missing_document.docx"] = zip_bytes(
+        {k: v for k, v in ok.items() if k != "word/document.xml"})
+    fixtures["missing_content_types.docx"] = zip_bytes(
+        {k: v for k, v in ok.items() if k != "[Content_Types].xml"})
+    fixtures["missing_main_target.docx"] = zip_bytes(
+        dict(ok, **{"_rels/.rels": package_relationships("word/elsewhere.xml")}))
+    fixtures["missing_media.docx"] = zip_bytes(dict(
+        ok, **{"word/document.xml": document_xml(paragraph("Helo") + PICTURE_PARAGRAPH
+                                                 + paragraph("after")),
+               "word/_rels/document.xml.rels": MEDIA_RELATIONSHIPS}))
+    # 100,000 nested elements in the body, and as many in an odt text.
+    fixtures["nested_100k.docx"] = zip_bytes(docx_parts(
+        paragraph("Helo") + "<w:sdt><w:sdtContent>" * 50000 + paragraph("deep")
+        + "</w:sdtContent></w:sdt>" * 50000))
+    fixtures["nested_100k.odt"] = odt_bytes(
+        b"<text:p>Helo</text:p>" + b"<text:section>" * 100000 + b"<text:p>deep</text:p>"
+        + b"</text:section>" * 100000)
+    # An entry whose headers say 1000 bytes while its data inflate to 1 MiB.
+    raw, crc = zeros_deflated(1, 1 << 20)
+    fixtures["lying_size.docx"] = zip_with_raw_entry(
+        {k: v for k, v in ok.items() if k != "word/document.xml"},
+        "word/document.xml", raw, crc, 1 << 20, claimed_size=1000)
+
+    bad = INVALID_UTF8
+    fixtures["invalid_utf8_value.json"] = (
+        b'{"content": [{"type": "paragraph", "text": "bad ' + bad + b' end"}]}')
+    fixtures["invalid_utf8_key.json"] = (
+        b'{"content": [{"type": "paragraph", "text": "fine"}], "k\xff\xfe": []}')
+    fixtures["invalid_utf8.txt"] = b"Helo " + bad + b" wrld\nlast lin\xe9 here\n"
+    fixtures["invalid_utf8.html"] = (b"<html><head><meta charset=\"utf-8\"></head><body><p>Helo "
+                                     + bad + b" wrld</p></body></html>")
+    fixtures["invalid_utf8.odt"] = odt_bytes(b"<text:p>Helo " + bad + b" wrld</text:p>")
+    fixtures["invalid_utf8.docx"] = zip_bytes(dict(ok, **{"word/document.xml": (
+        document_xml(paragraph("Helo %s wrld")).encode().replace(b"%s", bad))}))
+    fixtures["invalid_utf8_ignore.txt"] = b"wrld\n" + bad + b"\nHelo\xff\n"
+    fixtures["invalid_utf8_literal.js"] = (
+        b"var p = Api.CreateParagraph(); p.AddText('kept " + bad + b" text');\n"
+        b"Api.GetDocument().Push(p);\n")
+    fixtures["invalid_utf8_garbage.js"] = b"\xff\xfe(((" + bad + b"\n"
+    return fixtures
+
+# ------------------------------------------------------------------ runs
+
+from harness import BUILD_DIR, SOURCE_DIR, Scratch  # noqa: E402
+
+DATA_DIR = os.path.join(
+    SOURCE_DIR or os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."),
+    "tests", "data", "hostile")
+MIB = 1 << 20
+GIB = 1 << 30
+HANG_GUARD = 900  # seconds of wall time before a run counts as hung
+
+
+def sanitized_build():
+    try:
+        with open(os.path.join(BUILD_DIR, "CMakeCache.txt"), encoding="utf-8") as f:
+            return any(line.startswith("LOOMRUN_SANITIZE:BOOL=ON") for line in f)
+    except OSError:
+        return False
+
+
+SANITIZED = sanitized_build()
+
+
+class Outcome:
+    def __init__(self, status, stdout, stderr, peak_mib):
+        self.status, self.stdout, self.stderr, self.peak_mib = status, stdout, stderr, peak_mib
+
+    def __repr__(self):
+        return "status %s, %d MiB, stdout %r, stderr %r" % (
+            self.status, self.peak_mib, self.stdout[:300], self.stderr[:600])
+
+
+def run_bounded(scratch, *args, memory=2 * GIB, cpu_seconds=600):
+    """Runs the scratch loomrun on the scratch suite with a ceiling on its
+    memory (its own and its children's) and CPU time; returns an Outcome with
+    the peak resident size of the run and the converter it waited for."""
+    argv = [scratch.loomrun, *args, "-editor_path", scratch.suite_dir]
+    env = dict(os.environ)
+    env.pop("QUILLMARK_EDITORS_PATH", None)
+    env["TMPDIR"] = scratch.temporary
+    if SANITIZED:
+        # The sanitizer reserves terabytes of address space, so its own
+        # limits stand in for RLIMIT_AS: an allocation past the ceiling
+        # fails as it would under the limit.
+        megabytes = memory // MIB
+        options = "allocator_may_return_null=1:max_allocation_size_mb=%d:hard_rss_limit_mb=%d" % (
+            megabytes, 2 * megabytes)
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), options]))
+
+    def limit():
+        resource.setrlimit(resource.RLIMIT_CPU, (cpu_seconds, cpu_seconds))
+        if not SANITIZED:
+            resource.setrlimit(resource.RLIMIT_AS, (memory, memory))
+
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        process = subprocess.Popen(argv, cwd=scratch.work_dir, env=env, stdin=subprocess.DEVNULL,
+                                   stdout=out, stderr=err, preexec_fn=limit,
+                                   start_new_session=True)
+        waited = 0.0
+        while True:
+            pid, status, usage = os.wait4(process.pid, os.WNOHANG)
+            if pid:
+                break
+            if waited > HANG_GUARD:
+                os.killpg(process.pid, signal.SIGKILL)
+                pid, status, usage = os.wait4(process.pid, 0)
+                raise AssertionError("the run did not finish: %r" % (args,))
+            waited += 0.05
+            import time
+            time.sleep(0.05)
+        process.returncode = os.waitstatus_to_exitcode(status)
+        out.seek(0)
+        err.seek(0)
+        return Outcome(process.returncode, out.read(), err.read(), usage.ru_maxrss // 1024)
+
+
+def fixture(name):
+    return os.path.join(DATA_DIR, name)
+
+
+def document_text(path):
+    """The text of every w:t of a .docx, paragraph by paragraph."""
+    import re
+    with zipfile.ZipFile(path) as archive:
+        xml = archive.read("word/document.xml").decode("utf-8")
+    paragraphs = re.findall(r"<w:p[ >].*?</w:p>|<w:p/>", xml, re.S)
+    return ["".join(re.findall(r"<w:t(?: [^>]*)?>([^<]*)</w:t>", p)) for p in paragraphs]
+
+
+def report_words(outcome):
+    """(line, col, word) of each entry of a spell report."""
+    return [(entry["line"], entry["col"], entry["word"])
+            for entry in json.loads(outcome.stdout.decode("utf-8"))]
+
+
+class HostileTestCase(unittest.TestCase):
+    """A fresh scratch (exe directory and a copy of the built suite) per test."""
+
+    def setUp(self):
+        self.scratch = Scratch("copy")
+        self.addCleanup(self.scratch.cleanup)
+        self.scratch.temporary = self.scratch.path("tmp")
+        os.makedirs(self.scratch.temporary)
+
+    def run_tool(self, *args, **limits):
+        return run_bounded(self.scratch, *args, **limits)
+
+    def out(self, name):
+        return self.scratch.path("work", name)
+
+    def assertNothingLeft(self, *outputs):
+        for output in outputs:
+            self.assertFalse(os.path.lexists(output), "%s was written" % output)
+        self.assertEqual(os.listdir(self.scratch.temporary), [], "a temporary file is left")
+
+    def assertRefusedDocument(self, source, reason):
+        """The spell check and -conv both refuse `source`, naming `reason`."""
+        checked = self.run_tool("-grammar_check", "-i", source)
+        self.assertEqual(checked.status, 1, checked)
+        self.assertEqual(checked.stdout, b"", checked)
+        self.assertIn(reason.encode(), checked.stderr)
+        self.assertIn(b"OpenFile failed (3): " + source.encode() + b"\n", checked.stderr)
+        for target in ("out.html", "out.docx", "out.txt"):
+            converted = self.run_tool("-conv", "-i", source, "-o", self.out(target))
+            self.assertEqual(converted.status, 2, converted)
+            self.assertIn(reason.encode(), converted.stderr)
+            self.assertNothingLeft(self.out(target))
+        return checked
+
+
+# ------------------------------------------------------------------ cases
+
+class ZipBombTest(HostileTestCase):
+    """A docx of 4 MB whose document.xml inflates to almost 4 GiB of zeros,
+    and a committed one whose entry says 1000 bytes and inflates to 1 MiB:
+    refused from the headers, or at the first byte past what they claim,
+    never inflated in full."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="loomrun-hostile-bomb-")
+        raw, crc = zeros_deflated(255)  # 255 x 16 MiB: 4080 MiB
+        parts = {k: v for k, v in docx_parts("").items() if k != "word/document.xml"}
+        cls.bomb = os.path.join(cls.folder, "bomb.docx")
+        with open(cls.bomb, "wb") as f:
+            f.write(zip_with_raw_entry(parts, "word/document.xml", raw, crc, 255 << 24))
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def test_bomb_is_refused_by_spell_check_and_conversion(self):
+        self.assertLess(os.path.getsize(self.bomb), 5 * MIB)
+        outcome = self.assertRefusedDocument(
+            self.bomb, "zip entry word/document.xml would inflate past the size limit")
+        self.assertLess(outcome.peak_mib, 512)
+
+    def test_bomb_as_template_is_refused_and_nothing_is_saved(self):
+        source = self.scratch.write("work/fill.json", json.dumps(
+            {"template": self.bomb, "items": [{"type": "paragraph", "text": "x"}]}))
+        outcome = self.run_tool("-i", source, "-o", self.out("filled.docx"))
+        self.assertEqual(outcome.status, 2, outcome)
+        self.assertEqual(outcome.stdout, b"Run(template script) -> 0\n")
+        self.assertIn(b"would inflate past the size limit", outcome.stderr)
+        self.assertNothingLeft(self.out("filled.docx"))
+
+    def test_entry_larger_than_its_header_says_is_refused_as_damaged(self):
+        self.assertRefusedDocument(fixture("lying_size.docx"),
+                                   "zip entry word/document.xml is damaged")
+
+
+class NestingTest(HostileTestCase):
+    """100,000 nested elements: a docx body is refused as nested too deeply
+    (a saved document could not be read back); an odt text and a web page
+    are read, their deepest text included."""
+
+    def test_docx_nested_deep_is_refused(self):
+        self.assertRefusedDocument(fixture("nested_100k.docx"),
+                                   "word/document.xml nests its elements too deeply")
+        # A million levels: deeper than any recursion over the tree survives.
+        deeper = self.scratch.write("work/deeper.docx", zip_bytes(docx_parts(
+            "<w:sdt><w:sdtContent>" * 500000 + "</w:sdtContent></w:sdt>" * 500000)))
+        self.assertRefusedDocument(deeper, "word/document.xml nests its elements too deeply")
+
+    def test_odt_nested_100k_deep_is_read_whole(self):
+        source = fixture("nested_100k.odt")
+        checked = self.run_tool("-grammar_check", "-i", source)
+        self.assertEqual(checked.status, 0, checked)
+        self.assertEqual(report_words(checked), [(1, 1, "Helo")])
+        converted = self.run_tool("-conv", "-i", source, "-o", self.out("deep.docx"))
+        self.assertEqual(converted.status, 0, converted)
+        self.assertEqual([t for t in document_text(self.out("deep.docx")) if t], ["Helo", "deep"])
+        self.assertNothingLeft()
+
+    def test_web_page_nested_deep_is_read_whole(self):
+        # Nested block elements cost the page parser time in proportion to
+        # the depth for each one, so they are fewer here than inline ones.
+        for name, opening, closing, count in (("spans", "<span>", "</span>", 100000),
+                                              ("divs", "<div>", "</div>", 10000),
+                                              ("unclosed", "<div><b>", "", 10000)):
+            with self.subTest(name):
+                page = self.scratch.write("work/%s.html" % name, "<html><body><p>Helo</p>"
+                                          + opening * count + "wrld" + closing * count
+                                          + "</body></html>")
+                checked = self.run_tool("-grammar_check", "-i", page)
+                self.assertEqual(checked.status, 0, checked)
+                self.assertEqual([w for _, _, w in report_words(checked)], ["Helo", "wrld"])
+                target = self.out("%s.docx" % name)
+                converted = self.run_tool("-conv", "-i", page, "-o", target)
+                self.assertEqual(converted.status, 0, converted)
+                self.assertEqual([t for t in document_text(target) if t], ["Helo", "wrld"])
+
+
+class MissingPartsTest(HostileTestCase):
+    def test_packages_without_their_main_parts_are_refused(self):
+        for name, reason in (("missing_document.docx", "the package has no main document part"),
+                             ("missing_content_types.docx",
+                              "the package has no [Content_Types].xml"),
+                             ("missing_main_target.docx",
+                              "the package has no main document part")):
+            with self.subTest(name):
+                self.assertRefusedDocument(fixture(name), reason)
+
+    def test_picture_whose_media_part_is_missing_is_left_out(self):
+        source = fixture("missing_media.docx")
+        checked = self.run_tool("-grammar_check", "-i", source)
+        self.assertEqual(checked.status, 0, checked)
+        self.assertEqual(report_words(checked), [(1, 1, "Helo")])
+        converted = self.run_tool("-conv", "-i", source, "-o", self.out("page.html"))
+        self.assertEqual(converted.status, 0, converted)
+        with open(self.out("page.html"), encoding="utf-8") as f:
+            page = f.read()
+        self.assertIn("<p>Helo</p>", page)
+        self.assertIn("<p>after</p>", page)
+        self.assertNotIn("<img", page)
+        self.assertNothingLeft()
