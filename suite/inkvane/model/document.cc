@@ -128,6 +128,9 @@ Result DocumentState::parsePart(const std::string& name, const std::string& byte
     xml::removeTree(wrapper);
     return Result::failure(Status::Damaged, name + " nests its elements too deeply");
   }
+  // Bytes that are no UTF-8 would be saved again as they came, into parts
+  // that no reader accepts.
+  xml::cleanTree(element);
   // The model names elements by their usual prefixes; a part that binds
   // these namespaces to others is renamed to them.
   static const std::vector<xml::CanonicalNamespace> canonical = {

@@ -122,6 +122,23 @@ TEST(BadInputTest, AreErrorsNeverCrashes) {
   }
 }
 
+TEST(BadInputTest, BytesThatAreNoUtf8AreSavedAsReplacementCharacters) {
+  Document document;
+  ASSERT_TRUE(Document::openBytes(
+                  minimalDocx("<w:p w:rsidR=\"\xC0\xAF\"><w:r><w:t>Helo \xFF\xC3( end</w:t></w:r></w:p>"),
+                  document)
+                  .isOk());
+  EXPECT_EQ(document.plainText(), "Helo \xEF\xBF\xBD\xEF\xBF\xBD( end\n");
+  std::string saved;
+  ASSERT_TRUE(document.saveBytes(saved).isOk());
+  Package package;
+  ASSERT_TRUE(Package::readZip(saved, package).isOk());
+  const std::string& part = package.part("word/document.xml");
+  EXPECT_NE(part.find("Helo \xEF\xBF\xBD\xEF\xBF\xBD( end"), std::string::npos) << part;
+  EXPECT_NE(part.find("w:rsidR=\"\xEF\xBF\xBD\xEF\xBF\xBD\""), std::string::npos) << part;
+  EXPECT_EQ(part.find_first_of("\xFF\xC0"), std::string::npos);
+}
+
 TEST(BadInputTest, FilesPastTheLimitAreRefusedBeforeReading) {
   const std::string path = ::testing::TempDir() + "inkvane_model_limit.docx";
   const std::string bytes = minimalDocx("<w:p/>");

@@ -317,6 +317,40 @@ void removeTree(pugi::xml_node node) {
   node.parent().remove_child(node);
 }
 
+namespace {
+
+bool mayNeedCleaning(const char* text) {
+  for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c) {
+    if (*c >= 0x80 || (*c < 0x20 && *c != '\t' && *c != '\n' && *c != '\r')) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void cleanTree(pugi::xml_node node) {
+  for (pugi::xml_node current = node; current; current = nextInOrder(current, node)) {
+    if (mayNeedCleaning(current.name())) {
+      const std::string cleaned = clean(current.name());
+      if (cleaned != current.name()) current.set_name(cleaned.c_str());
+    }
+    if (mayNeedCleaning(current.value())) {
+      const std::string cleaned = clean(current.value());
+      if (cleaned != current.value()) current.set_value(cleaned.c_str());
+    }
+    for (pugi::xml_attribute attribute : current.attributes()) {
+      if (mayNeedCleaning(attribute.name())) {
+        const std::string cleaned = clean(attribute.name());
+        if (cleaned != attribute.name()) attribute.set_name(cleaned.c_str());
+      }
+      if (mayNeedCleaning(attribute.value())) {
+        const std::string cleaned = clean(attribute.value());
+        if (cleaned != attribute.value()) attribute.set_value(cleaned.c_str());
+      }
+    }
+  }
+}
+
 pugi::xml_node nextInOrder(pugi::xml_node node, pugi::xml_node root, bool descend) {
   if (descend && node.first_child()) return node.first_child();
   while (node && node != root && !node.next_sibling()) node = node.parent();
