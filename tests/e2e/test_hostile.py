@@ -419,3 +419,139 @@ class MissingPartsTest(HostileTestCase):
         self.assertIn("<p>after</p>", page)
         self.assertNotIn("<img", page)
         self.assertNothingLeft()
+
+
+def replaced(data):
+    """What a reader makes of bytes that are no UTF-8: U+FFFD for each
+    maximal ill-formed part."""
+    return data.decode("utf-8", "replace")
+
+
+def utf16_column(text):
+    return len(text.encode("utf-16-le")) // 2 + 1
+
+
+class InvalidUtf8Test(HostileTestCase):
+    """Bytes that are no UTF-8 in every text input. Documents and text are
+    read with U+FFFD in their place, so the words around them are still
+    checked and every output is valid UTF-8; a JSON document is refused as
+    no JSON; the ignore list keeps such lines as they are."""
+
+    LINE = "Helo " + replaced(INVALID_UTF8) + " wrld"
+
+    def assertValidUtf8Texts(self, target, expected):
+        if target.endswith(".docx"):
+            with zipfile.ZipFile(target) as archive:
+                for name in archive.namelist():
+                    if name.endswith(".xml") or name.endswith(".rels"):
+                        archive.read(name).decode("utf-8")  # strict
+            self.assertEqual([t for t in document_text(target) if t], expected)
+        else:
+            with open(target, "rb") as f:
+                text = f.read().decode("utf-8")  # strict
+            for line in expected:
+                self.assertIn(line, text)
+
+    def test_documents_and_text_are_read_with_replacement_characters(self):
+        column = utf16_column("Helo " + replaced(INVALID_UTF8) + " ")
+        for name in ("invalid_utf8.txt", "invalid_utf8.html", "invalid_utf8.odt",
+                     "invalid_utf8.docx"):
+            source = fixture(name)
+            with self.subTest(name):
+                checked = self.run_tool("-grammar_check", "-i", source)
+                self.assertEqual(checked.status, 0, checked)
+                self.assertEqual(report_words(checked)[:2], [(1, 1, "Helo"), (1, column, "wrld")])
+                expected = [self.LINE]
+                if name.endswith(".txt"):
+                    expected.append(replaced(b"last lin\xe9 here"))
+                for extension in ("docx", "html", "txt"):
+                    if name.endswith(extension):
+                        continue
+                    target = self.out("%s.%s" % (name, extension))
+                    converted = self.run_tool("-conv", "-i", source, "-o", target)
+                    self.assertEqual(converted.status, 0, converted)
+                    self.assertValidUtf8Texts(target, expected)
+        self.assertNothingLeft()
+
+    def test_json_with_invalid_utf8_is_refused_before_the_engine(self):
+        for name in ("invalid_utf8_value.json", "invalid_utf8_key.json"):
+            with self.subTest(name):
+                source = fixture(name)
+                outcome = self.run_tool("-i", source, "-o", self.out("doc.docx"))
+                self.assertEqual(outcome.status, 1, outcome)
+                self.assertEqual(outcome.stdout, b"")
+                self.assertIn(b"no valid JSON in " + source.encode(), outcome.stderr)
+                self.assertNothingLeft(self.out("doc.docx"))
+
+    def test_ignore_list_keeps_its_lines_and_the_spell_check_uses_the_valid_ones(self):
+        listing = self.scratch.path("exe", "grammar_ignore.txt")
+        with open(fixture("invalid_utf8_ignore.txt"), "rb") as f:
+            original = f.read()
+        shutil.copyfile(fixture("invalid_utf8_ignore.txt"), listing)
+
+        got = self.run_tool("-grammar_ignore_get")
+        self.assertEqual((got.status, got.stdout), (0, original))
+        checked = self.run_tool("-grammar_check", "-i", fixture("invalid_utf8.txt"))
+        self.assertEqual(checked.status, 0, checked)
+        self.assertEqual(report_words(checked)[0], (1, 1, "Helo"))
+        self.assertNotIn("wrld", [w for _, _, w in report_words(checked)])
+
+        added = self.run_tool("-grammar_ignore_add", "Helo")
+        self.assertEqual(added.stdout, b"added 'Helo' to ignore list\n")
+        removed = self.run_tool("-grammar_ignore_del", "wrld")
+        self.assertEqual(removed.stdout, b"removed 'wrld' from ignore list\n")
+        with open(listing, "rb") as f:
+            self.assertEqual(f.read(), original[len(b"wrld\n"):] + b"Helo\n")
+
+    def test_word_with_invalid_utf8_is_kept_with_a_replacement_character(self):
+        word = os.fsdecode(b"wo\xffrd")
+        stored = "wo\ufffdrd".encode("utf-8")
+        added = self.run_tool("-grammar_ignore_add", word)
+        self.assertEqual((added.status, added.stdout), (0, b"added '" + stored + b"' to ignore list\n"))
+        again = self.run_tool("-grammar_ignore_add", word)
+        self.assertEqual(again.stdout, b"'" + stored + b"' is already in the ignore list\n")
+        with open(self.scratch.path("exe", "grammar_ignore.txt"), "rb") as f:
+            self.assertEqual(f.read(), stored + b"\n")
+        removed = self.run_tool("-grammar_ignore_del", word)
+        self.assertEqual(removed.stdout, b"removed '" + stored + b"' from ignore list\n")
+
+    def test_script_bodies_with_invalid_utf8(self):
+        literal = fixture("invalid_utf8_literal.js")
+        ran = self.run_tool(literal, "-o", self.out("literal.docx"))
+        self.assertEqual(ran.status, 0, ran)
+        # The script engine decodes the text its own way (an encoded
+        # surrogate is one character to it); the document is valid UTF-8.
+        texts = [t for t in document_text(self.out("literal.docx")) if t]
+        self.assertEqual(len(texts), 1, texts)
+        self.assertRegex(texts[0], "^kept \ufffd+ \ufffd\\( \ufffd+ \ufffd+ \ufffd+ text$")
+
+        garbage = fixture("invalid_utf8_garbage.js")
+        ran = self.run_tool(garbage, "-o", self.out("garbage.docx"))
+        self.assertEqual(ran.status, 2, ran)
+        self.assertEqual(ran.stdout.splitlines()[0], b"RunTextA(" + garbage.encode() + b") -> 0")
+        self.assertIn(b"SyntaxError", ran.stderr)
+        ran = self.run_tool(garbage)
+        self.assertEqual((ran.status, ran.stdout), (2, b"Run(" + garbage.encode() + b") -> 0\n"))
+        self.assertIn(b"SyntaxError", ran.stderr)
+
+    def test_command_line_paths_with_invalid_utf8_are_not_found(self):
+        # Arguments are read as UTF-8 with U+FFFD for what is none, so a file
+        # whose name holds such bytes cannot be named; each mode says so in
+        # its own way, and nothing is written under the altered name.
+        folder = os.fsencode(self.scratch.path("work"))
+        for stem in (b"notes\xff.txt", b"doc\xff.json"):
+            with open(os.path.join(folder, stem), "wb") as f:
+                f.write(b'{"content": []}' if stem.endswith(b".json") else b"Helo wrld\n")
+        notes = os.fsdecode(os.path.join(folder, b"notes\xff.txt"))
+        seen = os.fsdecode(os.path.join(folder, "notes\ufffd.txt".encode()))
+
+        checked = self.run_tool("-grammar_check", "-i", notes)
+        self.assertEqual((checked.status, checked.stdout), (0, b"[\n]\n"))
+        converted = self.run_tool("-conv", "-i", notes, "-o", self.out("notes.docx"))
+        self.assertEqual(converted.status, 2, converted)
+        self.assertIn(b"cannot open " + os.fsencode(seen), converted.stderr)
+        made = self.run_tool("-i", os.fsdecode(os.path.join(folder, b"doc\xff.json")),
+                             "-o", self.out("doc.docx"))
+        self.assertEqual(made.status, 1, made)
+        self.assertIn(b"cannot open JSON: ", made.stderr)
+        self.assertNothingLeft(self.out("notes.docx"), self.out("doc.docx"))
