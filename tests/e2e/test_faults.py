@@ -215,6 +215,23 @@ class ReadOnlyExeDirectoryTest(FaultCase):
         self.assertEqual(tree_snapshot(exe), before)
         self.assertTemporaryEmpty()
 
+        # A configuration cut short (left so by some crash) that preparation
+        # cannot rewrite: the engine says it is damaged and the mode fails.
+        config = os.path.join(exe, "Inkvane.config")
+        whole = read_bytes(config)
+        os.chmod(config, 0o644)
+        for cut in (whole[:len(whole) // 2], b"", b"\0garbage"):
+            with open(config, "wb") as f:
+                f.write(cut)
+            if not IS_ROOT:
+                os.chmod(config, 0o444)
+            result = run("-i", "doc.json", "-o", "cut.docx")
+            self.assertEqual(result.returncode, 2, result.stderr)
+            self.assertIn(("inkvane: cannot start: the engine configuration %s is damaged" % config)
+                          .encode(), result.stderr)
+            self.assertFalse(os.path.exists(s.path("work", "cut.docx")))
+            os.chmod(config, 0o644)
+
         # A list the user may write in a folder they may not: an append
         # works; a delete either rewrites it or, when it can only replace the
         # list whole beside it, fails and leaves it as it was.
