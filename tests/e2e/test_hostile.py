@@ -555,3 +555,74 @@ class InvalidUtf8Test(HostileTestCase):
         self.assertEqual(made.status, 1, made)
         self.assertIn(b"cannot open JSON: ", made.stderr)
         self.assertNothingLeft(self.out("notes.docx"), self.out("doc.docx"))
+
+
+class LongLineTest(HostileTestCase):
+    """A text file of 200 MB in one line: a misspelt word at each end, blanks
+    between. The spell check reports both, the second at its column near
+    210 million; -conv makes one paragraph holding the whole line. Both stay
+    within 4 GiB of address space."""
+
+    SIZE = 200 * MIB
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="loomrun-hostile-line-")
+        cls.source = os.path.join(cls.folder, "line.txt")
+        with open(cls.source, "wb") as f:
+            f.write(b"wrld")
+            blanks = b" " * MIB
+            for _ in range(cls.SIZE // MIB - 1):
+                f.write(blanks)
+            f.write(b" " * (MIB - 8))
+            f.write(b"wrld")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def test_spell_check_reports_both_ends(self):
+        outcome = self.run_tool("-grammar_check", "-i", self.source, memory=4 * GIB)
+        self.assertEqual(outcome.status, 0, outcome)
+        self.assertEqual(report_words(outcome), [(1, 1, "wrld"), (1, self.SIZE - 3, "wrld")])
+        self.assertNothingLeft()
+
+    def test_conversion_keeps_the_line_as_one_paragraph(self):
+        target = self.out("line.docx")
+        outcome = self.run_tool("-conv", "-i", self.source, "-o", target, memory=4 * GIB)
+        self.assertEqual(outcome.status, 0, outcome)
+        texts = document_text(target)
+        self.assertEqual(len(texts), 1)
+        self.assertEqual(len(texts[0]), self.SIZE)
+        self.assertTrue(texts[0].startswith("wrld ") and texts[0].endswith(" wrld"))
+        self.assertEqual(texts[0].count("wrld"), 2)
+
+
+class NestedJsonTest(HostileTestCase):
+    """JSON nested 10,000 (and a million) deep passes the host's check, which
+    keeps no stack per level; the engine's script compiler refuses it with a
+    message, the blank document is still saved as for any failed script, and
+    the run ends with status 2. Unclosed nesting is no JSON: status 1."""
+
+    def test_deep_nesting_is_refused_by_the_engine_without_a_crash(self):
+        for name, text in (
+                ("arrays", '{"content": [], "deep": ' + "[" * 10000 + "]" * 10000 + "}"),
+                ("objects", '{"content": [], "deep": ' + '{"a":' * 10000 + "1" + "}" * 10000 + "}"),
+                ("content", '{"content": ' + "[" * 10000 + "]" * 10000 + "}"),
+                ("million", "[" * 1000000 + "]" * 1000000)):
+            with self.subTest(name):
+                source = self.scratch.write("work/%s.json" % name, text)
+                target = self.out("%s.docx" % name)
+                outcome = self.run_tool("-i", source, "-o", target)
+                self.assertEqual(outcome.status, 2, outcome)
+                self.assertEqual(outcome.stdout, b"RunTextA(fromjson.js) -> 0\nSaveFile("
+                                 + target.encode() + b") -> 0\n")
+                self.assertIn(b"recursion limit", outcome.stderr)
+                self.assertEqual([t for t in document_text(target) if t], [])
+
+    def test_unclosed_nesting_is_no_json(self):
+        source = self.scratch.write("work/open.json", "[" * 10000)
+        outcome = self.run_tool("-i", source, "-o", self.out("open.docx"))
+        self.assertEqual((outcome.status, outcome.stdout), (1, b""), outcome)
+        self.assertIn(b"no valid JSON in " + source.encode(), outcome.stderr)
+        self.assertNothingLeft(self.out("open.docx"))
