@@ -9,6 +9,7 @@ import os
 import shutil
 import signal
 import subprocess
+import tempfile
 import time
 import unittest
 import zipfile
@@ -86,14 +87,27 @@ class ReadOnlyExeDirectoryTest(FaultCase):
     write; otherwise the directory is made read-only."""
 
     def setUp(self):
-        super().setUp()
-        s = self.scratch
         if IS_ROOT and SETPRIV is None:
             self.fail("running as root needs setpriv to drop privileges")
+        # As root, the scratch goes under /tmp, which everyone may enter,
+        # whatever private temporary directory the environment names.
+        saved = tempfile.tempdir
+        if IS_ROOT:
+            tempfile.tempdir = "/tmp"
+        try:
+            super().setUp()
+        finally:
+            tempfile.tempdir = saved
+        s = self.scratch
         for folder in (s.root, s.exe_dir, s.suite_dir):
             os.chmod(folder, 0o755)
         os.chmod(s.work_dir, 0o777)
         os.chmod(self.temporary, 0o1777)
+        if IS_ROOT:
+            reach = subprocess.run([SETPRIV, "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                    "/bin/sh", "-c", 'test -x "$0"', s.loomrun])
+            self.assertEqual(reach.returncode, 0, "nobody cannot reach %s: the temporary "
+                             "directory's parents must be open to all" % s.loomrun)
         s.write("work/doc.json", DOCUMENT_JSON)
         s.write("work/body.js", BODY_SCRIPT)
         s.write("work/words.txt", "Hello wrld\n")
