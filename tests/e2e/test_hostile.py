@@ -626,3 +626,56 @@ class NestedJsonTest(HostileTestCase):
         self.assertEqual((outcome.status, outcome.stdout), (1, b""), outcome)
         self.assertIn(b"no valid JSON in " + source.encode(), outcome.stderr)
         self.assertNothingLeft(self.out("open.docx"))
+
+
+class TemplatePathTest(HostileTestCase):
+    """Template paths holding what would end or break the string of the
+    generated script: each is opened as exactly that path and filled, and a
+    path written as a script statement is only a name that does not exist."""
+
+    NAMES = ('quote"d', "back\\slash", "line\nfeed", "carriage\rreturn", "tab\tbed",
+             "</script>", "line\u2028separator", "para\u2029separator", "apo'strophe",
+             "trailing\\", "${x}`", 'mixed \\" \\\\"')
+
+    def setUp(self):
+        super().setUp()
+        self.template = zip_bytes(docx_parts(paragraph("from the template")
+                                             + paragraph("{{items}}")))
+
+    def fill(self, template_path, name="fill.json"):
+        source = self.scratch.write("work/" + name, json.dumps(
+            {"template": template_path, "items": [{"type": "paragraph", "text": "FILLED"}]},
+            ensure_ascii=False))
+        target = self.out("filled.docx")
+        if os.path.exists(target):
+            os.remove(target)
+        return self.run_tool("-i", source, "-o", target), target
+
+    def test_every_awkward_path_opens_that_template(self):
+        for name in self.NAMES:
+            with self.subTest(name=name):
+                path = self.scratch.write("work/templates/%s/t.docx" % name, self.template)
+                outcome, target = self.fill(path)
+                self.assertEqual((outcome.status, outcome.stdout),
+                                 (0, b"Run(template script) -> 1\n"), outcome)
+                self.assertEqual([t for t in document_text(target) if t],
+                                 ["from the template", "FILLED"])
+                self.assertNothingLeft()
+                # The same, relative to the JSON file's folder.
+                outcome, target = self.fill("%s/t.docx" % name, "templates/fill.json")
+                self.assertEqual(outcome.status, 0, outcome)
+                self.assertEqual([t for t in document_text(target) if t],
+                                 ["from the template", "FILLED"])
+
+    def test_a_path_written_as_statements_is_only_a_missing_file(self):
+        planted = self.out("planted.docx")
+        for path in ('x");builder.SaveFile("docx", "%s");//' % planted,
+                     "x\\\");builder.SaveFile(\\\"docx\\\", \\\"%s\\\");//" % planted,
+                     'x"</script><script>builder.SaveFile("docx", "%s")</script>' % planted,
+                     "x\u2028builder.SaveFile('docx', '%s');" % planted):
+            with self.subTest(path=path):
+                outcome, target = self.fill(path)
+                self.assertEqual((outcome.status, outcome.stdout),
+                                 (2, b"Run(template script) -> 0\n"), outcome)
+                self.assertIn(b"builder.OpenFile: cannot read", outcome.stderr)
+                self.assertNothingLeft(planted, target)
