@@ -14,7 +14,7 @@ import time
 import unittest
 import zipfile
 
-from harness import LOOMRUN, SUITE_TREE, TOOLS_DIR, ScratchTestCase
+from harness import LOOMRUN, TOOLS_DIR, ScratchTestCase
 
 IS_ROOT = os.geteuid() == 0
 SETPRIV = shutil.which("setpriv")
@@ -71,11 +71,6 @@ class FaultCase(ScratchTestCase):
         argv = [*prefix, self.scratch.loomrun, *args, "-editor_path", self.scratch.suite_dir]
         return subprocess.run(argv, cwd=self.scratch.work_dir, env=full_env,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
-
-    def assertNoCrash(self, result):
-        # A negative status is a death by signal; 128 + n is what a shell
-        # would make of one.
-        self.assertIn(result.returncode, (0, 1, 2), result.stderr)
 
     def assertTemporaryEmpty(self):
         self.assertEqual(os.listdir(self.temporary), [])
