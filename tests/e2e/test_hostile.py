@@ -13,19 +13,24 @@ The small hostile files are in tests/data/hostile/; they are rewritten with
 test time, once per test class, and deleted at its end.
 """
 import io
-import os
-import struct
-import sys
-import zipfile
-import zlib
 import json
+import os
+import re
 import resource
 import shutil
 import signal
+import struct
 import subprocess
+import sys
 import tempfile
+import time
 import unittest
+import zipfile
+import zlib
 
+from harness import BUILD_DIR, SOURCE_DIR, Scratch
+
+FIXED_TIME = (2026, 1, 1, 0, 0, 0)  # so that the fixtures are made byte for byte again
 W_NS = "http://schemas.openxmlformats.org/wordprocessingml/2006/main"
 R_NS = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
 CONTENT_TYPES = (
@@ -65,7 +70,9 @@ def zip_bytes(parts):
     buffer = io.BytesIO()
     with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as archive:
         for name, data in parts.items():
-            archive.writestr(name, data.encode("utf-8") if isinstance(data, str) else data)
+            entry = zipfile.ZipInfo(name, FIXED_TIME)
+            entry.compress_type = zipfile.ZIP_DEFLATED
+            archive.writestr(entry, data.encode("utf-8") if isinstance(data, str) else data)
     return buffer.getvalue()
 
 
@@ -115,8 +122,11 @@ def odt_bytes(content_body):
                + b'</office:text></office:body></office:document-content>')
     buffer = io.BytesIO()
     with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as archive:
-        archive.writestr(zipfile.ZipInfo("mimetype"), "application/vnd.oasis.opendocument.text")
-        archive.writestr("content.xml", content)
+        archive.writestr(zipfile.ZipInfo("mimetype", FIXED_TIME),
+                         "application/vnd.oasis.opendocument.text")
+        entry = zipfile.ZipInfo("content.xml", FIXED_TIME)
+        entry.compress_type = zipfile.ZIP_DEFLATED
+        archive.writestr(entry, content)
     return buffer.getvalue()
 
 
@@ -185,8 +195,6 @@ def small_fixtures():
 
 # ------------------------------------------------------------------ runs
 
-from harness import BUILD_DIR, SOURCE_DIR, Scratch  # noqa: E402
-
 DATA_DIR = os.path.join(
     SOURCE_DIR or os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."),
     "tests", "data", "hostile")
@@ -251,7 +259,6 @@ def run_bounded(scratch, *args, memory=2 * GIB, cpu_seconds=600):
                 pid, status, usage = os.wait4(process.pid, 0)
                 raise AssertionError("the run did not finish: %r" % (args,))
             waited += 0.05
-            import time
             time.sleep(0.05)
         process.returncode = os.waitstatus_to_exitcode(status)
         out.seek(0)
@@ -265,7 +272,6 @@ def fixture(name):
 
 def document_text(path):
     """The text of every w:t of a .docx, paragraph by paragraph."""
-    import re
     with zipfile.ZipFile(path) as archive:
         xml = archive.read("word/document.xml").decode("utf-8")
     paragraphs = re.findall(r"<w:p[ >].*?</w:p>|<w:p/>", xml, re.S)
@@ -679,3 +685,69 @@ class TemplatePathTest(HostileTestCase):
                                  (2, b"Run(template script) -> 0\n"), outcome)
                 self.assertIn(b"builder.OpenFile: cannot read", outcome.stderr)
                 self.assertNothingLeft(planted, target)
+
+
+class PicturePathTest(HostileTestCase):
+    """Picture paths in the JSON that name no readable picture: a folder, a
+    FIFO nobody writes to, a dangling symbolic link, a sparse file that says
+    it holds 8 TiB. None blocks or exhausts memory: the "[image] " line says
+    what became of the path, the engine then refuses the picture, the
+    document built before it is saved and the run ends with status 2."""
+
+    def make_document(self, picture):
+        source = self.scratch.write("work/pictures.json", json.dumps({"content": [
+            {"type": "paragraph", "text": "before"},
+            {"type": "image", "src": picture},
+            {"type": "paragraph", "text": "after"}]}))
+        target = self.out("pictures.docx")
+        outcome = self.run_tool("-i", source, "-o", target)
+        self.assertEqual(outcome.status, 2, outcome)
+        self.assertEqual(outcome.stdout, b"RunTextA(fromjson.js) -> 0\nSaveFile("
+                         + target.encode() + b") -> 0\n")
+        self.assertIn(b"Api.CreateImage: ", outcome.stderr)
+        self.assertEqual([t for t in document_text(target) if t], ["before"])
+        return outcome
+
+    def cannot_read(self, picture):
+        return b"[image] cannot read '" + picture.encode() + b"' \x97 keeping path as-is\n"
+
+    def test_folder_and_dangling_link_are_kept_as_paths(self):
+        folder = self.scratch.path("work", "folder.png")
+        os.makedirs(folder)
+        dangling = self.scratch.path("work", "dangling.png")
+        os.symlink(self.scratch.path("work", "nowhere.png"), dangling)
+        for picture in (folder, dangling):
+            with self.subTest(picture):
+                outcome = self.make_document(picture)
+                self.assertTrue(outcome.stderr.startswith(self.cannot_read(picture)), outcome)
+
+    def test_fifo_without_a_writer_reads_as_empty(self):
+        fifo = self.scratch.path("work", "fifo.png")
+        os.mkfifo(fifo)
+        outcome = self.make_document(fifo)
+        self.assertTrue(outcome.stderr.startswith(
+            b"[image] inlined '" + fifo.encode() + b"' -> image/png;base64,... (0 -> 0 chars)\n"),
+            outcome)
+
+    @unittest.skipIf(SANITIZED, "the sanitizer's allocator ends the run where an allocation "
+                                "past the ceiling would fail")
+    def test_sparse_file_of_terabytes_is_given_up_within_the_memory_ceiling(self):
+        sparse = self.scratch.path("work", "sparse.png")
+        try:
+            with open(sparse, "wb") as f:
+                f.truncate(8 << 40)
+        except OSError:
+            self.skipTest("the file system holds no sparse file of 8 TiB")
+        outcome = self.make_document(sparse)
+        self.assertTrue(outcome.stderr.startswith(self.cannot_read(sparse)), outcome)
+        self.assertIn(b"too big", outcome.stderr)
+        self.assertLess(outcome.peak_mib, 2048)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) == 3 and sys.argv[1] == "--write-fixtures":
+        for fixture_name, data in small_fixtures().items():
+            with open(os.path.join(sys.argv[2], fixture_name), "wb") as f:
+                f.write(data)
+    else:
+        unittest.main()
