@@ -13,8 +13,9 @@
 #   tools/fuzz.sh json_check ...  only the named targets
 # Environment: LOOMRUN_FUZZ_BUILD_DIR (default build-fuzz, relative to the
 # source tree), LOOMRUN_FUZZ_JOBS (parallel targets; default: the cores
-# this process may use), LOOMRUN_FUZZ_RUNS_SCALE (multiplies every run
-# count; default 1).
+# this process may use), LOOMRUN_FUZZ_BUILD_JOBS (parallel compile jobs;
+# default the same), LOOMRUN_FUZZ_RUNS_SCALE (multiplies every run count
+# and the time cap; default 1).
 set -euo pipefail
 
 source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -22,21 +23,22 @@ build_dir="${LOOMRUN_FUZZ_BUILD_DIR:-build-fuzz}"
 [[ "$build_dir" = /* ]] || build_dir="$source_dir/$build_dir"
 cores="$(nproc)"
 jobs="${LOOMRUN_FUZZ_JOBS:-$cores}"
+build_jobs="${LOOMRUN_FUZZ_BUILD_JOBS:-$cores}"
 scale="${LOOMRUN_FUZZ_RUNS_SCALE:-1}"
 
 # name  runs  max_len  dictionary (fuzz/<name>.dict, or -): runs
-# calibrated to well under a minute each on one core here; the time cap
-# below bounds a slower machine.
+# calibrated to about 35 seconds each on one core of a busy machine here;
+# the time cap below bounds a slower one.
 targets=(
-  "image_inlining 400000 4096 -"
-  "json_string 1000000 4096 -"
+  "image_inlining 140000 4096 -"
+  "json_string 800000 4096 -"
   "json_check 1000000 4096 -"
-  "text_lines 150000 4096 -"
-  "ignore_entries 120000 4096 -"
-  "docx_reader 30000 16384 docx"
-  "odt_reader 40000 16384 odt"
-  "html_reader 10000 8192 html"
-  "html_writer 8000 16384 html"
+  "text_lines 40000 4096 -"
+  "ignore_entries 150000 4096 -"
+  "docx_reader 50000 16384 docx"
+  "odt_reader 28000 16384 odt"
+  "html_reader 4500 8192 html"
+  "html_writer 6000 16384 html"
 )
 seed=20261222
 time_cap=60
@@ -54,13 +56,26 @@ if [[ -z "$cxx" ]]; then
 fi
 cc="${cxx/clang++/clang}"
 
+mkdir -p "$build_dir"
+build_log="$build_dir/fuzz-build.log"
 if [[ ! -f "$build_dir/build.ninja" && ! -f "$build_dir/Makefile" ]]; then
   generator=()
   command -v ninja >/dev/null && generator=(-G Ninja)
-  CC="$cc" CXX="$cxx" cmake -S "$source_dir" -B "$build_dir" "${generator[@]}" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOOMRUN_BUILD_TESTS=OFF -DLOOMRUN_BUILD_FUZZERS=ON >/dev/null
+  if ! CC="$cc" CXX="$cxx" cmake -S "$source_dir" -B "$build_dir" "${generator[@]}" \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOOMRUN_BUILD_TESTS=OFF -DLOOMRUN_BUILD_FUZZERS=ON \
+      >"$build_log" 2>&1; then
+    tail -30 "$build_log" >&2
+    echo "fuzz: configuring $build_dir failed (log: $build_log)" >&2
+    exit 1
+  fi
 fi
-cmake --build "$build_dir" --target loomrun_fuzzers -j "$cores" >/dev/null
+# Only the targets: the tool and the engine library do not link in a tree
+# whose libraries carry fuzzing instrumentation.
+if ! cmake --build "$build_dir" --target loomrun_fuzzers -j "$build_jobs" >"$build_log" 2>&1; then
+  grep -E 'error|FAILED' "$build_log" | head -30 >&2
+  echo "fuzz: building the fuzz targets failed (log: $build_log)" >&2
+  exit 1
+fi
 
 selected=()
 if (( $# > 0 )); then
