@@ -193,6 +193,7 @@ def small_fixtures():
     fixtures["invalid_utf8_garbage.js"] = b"\xff\xfe(((" + bad + b"\n"
     return fixtures
 
+
 # ------------------------------------------------------------------ runs
 
 DATA_DIR = os.path.join(
@@ -233,8 +234,8 @@ def run_bounded(scratch, *args, memory=2 * GIB, cpu_seconds=600):
     env["TMPDIR"] = scratch.temporary
     if SANITIZED:
         # The sanitizer reserves terabytes of address space, so its own
-        # limits stand in for RLIMIT_AS: an allocation past the ceiling
-        # fails as it would under the limit.
+        # limits stand in for RLIMIT_AS: an allocation past the ceiling, or
+        # a resident size past twice it, ends the run with its report.
         megabytes = memory // MIB
         options = "allocator_may_return_null=1:max_allocation_size_mb=%d:hard_rss_limit_mb=%d" % (
             megabytes, 2 * megabytes)
