@@ -690,8 +690,8 @@ class TemplatePathTest(HostileTestCase):
 
 class PicturePathTest(HostileTestCase):
     """Picture paths in the JSON that name no readable picture: a folder, a
-    FIFO nobody writes to, a dangling symbolic link, a sparse file that says
-    it holds 8 TiB. None blocks or exhausts memory: the "[image] " line says
+    FIFO nobody writes to, an endless device, a dangling symbolic link, a
+    sparse file that says it holds 8 TiB. None blocks or exhausts memory: the "[image] " line says
     what became of the path, the engine then refuses the picture, the
     document built before it is saved and the run ends with status 2."""
 
@@ -722,13 +722,15 @@ class PicturePathTest(HostileTestCase):
                 outcome = self.make_document(picture)
                 self.assertTrue(outcome.stderr.startswith(self.cannot_read(picture)), outcome)
 
-    def test_fifo_without_a_writer_reads_as_empty(self):
+    def test_fifo_without_a_writer_and_endless_device_read_as_empty(self):
         fifo = self.scratch.path("work", "fifo.png")
         os.mkfifo(fifo)
-        outcome = self.make_document(fifo)
-        self.assertTrue(outcome.stderr.startswith(
-            b"[image] inlined '" + fifo.encode() + b"' -> image/png;base64,... (0 -> 0 chars)\n"),
-            outcome)
+        for picture in (fifo, "/dev/zero"):
+            with self.subTest(picture):
+                outcome = self.make_document(picture)
+                self.assertTrue(outcome.stderr.startswith(
+                    b"[image] inlined '" + picture.encode()
+                    + b"' -> image/png;base64,... (0 -> 0 chars)\n"), outcome)
 
     @unittest.skipIf(SANITIZED, "the sanitizer's allocator ends the run where an allocation "
                                 "past the ceiling would fail")
