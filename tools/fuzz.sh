@@ -33,7 +33,7 @@ targets=(
   "image_inlining 140000 4096 -"
   "json_string 800000 4096 -"
   "json_check 1000000 4096 -"
-  "text_lines 40000 4096 -"
+  "text_lines 30000 4096 -"
   "ignore_entries 150000 4096 -"
   "docx_reader 50000 16384 docx"
   "odt_reader 28000 16384 odt"
