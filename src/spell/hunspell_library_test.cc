@@ -60,17 +60,18 @@ TEST_F(HunspellLibraryTest, SpellsSuggestsAndLearnsAddedWords) {
 // dictionaries and ignore words, on repeated misspellings in both scripts:
 // every record and every suggestion must be the same. Hunspell cuts some
 // suggestion steps after a fixed CPU time, so a word whose search comes
-// near that bound (a long Russian word, on a slow or instrumented build)
-// gets suggestions that depend on the machine's speed, not on threading:
-// the words are ones whose searches end well within it.
+// near that bound (long words, upper-case Russian ones, on a slow or
+// instrumented build) gets suggestions that depend on the machine's speed,
+// not on threading: each word here gets the same suggestions with a clock
+// running six times fast.
 TEST_F(HunspellLibraryTest, ThreadedSuggestionsMatchTheOneAtATimeCheck) {
   const std::vector<std::u16string> english = {
       u"recieve", u"definately", u"seperate", u"occured", u"accomodate", u"begining",
       u"enviroment", u"foriegn", u"neccessary", u"tommorow", u"wrld", u"xqzvbnmasdfghjkl",
-      u"antidisestablishmentarianismm", u"Teh", u"HELO", u"loomrunnish"};
+      u"becuase", u"Teh", u"HELO", u"loomrunnish"};
   const std::vector<std::u16string> russian = {
       u"превед", u"кросавчег", u"нипадеццки", u"карова", u"сабака",
-      u"извените", u"симпатишный", u"здраствуйте", u"чорт", u"Превед", u"МАЛАКО",
+      u"спосибо", u"кирпичь", u"жывой", u"чорт", u"Превед", u"ЕЩО",
       u"игнорслово"};
   // Each misspelling comes back on several lines, in both scripts.
   std::vector<std::u16string> lines;

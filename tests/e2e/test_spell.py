@@ -110,12 +110,12 @@ class SpellCheckTest(ScratchTestCase):
             self.skipTest("needs taskset and two cores")
         english = ["recieve", "definately", "seperate", "occured", "accomodate", "begining",
                    "enviroment", "foriegn", "neccessary", "tommorow", "wrld", "Teh", "HELO",
-                   "antidisestablishmentarianismm", "xqzvbnmasdfghjkl"]
-        # Hunspell cuts some suggestion steps after a fixed CPU time; the words
-        # are ones whose searches end well within it on any build, so that the
-        # reports differ only if the threading does.
+                   "becuase", "xqzvbnmasdfghjkl"]
+        # Hunspell cuts some suggestion steps after a fixed CPU time; each word
+        # here gets the same suggestions with a clock running six times fast,
+        # so that on any build the reports differ only if the threading does.
         russian = ["превед", "кросавчег", "нипадеццки", "карова", "сабака",
-                   "извените", "симпатишный", "здраствуйте", "чорт", "МАЛАКО"]
+                   "спосибо", "кирпичь", "жывой", "чорт", "ЕЩО"]
         lines = []
         for i in range(3 * len(english)):
             lines.append("The %s and %s, мир %s %s." % (
