@@ -7,9 +7,9 @@ if(MSVC OR WIN32)
   message(FATAL_ERROR "LOOMRUN_SANITIZE is for the native GCC or Clang build")
 endif()
 
-set(LOOMRUN_SANITIZER_FLAGS
-  -fsanitize=address,undefined
-  -fno-sanitize-recover=all
-  -fno-omit-frame-pointer)
-add_compile_options(${LOOMRUN_SANITIZER_FLAGS})
-add_link_options(-fsanitize=address,undefined)
+# GCC leaves the conversion of an out-of-range floating-point value to an
+# integer (undefined, and easy to reach with sizes read from documents) out
+# of "undefined"; it is asked for by name.
+set(LOOMRUN_SANITIZERS address,undefined,float-cast-overflow)
+add_compile_options(-fsanitize=${LOOMRUN_SANITIZERS} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+add_link_options(-fsanitize=${LOOMRUN_SANITIZERS})
