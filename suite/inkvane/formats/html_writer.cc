@@ -538,15 +538,17 @@ void HtmlWriter::table(const model::Table& table, int depth) {
   closeLists(0);
   std::vector<model::TableRow> rows = table.rows();
   // Grid positions of each cell, to turn vertical merges into row spans.
+  // Positions are wide: a file's skipped columns and spans may each be as
+  // large as an int.
   struct Cell {
     model::TableCell cell;
-    int column;
+    long long column;
     int span;
     std::string merge;
   };
   std::vector<std::vector<Cell>> grid(rows.size());
   for (size_t r = 0; r < rows.size(); ++r) {
-    int column = rows[r].node().child("w:trPr").child("w:gridBefore").attribute("w:val").as_int(0);
+    long long column = rows[r].node().child("w:trPr").child("w:gridBefore").attribute("w:val").as_int(0);
     for (const model::TableCell& cell : rows[r].cells()) {
       int span = cell.gridSpan();
       grid[r].push_back({cell, column, span, cell.verticalMerge()});

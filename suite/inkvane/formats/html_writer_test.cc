@@ -101,6 +101,29 @@ TEST_F(HtmlWriterTest, TablesWithShadingAndMergedCells) {
   EXPECT_NE(std::string::npos, main.find("<tr><td><p>cell</p>")) << main;
 }
 
+TEST_F(HtmlWriterTest, HugeSkippedColumnsAndSpansDoNotJoinCellsOfOtherColumns) {
+  model::Table table = document_.createTable(2, 2);
+  body_.push(table);
+  auto setValue = [](pugi::xml_node parent, const char* name, const char* value) {
+    parent.append_child(name).append_attribute("w:val") = value;
+  };
+  auto propertiesOf = [](pugi::xml_node node, const char* name) {
+    return node.child(name) ? node.child(name) : node.prepend_child(name);
+  };
+  // Row 1 skips the most columns an int holds and its first cell spans as
+  // many, so its second cell lies far right; row 2 starts two columns
+  // before the grid, where that position lands when it wraps around.
+  setValue(propertiesOf(table.row(0).node(), "w:trPr"), "w:gridBefore", "2147483647");
+  setValue(propertiesOf(table.row(0).cell(0).node(), "w:tcPr"), "w:gridSpan", "2147483647");
+  setValue(propertiesOf(table.row(0).cell(1).node(), "w:tcPr"), "w:vMerge", "restart");
+  table.row(0).cell(1).content().paragraphs()[0].addText("top");
+  setValue(propertiesOf(table.row(1).node(), "w:trPr"), "w:gridBefore", "-2");
+  propertiesOf(table.row(1).cell(0).node(), "w:tcPr").append_child("w:vMerge");
+  std::string main = mainOf(writeHtml(document_));
+  EXPECT_NE(std::string::npos, main.find("<td><p>top</p>")) << main;
+  EXPECT_EQ(std::string::npos, main.find("rowspan")) << main;
+}
+
 TEST_F(HtmlWriterTest, PicturesPageBreaksLinksHeadersAndFooters) {
   std::string png;
   ASSERT_TRUE(decodeBase64(kPngBase64, png));
