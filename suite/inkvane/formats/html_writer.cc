@@ -346,7 +346,8 @@ void HtmlWriter::listItem(int numId, int level, const std::string& attributes) {
       else if (info.format == "lowerRoman") type = "lower-roman";
       else if (info.format == "upperRoman") type = "upper-roman";
       if (type) open += std::string(" style=\"list-style-type:") + type + "\"";
-      int start = info.start + counter - 1;
+      // Wide: a file's start value may be the largest int.
+      long long start = static_cast<long long>(info.start) + counter - 1;
       if (start != 1) open += " start=\"" + std::to_string(start) + "\"";
     } else if (info.format == "none") {
       open += " style=\"list-style-type:none\"";

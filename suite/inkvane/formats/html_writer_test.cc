@@ -83,6 +83,29 @@ TEST_F(HtmlWriterTest, ListsNestAndNumberingRunsOnAcrossInterruptions) {
       << main;
 }
 
+TEST_F(HtmlWriterTest, NumberingFromTheLargestStartRunsOnPastIt) {
+  model::Numbering numbers = document_.createNumbering("decimal");
+  add("one").setNumbering(numbers.level(0));
+  add("plain");
+  add("two").setNumbering(numbers.level(0));
+  // The list's first level starts at the largest int, as a file may say.
+  std::string saved;
+  ASSERT_TRUE(document_.saveBytes(saved).isOk());
+  model::Package package;
+  ASSERT_TRUE(model::Package::readZip(saved, package).isOk());
+  std::string numbering = package.part("word/numbering.xml");
+  size_t start = numbering.find("<w:start w:val=\"1\"/>");
+  ASSERT_NE(std::string::npos, start) << numbering;
+  numbering.replace(start, 21, "<w:start w:val=\"2147483647\"/>");
+  package.setPart("word/numbering.xml", numbering);
+  ASSERT_TRUE(package.writeZip(saved).isOk());
+  model::Document reopened;
+  ASSERT_TRUE(model::Document::openBytes(saved, reopened).isOk());
+  std::string main = mainOf(writeHtml(reopened));
+  EXPECT_NE(std::string::npos, main.find("<ol start=\"2147483647\"><li>one</li></ol>")) << main;
+  EXPECT_NE(std::string::npos, main.find("<ol start=\"2147483648\"><li>two</li></ol>")) << main;
+}
+
 TEST_F(HtmlWriterTest, TablesWithShadingAndMergedCells) {
   model::Table table = document_.createTable(2, 2);
   body_.push(table);
