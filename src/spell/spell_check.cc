@@ -1,5 +1,6 @@
 #include "spell/spell_check.h"
 
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -190,9 +191,18 @@ int runSpellCheck(RunOptions& options, Host& host, const std::u16string& tempora
                                        cyrillicLanguage, cyrillicRecorder->added);
   }
 
-  std::vector<SpellError> errors =
-      checkWords(readTextLines(textPath, fileSystem), *primary, cyrillic.get(), skipCyrillic,
-                 workers);
+  std::vector<SpellError> errors;
+  try {
+    errors = checkWords(readTextLines(textPath, fileSystem), *primary, cyrillic.get(),
+                        skipCyrillic, workers);
+  } catch (const std::bad_alloc&) {
+    // A text of more lines and words than memory holds (a small document
+    // can hold millions of empty paragraphs) fails the check instead of
+    // ending the process; the temporary text and the handles go with
+    // their owners.
+    console.writeError(u"not enough memory to check " + options.inputPath + u"\n");
+    return 1;
+  }
   if (temporaryFile) temporaryFile->remove();
   printSpellReport(errors, console);
 

@@ -226,3 +226,42 @@ TEST_F(SpellCheckTest, IgnoreWordsReachEveryHandle) {
 
 }  // namespace
 }  // namespace loomrun
+
+namespace loomrun {
+namespace {
+
+// Runs out of memory while reading the text to check.
+class ExhaustedFileSystem : public VirtualFileSystem {
+ public:
+  bool readFile(const std::u16string& path, std::string& content) override {
+    if (path == u"notes.txt") throw std::bad_alloc();
+    return VirtualFileSystem::readFile(path, content);
+  }
+};
+
+TEST(SpellCheckMemoryTest, TextTooBigToHoldFailsWithOneAndReleasesTheDictionaries) {
+  ExhaustedFileSystem fileSystem;
+  fileSystem.addFile(fromUtf8(kEnglishAffix), "");
+  fileSystem.addFile(u"notes.txt", "Hello wrld\n");
+  FakeProcessRunner processRunner;
+  RecordingConsole console;
+  FakeEngine engine;
+  FakeSpellLibrary library;
+  library.languages[kEnglishAffix] = {{"Hello"}, {}, {}};
+  Host host{fileSystem, processRunner, console, engine, library};
+  RunOptions options;
+  options.inputPath = u"notes.txt";
+  options.grammarLang = u"en_US";
+  options.editorPath = fromUtf8(native("/suite"));
+  options.ignoreListPath = fromUtf8(native("/exe/grammar_ignore.txt"));
+
+  EXPECT_EQ(runSpellCheck(options, host, u"/tmp/", 4711, 1), 1);
+  EXPECT_EQ(console.output, "");
+  EXPECT_EQ(console.error, "not enough memory to check notes.txt\n");
+  auto made = library.made();
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_TRUE(made[0].second->destroyed);
+}
+
+}  // namespace
+}  // namespace loomrun
