@@ -1,5 +1,7 @@
 #include "morphex.h"
 
+#include <new>
+
 #include "ascii.h"
 #include "formats.h"
 
@@ -45,17 +47,25 @@ int runMorphex(const std::vector<std::string>& arguments, std::ostream& err) {
     return kUsage;
   }
 
-  inkvane::model::Document document;
-  std::string error;
-  if (inkvane::formats::readDocument(input, inputType, document, error) != INKVANE_OK) {
-    err << "morphex: " << error << "\n";
-    return kFailure;
-  }
+  // A small input can need more memory than there is (millions of empty
+  // paragraphs compress to a few hundred kilobytes): that is a failure like
+  // any other, and unwinding removes a half-written output.
+  try {
+    inkvane::model::Document document;
+    std::string error;
+    if (inkvane::formats::readDocument(input, inputType, document, error) != INKVANE_OK) {
+      err << "morphex: " << error << "\n";
+      return kFailure;
+    }
 
-  // The write is all or nothing: no partial output, an old one replaced
-  // only by a complete new one.
-  if (inkvane::formats::writeDocument(document, outputType, output, error) != INKVANE_OK) {
-    err << "morphex: " << error << "\n";
+    // The write is all or nothing: no partial output, an old one replaced
+    // only by a complete new one.
+    if (inkvane::formats::writeDocument(document, outputType, output, error) != INKVANE_OK) {
+      err << "morphex: " << error << "\n";
+      return kFailure;
+    }
+  } catch (const std::bad_alloc&) {
+    err << "morphex: not enough memory to convert " << input << "\n";
     return kFailure;
   }
   return kSuccess;
