@@ -111,6 +111,27 @@ def zip_with_raw_entry(parts, name, raw, crc, size, claimed_size=None):
                                           len(directory), len(body), 0)
 
 
+def repeated_body_docx(unit, count, chunk_units=1 << 16):
+    """A docx whose body is `unit` (bytes) `count` times, deflated without
+    ever holding the body: flushed chunks of whole units deflate alike."""
+    head = document_xml("").encode().split(b"</w:body>")[0]
+    tail = b"</w:body></w:document>"
+    chunk = unit * chunk_units
+    compressor = zlib.compressobj(6, zlib.DEFLATED, -15)
+    first = compressor.compress(head + chunk) + compressor.flush(zlib.Z_FULL_FLUSH)
+    middle = compressor.compress(chunk) + compressor.flush(zlib.Z_FULL_FLUSH)
+    end = compressor.compress(tail) + compressor.flush()
+    chunks = count // chunk_units
+    crc = zlib.crc32(head + chunk)
+    for _ in range(chunks - 1):
+        crc = zlib.crc32(chunk, crc)
+    crc = zlib.crc32(tail, crc)
+    size = len(head) + len(chunk) * chunks + len(tail)
+    parts = {k: v for k, v in docx_parts("").items() if k != "word/document.xml"}
+    return zip_with_raw_entry(parts, "word/document.xml",
+                              first + middle * (chunks - 1) + end, crc, size)
+
+
 ODT_NAMESPACES = ('xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
                   'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"')
 
@@ -359,6 +380,32 @@ class ZipBombTest(HostileTestCase):
     def test_entry_larger_than_its_header_says_is_refused_as_damaged(self):
         self.assertRefusedDocument(fixture("lying_size.docx"),
                                    "zip entry word/document.xml is damaged")
+
+
+class RepeatedElementsTest(HostileTestCase):
+    """A docx of 180 KB whose body is 20 million empty paragraphs (120 MB of
+    XML, within the package's limits): with 1.5 GiB of address space the
+    spell check and -conv run out of memory somewhere on the way, and say
+    so: no abort, no report, no output and no temporary file left."""
+
+    @unittest.skipIf(SANITIZED, "the sanitizer's allocator ends the run where an allocation "
+                                "past the ceiling would fail")
+    def test_running_out_of_memory_is_a_failure_with_a_message(self):
+        source = self.scratch.write("work/paragraphs.docx",
+                                    repeated_body_docx(b"<w:p/>", 20000000))
+        self.assertLess(os.path.getsize(source), MIB)
+        checked = self.run_tool("-grammar_check", "-i", source, memory=GIB * 3 // 2)
+        self.assertIn(checked.status, (1, 2), checked)
+        self.assertEqual(checked.stdout, b"", checked)
+        self.assertNotIn(b"terminate", checked.stderr)
+        self.assertTrue(checked.stderr.strip(), checked)
+        target = self.out("paragraphs.html")
+        converted = self.run_tool("-conv", "-i", source, "-o", target, memory=GIB * 3 // 2)
+        self.assertEqual(converted.status, 2, converted)
+        self.assertTrue(converted.stderr.startswith(b"morphex: "), converted)
+        self.assertNotIn(b"terminate", converted.stderr)
+        self.assertNothingLeft(target)
+        self.assertEqual(os.listdir(self.scratch.path("work")), ["paragraphs.docx"])
 
 
 class NestingTest(HostileTestCase):
