@@ -743,7 +743,9 @@ void HtmlWalker::element(const GumboNode* node, const TextFormat& format, int de
       if (!face.empty()) inner.fontFamily = firstFontFamily(face);
       std::string size = trimWhiteSpace(attribute(element, "size"));
       if (!size.empty()) {
-        int n = std::atoi(size.c_str());
+        // Only 1 to 7 mean anything; bounded first, so that "+2147483647"
+        // cannot overflow.
+        long n = std::clamp(std::strtol(size.c_str(), nullptr, 10), -10L, 10L);
         if (size[0] == '+' || size[0] == '-') n += 3;
         static const int kSizes[] = {16, 20, 24, 28, 36, 48, 72};
         if (n < 1) n = 1;

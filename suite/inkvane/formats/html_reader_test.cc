@@ -224,6 +224,20 @@ TEST(HtmlReaderTest, FontSizesBeyondTheLargestTakeTheLargest) {
   EXPECT_EQ(2, runs[1].textProperties().fontSize().value_or(0));
 }
 
+TEST(HtmlReaderTest, FontSizeAttributesAtTheEndsOfTheIntRange) {
+  model::Document document = read(
+      "<p><font size=\"+2147483647\">a</font><font size=\"99999999999\">b</font>"
+      "<font size=\"-2147483648\">c</font><font size=\"+1\">d</font></p>");
+  std::vector<model::Run> runs = document.body().paragraphs().at(0).runs();
+  ASSERT_EQ(3u, runs.size());
+  EXPECT_EQ("ab", runs[0].text());
+  EXPECT_EQ(72, runs[0].textProperties().fontSize().value_or(0));
+  EXPECT_EQ("c", runs[1].text());
+  EXPECT_EQ(16, runs[1].textProperties().fontSize().value_or(0));
+  EXPECT_EQ("d", runs[2].text());
+  EXPECT_EQ(28, runs[2].textProperties().fontSize().value_or(0));
+}
+
 TEST(HtmlReaderTest, PictureHeadersClaimingHugeSizesStayBounded) {
   auto bigEndian = [](std::uint32_t value) {
     return std::string{static_cast<char>(value >> 24), static_cast<char>(value >> 16),
