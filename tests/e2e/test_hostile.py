@@ -721,6 +721,19 @@ class TemplatePathTest(HostileTestCase):
                 self.assertEqual([t for t in document_text(target) if t],
                                  ["from the template", "FILLED"])
 
+    def test_a_template_that_is_a_fifo_or_a_folder_is_refused_without_waiting(self):
+        fifo = self.scratch.path("work", "fifo.docx")
+        os.mkfifo(fifo)
+        folder = self.scratch.path("work", "folder.docx")
+        os.makedirs(folder)
+        for path in (fifo, folder):
+            with self.subTest(path):
+                outcome, target = self.fill(path)
+                self.assertEqual((outcome.status, outcome.stdout),
+                                 (2, b"Run(template script) -> 0\n"), outcome)
+                self.assertIn(b"builder.OpenFile: cannot read " + path.encode(), outcome.stderr)
+                self.assertNothingLeft(target)
+
     def test_a_path_written_as_statements_is_only_a_missing_file(self):
         planted = self.out("planted.docx")
         for path in ('x");builder.SaveFile("docx", "%s");//' % planted,
