@@ -28,7 +28,7 @@ import unittest
 import zipfile
 import zlib
 
-from harness import BUILD_DIR, SOURCE_DIR, Scratch
+from harness import BUILD_DIR, LOOMRUN, SOURCE_DIR, Scratch
 
 FIXED_TIME = (2026, 1, 1, 0, 0, 0)  # so that the fixtures are made byte for byte again
 W_NS = "http://schemas.openxmlformats.org/wordprocessingml/2006/main"
@@ -310,6 +310,8 @@ class HostileTestCase(unittest.TestCase):
     """A fresh scratch (exe directory and a copy of the built suite) per test."""
 
     def setUp(self):
+        if not os.path.exists(LOOMRUN):
+            self.skipTest("loomrun is not built")
         self.scratch = Scratch("copy")
         self.addCleanup(self.scratch.cleanup)
         self.scratch.temporary = self.scratch.path("tmp")
