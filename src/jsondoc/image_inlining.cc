@@ -33,11 +33,6 @@ constexpr Base64Pairs kBase64Pairs;
 
 std::size_t base64Length(std::size_t byteCount) { return (byteCount + 2) / 3 * 4; }
 
-// No process of today's 64-bit systems can address more (47-bit user space).
-constexpr std::uint64_t kLargestHeldText = std::uint64_t(1) << 47;
-// Pictures of up to 768 MB are encoded into room reserved once.
-constexpr std::size_t kMostReservedText = std::size_t(1) << 30;
-
 // Encodes `count` bytes into base64Length(count) characters at `target`.
 void encodeBase64(const unsigned char* source, std::size_t count, char* target) {
   std::size_t whole = count / 3 * 3;
@@ -80,16 +75,15 @@ void encodeBase64(const unsigned char* source, std::size_t count, char* target) 
 std::uint64_t appendFileAsBase64(ReadableFile& file, std::size_t textAfter, std::string& out) {
   std::uint64_t limit = UINT64_MAX;
   if (file.size(limit)) {
-    // The size is only what the file says: one beyond any address space is
-    // refused before anything is allocated, and the room reserved up front
-    // is bounded, so that a wrong size cannot ask for an allocation the
-    // system refuses; a larger file grows the text as it is read.
-    std::uint64_t room = (limit + 2) / 3 * 4;
-    if (limit > kLargestHeldText / 4 * 3 || room > out.max_size() - out.size() - textAfter) {
+    // A text larger than the machine's memory (a sparse file of terabytes)
+    // is refused before anything is allocated or read: asking the allocator
+    // for it could end the process rather than fail.
+    std::uint64_t memory = physicalMemorySize();
+    std::uint64_t room = limit < (std::uint64_t(1) << 62) ? (limit + 2) / 3 * 4 : UINT64_MAX;
+    if (room > out.max_size() - out.size() - textAfter || (memory != 0 && room > memory)) {
       throw std::length_error("picture too large to hold");
     }
-    out.reserve(out.size() + (room < kMostReservedText ? static_cast<std::size_t>(room) : kMostReservedText) +
-                textAfter);
+    out.reserve(out.size() + static_cast<std::size_t>(room) + textAfter);
     adviseLargeBuffer(out.data() + out.size(), out.capacity() - out.size());
   } else {
     limit = UINT64_MAX;

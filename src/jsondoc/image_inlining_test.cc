@@ -190,9 +190,10 @@ TEST_F(InlineImagesTest, LargeFilesAreEncodedWholeAcrossReadBlocks) {
 
 TEST_F(InlineImagesTest, ReadsNoMoreThanTheReportedSize) {
   // A device reports 0 and never ends; a growing file reports its size at
-  // opening; a size beyond memory is reported like an unreadable file; a
-  // size that could exist but cannot be reserved at once (a sparse file, a
-  // wrong report) still gives what the file holds.
+  // opening; a size beyond memory, beyond what the string or even the
+  // address space can hold or just beyond the machine's memory (a sparse
+  // file of terabytes), is reported like an unreadable file, without an
+  // allocation of that size.
   fileSystem.addFile(u"/dev/zero", std::string(1000, '\0'));
   fileSystem.reportedSizes[u"/dev/zero"] = 0;
   fileSystem.addFile(u"/pics/growing.png", "foobar");
@@ -203,9 +204,12 @@ TEST_F(InlineImagesTest, ReadsNoMoreThanTheReportedSize) {
   EXPECT_EQ(inline_(R"({"src": "/pics/growing.png"})"), R"({"src":"data:image/png;base64,Zm9v"})");
   EXPECT_EQ(inline_(R"({"src": "/pics/huge.png", "k": 1})"), R"({"src":"/pics/huge.png", "k": 1})");
   EXPECT_EQ(console.error, "[image] cannot read '/pics/huge.png' \x97 keeping path as-is\n");
-  fileSystem.addFile(u"/pics/sparse.png", "foo");
-  fileSystem.reportedSizes[u"/pics/sparse.png"] = std::uint64_t(1) << 44;
-  EXPECT_EQ(inline_(R"({"src": "/pics/sparse.png"})"), R"({"src":"data:image/png;base64,Zm9v"})");
+  for (std::uint64_t size : {std::uint64_t(1) << 44, UINT64_MAX}) {
+    fileSystem.addFile(u"/pics/sparse.png", "foo");
+    fileSystem.reportedSizes[u"/pics/sparse.png"] = size;
+    EXPECT_EQ(inline_(R"({"src": "/pics/sparse.png"})"), R"({"src":"/pics/sparse.png"})") << size;
+    EXPECT_EQ(console.error, "[image] cannot read '/pics/sparse.png' \x97 keeping path as-is\n");
+  }
 }
 
 TEST_F(InlineImagesTest, PathWithNulIsNotShortened) {

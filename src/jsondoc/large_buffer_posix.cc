@@ -21,4 +21,11 @@ void adviseLargeBuffer(char* begin, std::size_t size) {
 #endif
 }
 
+std::uint64_t physicalMemorySize() {
+  long pages = ::sysconf(_SC_PHYS_PAGES);
+  long pageSize = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) return 0;
+  return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+}
+
 }  // namespace loomrun
