@@ -156,6 +156,11 @@ int runSpellCheck(RunOptions& options, Host& host, const std::u16string& tempora
     fileSystem.deleteFile(textPath);
     if (int status = extractText(options, host, textPath); status != 0) return status;
     temporaryFile = std::make_unique<TemporaryFile>(fileSystem, textPath);
+  } else if (!fileSystem.openForSharedReading(textPath)) {
+    // An input that cannot be read has no text; the empty report would
+    // call it free of misspellings.
+    console.writeError(u"cannot open input: " + textPath + u"\n");
+    return 1;
   }
 
   std::u16string dictionariesDirectory = options.editorPath;

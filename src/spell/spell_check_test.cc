@@ -182,11 +182,11 @@ TEST_F(SpellCheckTest, NamedLanguageChecksEveryWordAgainstItAlone) {
             formatSpellReport({{1, 7, "wrld", {"world", "weld"}}, {2, 1, "мирр", {}}}));
 }
 
-TEST_F(SpellCheckTest, MissingPlainTextInputGivesTheEmptyReport) {
+TEST_F(SpellCheckTest, UnreadablePlainTextInputFailsWithoutAReport) {
   options.inputPath = u"/nowhere/notes.txt";
-  EXPECT_EQ(run(), 0);
-  EXPECT_EQ(console.output, "[\n]\n");
-  EXPECT_EQ(console.error, "");
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(console.output, "");
+  EXPECT_EQ(console.error, "cannot open input: /nowhere/notes.txt\n");
 }
 
 TEST_F(SpellCheckTest, EngineThatWritesNoTextGivesTheEmptyReportNotAnOldFile) {

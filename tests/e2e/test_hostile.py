@@ -602,7 +602,8 @@ class InvalidUtf8Test(HostileTestCase):
         seen = os.fsdecode(os.path.join(folder, "notes\ufffd.txt".encode()))
 
         checked = self.run_tool("-grammar_check", "-i", notes)
-        self.assertEqual((checked.status, checked.stdout), (0, b"[\n]\n"))
+        self.assertEqual((checked.status, checked.stdout), (1, b""))
+        self.assertIn(b"cannot open input: " + os.fsencode(seen), checked.stderr)
         converted = self.run_tool("-conv", "-i", notes, "-o", self.out("notes.docx"))
         self.assertEqual(converted.status, 2, converted)
         self.assertIn(b"cannot open " + os.fsencode(seen), converted.stderr)

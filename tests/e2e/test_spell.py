@@ -190,9 +190,17 @@ class SpellCheckTest(ScratchTestCase):
             self.assertEqual(added.returncode, 0)
         self.assertEqual([r["word"] for r in self.report(self.check("-i", path))], ["wrld"])
 
-    def test_missing_text_input_gives_the_empty_report(self):
-        result = self.check("-i", self.scratch.path("missing.txt"))
-        self.assertEqual((result.returncode, result.stdout, errors(result)), (0, b"[\n]\n", b""))
+    def test_missing_text_input_fails_without_a_report(self):
+        # No text is not "no misspellings": the caller gets status 1 and
+        # nothing to parse.
+        missing = self.scratch.path("missing.txt")
+        result = self.check("-i", missing)
+        self.assertEqual((result.returncode, result.stdout, errors(result)),
+                         (1, b"", b"cannot open input: " + os.fsencode(missing) + b"\n"))
+        folder = self.scratch.path("folder.txt")
+        os.mkdir(folder)
+        result = self.check("-i", folder)
+        self.assertEqual((result.returncode, result.stdout), (1, b""))
 
     def test_library_lacking_a_function_is_one_line(self):
         # Any other shared library under Hunspell's name, first on PATH.
