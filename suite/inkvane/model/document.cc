@@ -19,8 +19,6 @@ std::atomic<std::uint64_t> nextDocumentId{1};
 
 const char kPartWrapper[] = "inkvane-part";
 
-const char kMainContentType[] =
-    "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml";
 const char kNumberingContentType[] =
     "application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml";
 const char kSettingsContentType[] =
