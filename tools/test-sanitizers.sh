@@ -24,7 +24,11 @@ rm -rf "$reports"
 mkdir -p "$reports"
 
 common="halt_on_error=1:exitcode=86:log_path=$reports/report"
-export ASAN_OPTIONS="$common:detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
+# The leak check does not follow the dynamic thread-local storage of
+# libraries loaded at run time (intercept_tls_get_addr=0): GCC 12's runtime
+# misreads such a block under this glibc and its leak-check thread dies of
+# SIGSEGV at the exit of a spell check that loaded Hunspell.
+export ASAN_OPTIONS="$common:detect_leaks=1:intercept_tls_get_addr=0:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
 export UBSAN_OPTIONS="$common:print_stacktrace=1"
 
 bash tools/install-deps.sh
