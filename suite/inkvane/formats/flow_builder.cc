@@ -1,7 +1,9 @@
 #include "flow_builder.h"
 
+#include "document_state.h"
 #include "xml.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -67,10 +69,11 @@ std::string xmlSafe(const std::string& text) {
   return out;
 }
 
-int spanOf(const pugi::xml_node& tc) {
-  int span = tc.child("w:tcPr").child("w:gridSpan").attribute("w:val").as_int(1);
-  return span < 1 ? 1 : span;
-}
+static_assert(kMaxBuiltCells == 1000000 && kMaxAddedCells == 5000,
+              "the refusals below name the bounds");
+constexpr const char* kTooManyAddedCells =
+    "its tables would need more than 5000 cells beyond the ones it holds, to fill row "
+    "spans and short rows";
 
 }  // namespace
 
@@ -218,6 +221,7 @@ void FlowBuilder::startTable() {
   if (!tables_.empty() && !tables_.back().cellOpen) startCell(1, 1, "");
   TableState state;
   state.table = document_.createTable(0, 0);
+  state.grid = state.table.node().child("w:tblGrid");
   pushBlock(state.table);
   state.outer = target_;
   tables_.push_back(std::move(state));
@@ -227,7 +231,11 @@ void FlowBuilder::startRow(bool header) {
   if (tables_.empty()) startTable();
   TableState& state = tables_.back();
   if (state.rowOpen) endRow();
-  state.row = state.table.addRow(0);
+  if (tooManyCells_ || !state.table) return;
+  if (!growArea(state, static_cast<long long>(state.rows.size()) + 1, state.columns)) return;
+  pugi::xml_node row = state.table.node().append_child("w:tr");
+  state.rows.push_back(RowExtent{row});
+  state.row = model::DocumentAccess::wrap<model::TableRow>(state.table, row);
   state.rowOpen = true;
   state.column = 0;
   if (header) {
@@ -236,10 +244,53 @@ void FlowBuilder::startRow(bool header) {
   }
 }
 
+void FlowBuilder::refuse(const char* reason) {
+  tooManyCells_ = true;
+  refusal_ = reason;
+}
+
+bool FlowBuilder::growArea(TableState& state, long long rows, long long columns) {
+  long long area = rows * columns;
+  if (area_ - state.area + area > kMaxBuiltCells) {
+    refuse("its tables would have more than 1000000 cells");
+    return false;
+  }
+  area_ += area - state.area;
+  state.area = area;
+  return true;
+}
+
+// The cell a row's addCell would make, without walking the row or the
+// grid for their counts: as wide as the text over the larger of the two,
+// widening the grid by one column when the row outgrows it.
+pugi::xml_node FlowBuilder::appendCell(TableState& state, RowExtent& row) {
+  const int cells = row.cells + 1;
+  const int width = model::tableTextWidth(*model::DocumentAccess::state(state.table)) /
+                    std::max(1, std::max(state.gridColumns, cells));
+  if (cells > state.gridColumns && state.grid) {
+    state.grid.append_child("w:gridCol").append_attribute("w:w").set_value(
+        std::to_string(width).c_str());
+    ++state.gridColumns;
+  }
+  row.cells = cells;
+  return model::appendTableCell(row.node, width);
+}
+
 model::TableCell FlowBuilder::addCell(TableState& state, int columnSpan,
-                                      const char* verticalMerge) {
-  model::TableCell cell = state.row.addCell();
+                                      const char* verticalMerge, bool stated) {
+  if (tooManyCells_ || state.rows.empty()) return {};
+  if (!stated && added_ + 1 > stated_ + kMaxAddedCells) {
+    refuse(kTooManyAddedCells);
+    return {};
+  }
+  const long long columns = std::max<long long>(state.columns, state.column + columnSpan);
+  if (!growArea(state, static_cast<long long>(state.rows.size()), columns)) return {};
+  ++(stated ? stated_ : added_);
+  RowExtent& row = state.rows.back();
+  model::TableCell cell =
+      model::DocumentAccess::wrap<model::TableCell>(state.table, appendCell(state, row));
   setCellSpan(cell, columnSpan, verticalMerge);
+  row.covered += columnSpan;
   state.column += columnSpan;
   return cell;
 }
@@ -247,26 +298,35 @@ model::TableCell FlowBuilder::addCell(TableState& state, int columnSpan,
 void FlowBuilder::fillSpannedCells(TableState& state, bool toRowEnd) {
   // Rows covered by a cell above get a continuation cell in its columns;
   // at the row's end, a gap before such a column is filled with plain cells.
-  while (state.column < static_cast<int>(state.spans.size())) {
+  // Only spans at or after the current column change on the way, so the
+  // last live one is found once per row.
+  int lastLive = -1;
+  while (!tooManyCells_ && state.column < static_cast<int>(state.spans.size())) {
     PendingSpan& span = state.spans[state.column];
     if (span.rowsLeft > 0) {
       --span.rowsLeft;
-      addCell(state, span.columnSpan, "continue");
+      addCell(state, span.columnSpan, "continue", false);
       continue;
     }
     if (!toRowEnd) return;
-    bool laterSpan = false;
-    for (size_t c = state.column + 1; c < state.spans.size(); ++c) {
-      if (state.spans[c].rowsLeft > 0) laterSpan = true;
+    if (lastLive < 0) {
+      lastLive = 0;
+      for (int c = static_cast<int>(state.spans.size()) - 1; c > 0; --c) {
+        if (state.spans[c].rowsLeft > 0) {
+          lastLive = c;
+          break;
+        }
+      }
     }
-    if (!laterSpan) return;
-    addCell(state, 1, nullptr);
+    if (lastLive <= state.column) return;
+    addCell(state, 1, nullptr, false);
   }
 }
 
 void FlowBuilder::startCell(int columnSpan, int rowSpan, const std::string& fill) {
   if (tables_.empty()) startTable();
   if (!tables_.back().rowOpen) startRow(false);
+  if (tooManyCells_) return;
   TableState& state = tables_.back();
   if (state.cellOpen) endCell();
   if (columnSpan < 1) columnSpan = 1;
@@ -274,7 +334,8 @@ void FlowBuilder::startCell(int columnSpan, int rowSpan, const std::string& fill
   if (rowSpan < 1) rowSpan = 1;
   fillSpannedCells(state, false);
   int start = state.column;
-  model::TableCell cell = addCell(state, columnSpan, rowSpan > 1 ? "restart" : nullptr);
+  model::TableCell cell = addCell(state, columnSpan, rowSpan > 1 ? "restart" : nullptr, true);
+  if (!cell) return;
   if (rowSpan > 1) {
     if (static_cast<int>(state.spans.size()) < start + 1) state.spans.resize(start + 1);
     state.spans[start] = {rowSpan - 1, columnSpan};
@@ -314,23 +375,21 @@ void FlowBuilder::endTable() {
   if (tables_.empty()) return;
   endRow();
   TableState& state = tables_.back();
-  // Rows shorter than the widest one are padded, so every row covers the grid.
-  for (model::TableRow row : state.table.rows()) {
-    int covered = 0;
-    for (pugi::xml_node tc = row.node().child("w:tc"); tc; tc = tc.next_sibling("w:tc")) {
-      covered += spanOf(tc);
-    }
-    for (; covered < state.columns; ++covered) row.addCell();
+  // Rows shorter than the widest one are padded, so every row covers the
+  // grid. A table past a bound is thrown away with its document, so it is
+  // not padded.
+  long long padding = 0;
+  for (const RowExtent& row : state.rows) padding += state.columns - row.covered;
+  if (!tooManyCells_ && added_ + padding > stated_ + kMaxAddedCells) refuse(kTooManyAddedCells);
+  for (RowExtent& row : state.rows) {
+    if (tooManyCells_) break;
+    for (; row.covered < state.columns; ++row.covered) appendCell(state, row);
   }
-  pugi::xml_node grid = state.table.node().child("w:tblGrid");
-  if (grid) {
-    int have = 0;
-    for (pugi::xml_node col = grid.child("w:gridCol"); col; col = col.next_sibling("w:gridCol")) {
-      ++have;
-    }
+  if (!tooManyCells_) added_ += padding;
+  if (state.grid && !tooManyCells_) {
     int width = state.columns > 0 ? 9000 / state.columns : 9000;
-    for (; have < state.columns; ++have) {
-      grid.append_child("w:gridCol").append_attribute("w:w") = width;
+    for (; state.gridColumns < state.columns; ++state.gridColumns) {
+      state.grid.append_child("w:gridCol").append_attribute("w:w") = width;
     }
   }
   target_ = state.outer;
@@ -341,6 +400,11 @@ void FlowBuilder::endTable() {
 void FlowBuilder::finish() {
   while (!tables_.empty()) endTable();
   endParagraph();
+}
+
+model::Result FlowBuilder::result() const {
+  if (!tooManyCells_) return model::Result::ok();
+  return model::Result::failure(model::Status::Damaged, refusal_);
 }
 
 }  // namespace inkvane::formats

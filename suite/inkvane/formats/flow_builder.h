@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "document.h"
+#include "result.h"
 
 namespace inkvane::formats {
 
@@ -45,6 +46,14 @@ struct ParagraphFormat {
 void setListLevel(const model::Numbering& numbering, int level, const std::string& format,
                   int start);
 
+// Bounds on the tables one builder makes, so that a small document cannot
+// claim a table of millions of cells: the grid places of all its tables
+// (rows times columns, nested tables included), and the cells the builder
+// adds on its own (continuations of row spans, padding of short rows) over
+// the ones the document states.
+inline constexpr long long kMaxBuiltCells = model::kMaxTableCells;
+inline constexpr long long kMaxAddedCells = 5000;
+
 class FlowBuilder {
  public:
   FlowBuilder(model::Document& document, model::Content target);
@@ -66,10 +75,13 @@ class FlowBuilder {
   // False when the bytes are no picture the model takes.
   bool addImage(const std::string& bytes, std::int64_t widthEmu, std::int64_t heightEmu);
 
+  // Past either bound above no row or cell is added any more and result()
+  // fails; the reader should stop.
   void startTable();
   void startRow(bool header);
   // fill: "RRGGBB" or empty. Later rows get continuation cells for rowSpan.
   void startCell(int columnSpan, int rowSpan, const std::string& fill);
+  bool tooManyCells() const { return tooManyCells_; }
   void endCell();
   void endRow();
   void endTable();
@@ -77,14 +89,25 @@ class FlowBuilder {
 
   // Closes whatever is still open (cells, rows, tables, the paragraph).
   void finish();
+  // Ok, or the failure to report when the tables outgrew their budget.
+  model::Result result() const;
 
  private:
   struct PendingSpan {
     int rowsLeft = 0;
     int columnSpan = 1;
   };
+  struct RowExtent {
+    pugi::xml_node node;
+    int cells = 0;    // w:tc in the row
+    int covered = 0;  // grid columns they span
+  };
   struct TableState {
     model::Table table;
+    pugi::xml_node grid;  // the table's w:tblGrid
+    int gridColumns = 0;  // w:gridCol in it
+    std::vector<RowExtent> rows;
+    long long area = 0;   // rows times the widest row so far
     model::TableRow row;
     bool rowOpen = false;
     int column = 0;          // next grid column in the open row
@@ -99,7 +122,11 @@ class FlowBuilder {
   model::Run newRun(const TextFormat& format);
   void pushBlock(const model::Element& element);
   void fillSpannedCells(TableState& state, bool toRowEnd);
-  model::TableCell addCell(TableState& state, int columnSpan, const char* verticalMerge);
+  model::TableCell addCell(TableState& state, int columnSpan, const char* verticalMerge,
+                           bool stated);
+  void refuse(const char* reason);
+  pugi::xml_node appendCell(TableState& state, RowExtent& row);
+  bool growArea(TableState& state, long long rows, long long columns);
   model::Style styleNamed(const std::string& name);
 
   model::Document& document_;
@@ -112,6 +139,11 @@ class FlowBuilder {
   std::vector<TableState> tables_;
   std::map<std::string, model::Style> styles_;
   std::string hyperlinkStyleId_;
+  long long area_ = 0;    // grid places of all tables, open ones included
+  long long stated_ = 0;  // cells the document gave
+  long long added_ = 0;   // continuation and padding cells
+  bool tooManyCells_ = false;
+  std::string refusal_;
 };
 
 }  // namespace inkvane::formats

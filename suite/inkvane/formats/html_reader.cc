@@ -423,7 +423,7 @@ void HtmlWalker::row(const GumboNode* node, bool header, const TextFormat& forma
     if (cell->v.element.tag == GUMBO_TAG_TD || cell->v.element.tag == GUMBO_TAG_TH) anyCell = true;
   }
   builder_.startRow(header || (anyCell && allHeadings));
-  for (unsigned i = 0; i < tr.children.length; ++i) {
+  for (unsigned i = 0; i < tr.children.length && !builder_.tooManyCells(); ++i) {
     const GumboNode* cellNode = static_cast<const GumboNode*>(tr.children.data[i]);
     if (cellNode->type != GUMBO_NODE_ELEMENT) continue;
     GumboTag tag = cellNode->v.element.tag;
@@ -460,7 +460,7 @@ void HtmlWalker::row(const GumboNode* node, bool header, const TextFormat& forma
 void HtmlWalker::tableRows(const GumboNode* section, bool header, const TextFormat& format,
                            int depth) {
   const GumboVector& list = section->v.element.children;
-  for (unsigned i = 0; i < list.length; ++i) {
+  for (unsigned i = 0; i < list.length && !builder_.tooManyCells(); ++i) {
     const GumboNode* child = static_cast<const GumboNode*>(list.data[i]);
     if (child->type != GUMBO_NODE_ELEMENT) continue;
     GumboTag tag = child->v.element.tag;
@@ -791,13 +791,16 @@ model::Result readHtml(const std::string& bytes, const std::string& sourcePathUt
                     : slash == 0               ? std::string("/")
                                                : sourcePathUtf8.substr(0, slash);
   }
+  model::Result built;
   {
     FlowBuilder builder(document, body);
     HtmlWalker walker(builder, baseDirectory);
     walker.walk(parsed->root, TextFormat(), 0);
     builder.finish();
+    built = builder.result();
   }
   gumbo_destroy_output(&options, parsed);
+  if (!built) return built;
   out = std::move(document);
   return model::Result::ok();
 }

@@ -274,6 +274,94 @@ TEST(HtmlReaderTest, PictureHeadersClaimingHugeSizesStayBounded) {
   EXPECT_EQ(1, height);
 }
 
+std::string repeated(const std::string& piece, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += piece;
+  return out;
+}
+
+// Every row must cover the same grid columns once the table is built.
+void expectRowsCoverTheGrid(const model::Table& table, int columns) {
+  for (int r = 0; r < table.rowCount(); ++r) {
+    int covered = 0;
+    for (const model::TableCell& cell : table.row(r).cells()) covered += cell.gridSpan();
+    EXPECT_EQ(columns, covered) << "row " << r;
+  }
+}
+
+const char kTooManyCells[] = "its tables would have more than 1000000 cells";
+const char kTooManyAddedCells[] =
+    "its tables would need more than 5000 cells beyond the ones it holds, to fill row spans "
+    "and short rows";
+
+TEST(HtmlReaderTest, RowSpansFillTheColumnsTheyCoverAndGrowTablesBoundedly) {
+  // A short row under a cell spanning rows keeps the gap before it as
+  // plain cells and a continuation in its column.
+  model::Document gap = read(
+      "<table><tr><td>1</td><td>2</td><td>3</td><td rowspan=2>r</td></tr>"
+      "<tr><td>a</td></tr><tr><td>b</td></tr></table>");
+  model::Table small = gap.body().elements().at(0).asTable();
+  ASSERT_EQ(3, small.rowCount());
+  model::TableRow second = small.row(1);
+  ASSERT_EQ(4, second.cellCount());
+  EXPECT_EQ("", second.cell(1).verticalMerge());
+  EXPECT_EQ("", second.cell(2).verticalMerge());
+  EXPECT_EQ("continue", second.cell(3).verticalMerge());
+  EXPECT_EQ(4, small.row(2).cellCount());
+  EXPECT_EQ("", small.row(2).cell(3).verticalMerge());
+
+  // Each row's span pushes the next row's cell one column on: 50 rows
+  // make a 50 by 50 grid, read whole.
+  model::Document stairs = read("<table>" + repeated("<tr><td rowspan=1000>x</td></tr>", 50) +
+                                "</table>");
+  model::Table table = stairs.body().elements().at(0).asTable();
+  ASSERT_EQ(50, table.rowCount());
+  EXPECT_EQ(50, table.columnCount());
+  expectRowsCoverTheGrid(table, 50);
+  EXPECT_EQ("restart", table.row(49).cell(49).verticalMerge());
+
+  // 300 such rows would add some 90,000 cells to the 300 the page holds.
+  model::Document refused;
+  model::Result result = readHtml(
+      "<table>" + repeated("<tr><td rowspan=1000>x</td></tr>", 300) + "</table>", "", refused);
+  EXPECT_EQ(model::Status::Damaged, result.status);
+  EXPECT_EQ(kTooManyAddedCells, result.message);
+  EXPECT_FALSE(refused.isOpen());
+}
+
+TEST(HtmlReaderTest, WideRowsOverManyShortRowsAreRefused) {
+  // 64 cells of 63 columns over 2,000 one-cell rows: a grid of eight
+  // million places.
+  std::string wide = "<table><tr>" + repeated("<td colspan=63>w</td>", 64) + "</tr>";
+  model::Document document;
+  model::Result result =
+      readHtml(wide + repeated("<tr><td>r</td></tr>", 2000) + "</table>", "", document);
+  EXPECT_EQ(model::Status::Damaged, result.status);
+  EXPECT_EQ(kTooManyCells, result.message);
+
+  // The same over one short row is an ordinary, if wide, table.
+  std::string oneShortRow = wide + "<tr><td>r</td></tr></table>";
+  model::Document fits = read(oneShortRow);
+  model::Table table = fits.body().elements().at(0).asTable();
+  ASSERT_EQ(2, table.rowCount());
+  EXPECT_EQ(4032, table.columnCount());
+  expectRowsCoverTheGrid(table, 4032);
+  EXPECT_EQ(4032, table.row(1).cellCount());
+
+  // Both bounds hold for all the page's tables together: two such tables
+  // need 8,062 padding cells. The wide row over 246 short rows alone
+  // needs too many padding cells; after the first table, its grid of
+  // 995,904 places is past the million before any padding.
+  model::Document two;
+  result = readHtml(oneShortRow + oneShortRow, "", two);
+  EXPECT_EQ(kTooManyAddedCells, result.message);
+  std::string tall = wide + repeated("<tr><td>r</td></tr>", 246) + "</table>";
+  result = readHtml(tall, "", two);
+  EXPECT_EQ(kTooManyAddedCells, result.message);
+  result = readHtml(oneShortRow + tall, "", two);
+  EXPECT_EQ(kTooManyCells, result.message);
+}
+
 TEST(HtmlReaderTest, SurvivesHostileNesting) {
   std::string deep;
   for (int i = 0; i < 5000; ++i) deep += "<div><span>";

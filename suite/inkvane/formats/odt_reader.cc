@@ -509,6 +509,7 @@ void OdtWalker::rows(FlowBuilder& builder, pugi::xml_node parent, bool header, i
       if (repeat < 1 || repeatedCells_ > kMaxRepeatedCells) repeat = 1;
       if (repeat > kMaxRepeatedRows) repeat = kMaxRepeatedRows;
       for (int r = 0; r < repeat; ++r) {
+        if (builder.tooManyCells()) return;
         if (r > 0 && repeatedCells_ > kMaxRepeatedCells) break;
         builder.startRow(header);
         for (pugi::xml_node cell : child.children()) {
@@ -525,7 +526,7 @@ void OdtWalker::rows(FlowBuilder& builder, pugi::xml_node parent, bool header, i
               break;
             }
           }
-          for (int c = 0; c < repeatCells; ++c) {
+          for (int c = 0; c < repeatCells && !builder.tooManyCells(); ++c) {
             if (r > 0 || c > 0) ++repeatedCells_;
             builder.startCell(cell.attribute("table:number-columns-spanned").as_int(1),
                               cell.attribute("table:number-rows-spanned").as_int(1), fill);
@@ -656,6 +657,8 @@ model::Result readOdt(const std::string& bytes, model::Document& out) {
     FlowBuilder builder(document, target);
     walker.blocks(builder, body, 0);
     builder.finish();
+    model::Result built = builder.result();
+    if (!built) return built;
   }
 
   // The page header and footer of the first master page.
@@ -672,6 +675,8 @@ model::Result readOdt(const std::string& bytes, model::Document& out) {
     FlowBuilder builder(document, headerFooter);
     walker.blocks(builder, part, 0);
     builder.finish();
+    model::Result built = builder.result();
+    if (!built) return built;
   }
   out = std::move(document);
   return model::Result::ok();

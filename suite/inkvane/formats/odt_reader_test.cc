@@ -258,6 +258,57 @@ TEST(OdtReaderTest, RepeatedRowsAndCellsAreBounded) {
   EXPECT_EQ(64, table.row(0).cellCount());
 }
 
+// One row of 64 cells spanning 63 columns each over a row repeated.
+std::string wideOverRepeated(int repeat) {
+  return "<table:table><table:table-row>"
+         "<table:table-cell table:number-columns-repeated=\"64\" table:number-columns-spanned=\"63\">"
+         "<text:p>w</text:p></table:table-cell></table:table-row>"
+         "<table:table-row table:number-rows-repeated=\"" + std::to_string(repeat) + "\">"
+         "<table:table-cell><text:p>r</text:p></table:table-cell></table:table-row>"
+         "</table:table>";
+}
+
+TEST(OdtReaderTest, RepeatedRowsUnderSpansWiderOrTallerThanTheBudgetAreRefused) {
+  const std::string tooManyCells = "its tables would have more than 1000000 cells";
+  struct Case {
+    const char* what;
+    std::string body;
+    std::string stylesXml;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"4,032 columns over 1,000 padded rows", wideOverRepeated(1000), "", tooManyCells},
+      {"64 cells spanning all rows, the row repeated 1,000 times",
+       "<table:table><table:table-row table:number-rows-repeated=\"1000\">"
+       "<table:table-cell table:number-columns-repeated=\"64\""
+       " table:number-rows-spanned=\"2147483647\"><text:p>s</text:p></table:table-cell>"
+       "</table:table-row></table:table>",
+       "",
+       "its tables would need more than 5000 cells beyond the ones it holds, to fill row "
+       "spans and short rows"},
+      {"the wide table in the page footer", "<text:p>body</text:p>",
+       "<office:master-styles><style:master-page style:name=\"Standard\"><style:footer>" +
+           wideOverRepeated(1000) + "</style:footer></style:master-page></office:master-styles>",
+       tooManyCells},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    model::Document document;
+    model::Result result = readOdt(odtOf("", c.body, c.stylesXml), document);
+    EXPECT_EQ(model::Status::Damaged, result.status);
+    EXPECT_EQ(c.message, result.message);
+    EXPECT_FALSE(document.isOpen());
+  }
+
+  // A wide row over one short row is read whole, the short row padded.
+  model::Document document = read(odtOf("", wideOverRepeated(1)));
+  model::Table table = document.body().elements().at(0).asTable();
+  ASSERT_EQ(2, table.rowCount());
+  EXPECT_EQ(4032, table.columnCount());
+  EXPECT_EQ(64, table.row(0).cellCount());
+  EXPECT_EQ(4032, table.row(1).cellCount());
+}
+
 TEST(OdtReaderTest, HostileNestingKeepsItsTextAndEnds) {
   std::string spans, sections;
   for (int i = 0; i < 20000; ++i) spans += "<text:span>";

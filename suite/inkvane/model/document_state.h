@@ -198,6 +198,12 @@ std::string visibleText(pugi::xml_node node);
 // Adds a w:t (xml:space="preserve") etc. for text with "\n" and "\t" to a run.
 void appendRunText(pugi::xml_node run, std::string_view text);
 std::string hexColor(int red, int green, int blue);
+// The width in twips a table spans: the final section's page less its
+// margins (9026 when they leave none).
+int tableTextWidth(DocumentState& state);
+// Appends a cell of the given width (w:tcW in twips) holding one empty
+// paragraph; the table's grid is left as it is.
+pugi::xml_node appendTableCell(pugi::xml_node row, int width);
 // Reads a whole regular file of at most `limit` bytes into `out`;
 // directories, devices and pipes count as no file.
 enum class FileRead { Ok, NoFile, CannotRead, TooBig };

@@ -38,6 +38,10 @@ void setBorder(pugi::xml_node borders, const char* side) {
 
 }  // namespace
 
+int tableTextWidth(DocumentState& state) { return textWidth(state); }
+
+pugi::xml_node appendTableCell(pugi::xml_node row, int width) { return addCellTo(row, width); }
+
 Table Document::createTable(int columns, int rows) const {
   if (!state_) return {};
   columns = std::max(columns, 0);
