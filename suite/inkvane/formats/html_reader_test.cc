@@ -272,6 +272,24 @@ TEST(HtmlReaderTest, PictureHeadersClaimingHugeSizesStayBounded) {
   ASSERT_TRUE(pictureSize(bmp, width, height));
   EXPECT_EQ(1, width);
   EXPECT_EQ(1, height);
+
+  // On the page, the lowest height leaves the picture its default height.
+  bmp[22] = bmp[23] = bmp[24] = '\0';
+  bmp[25] = '\x80';
+  uri = "data:image/bmp,";
+  for (unsigned char c : bmp) {
+    char escaped[4];
+    std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+    uri += escaped;
+  }
+  model::Document lowest = read("<p><img src=\"" + uri + "\"></p>");
+  p = lowest.body().paragraphs();
+  ASSERT_EQ(1u, p.size());
+  ASSERT_FALSE(p[0].runs().empty());
+  images = p[0].runs()[0].images();
+  ASSERT_EQ(1u, images.size());
+  EXPECT_EQ(9525, images[0].widthEmu());
+  EXPECT_EQ(914400, images[0].heightEmu());
 }
 
 std::string repeated(const std::string& piece, int count) {

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
 
 #include "byte_decoding.h"
@@ -58,8 +60,11 @@ bool detectFormat(const std::string& data, PictureFormat& format) {
     return true;
   }
   if (starts("BM") && data.size() >= 26) {
+    // A negative height marks a top-down picture; the lowest value has no
+    // positive counterpart and leaves the height unknown.
+    const std::int32_t rows = static_cast<std::int32_t>(littleEndian(data, 22, 4));
     format = {"bmp", "image/bmp", littleEndian(data, 18, 4),
-              static_cast<std::int64_t>(std::abs(static_cast<std::int32_t>(littleEndian(data, 22, 4))))};
+              rows == INT32_MIN ? 0 : std::abs(static_cast<std::int64_t>(rows))};
     return true;
   }
   if (starts(std::string_view("II*\0", 4)) || starts(std::string_view("MM\0*", 4))) {
