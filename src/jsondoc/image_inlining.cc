@@ -79,7 +79,8 @@ std::uint64_t appendFileAsBase64(ReadableFile& file, std::size_t textAfter, std:
     // is refused before anything is allocated or read: asking the allocator
     // for it could end the process rather than fail.
     std::uint64_t memory = physicalMemorySize();
-    std::uint64_t room = limit < (std::uint64_t(1) << 62) ? (limit + 2) / 3 * 4 : UINT64_MAX;
+    std::uint64_t room =
+        limit < (std::uint64_t(1) << 62) ? base64Length(static_cast<std::size_t>(limit)) : UINT64_MAX;
     if (room > out.max_size() - out.size() - textAfter || (memory != 0 && room > memory)) {
       throw std::length_error("picture too large to hold");
     }
