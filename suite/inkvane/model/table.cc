@@ -9,25 +9,6 @@ namespace inkvane::model {
 
 namespace {
 
-// The width available to a table: the final section's page less margins.
-int textWidth(DocumentState& state) {
-  pugi::xml_node section = state.firstBodySection();
-  const long long page = xml::intAttribute(section.child("w:pgSz"), "w:w", 11906);
-  const long long left = xml::intAttribute(section.child("w:pgMar"), "w:left", 1440);
-  const long long right = xml::intAttribute(section.child("w:pgMar"), "w:right", 1440);
-  const long long width = page - left - right;
-  return width > 0 ? static_cast<int>(width) : 9026;
-}
-
-pugi::xml_node addCellTo(pugi::xml_node row, int width) {
-  pugi::xml_node cell = row.append_child("w:tc");
-  pugi::xml_node tcW = cell.append_child("w:tcPr").append_child("w:tcW");
-  tcW.append_attribute("w:w").set_value(std::to_string(width).c_str());
-  tcW.append_attribute("w:type").set_value("dxa");
-  cell.append_child("w:p");
-  return cell;
-}
-
 void setBorder(pugi::xml_node borders, const char* side) {
   pugi::xml_node border = borders.append_child(side);
   border.append_attribute("w:val").set_value("single");
@@ -38,9 +19,23 @@ void setBorder(pugi::xml_node borders, const char* side) {
 
 }  // namespace
 
-int tableTextWidth(DocumentState& state) { return textWidth(state); }
+int tableTextWidth(DocumentState& state) {
+  pugi::xml_node section = state.firstBodySection();
+  const long long page = xml::intAttribute(section.child("w:pgSz"), "w:w", 11906);
+  const long long left = xml::intAttribute(section.child("w:pgMar"), "w:left", 1440);
+  const long long right = xml::intAttribute(section.child("w:pgMar"), "w:right", 1440);
+  const long long width = page - left - right;
+  return width > 0 ? static_cast<int>(width) : 9026;
+}
 
-pugi::xml_node appendTableCell(pugi::xml_node row, int width) { return addCellTo(row, width); }
+pugi::xml_node appendTableCell(pugi::xml_node row, int width) {
+  pugi::xml_node cell = row.append_child("w:tc");
+  pugi::xml_node tcW = cell.append_child("w:tcPr").append_child("w:tcW");
+  tcW.append_attribute("w:w").set_value(std::to_string(width).c_str());
+  tcW.append_attribute("w:type").set_value("dxa");
+  cell.append_child("w:p");
+  return cell;
+}
 
 Table Document::createTable(int columns, int rows) const {
   if (!state_) return {};
@@ -71,14 +66,14 @@ Table Document::createTable(int columns, int rows) const {
   look.append_attribute("w:lastColumn").set_value("0");
   look.append_attribute("w:noHBand").set_value("0");
   look.append_attribute("w:noVBand").set_value("1");
-  const int columnWidth = columns > 0 ? textWidth(*state_) / columns : 0;
+  const int columnWidth = columns > 0 ? tableTextWidth(*state_) / columns : 0;
   pugi::xml_node grid = table.append_child("w:tblGrid");
   for (int column = 0; column < columns; ++column) {
     grid.append_child("w:gridCol").append_attribute("w:w").set_value(std::to_string(columnWidth).c_str());
   }
   for (int row = 0; row < rows; ++row) {
     pugi::xml_node tr = table.append_child("w:tr");
-    for (int column = 0; column < columns; ++column) addCellTo(tr, columnWidth);
+    for (int column = 0; column < columns; ++column) appendTableCell(tr, columnWidth);
   }
   return DocumentAccess::make<Table>(state_, table);
 }
@@ -126,12 +121,12 @@ TableRow Table::addRow(int cells) {
     grid = properties ? node_.insert_child_after("w:tblGrid", properties) : node_.prepend_child("w:tblGrid");
   }
   int columns = columnCount();
-  const int width = textWidth(*state) / std::max(1, std::max(columns, cells));
+  const int width = tableTextWidth(*state) / std::max(1, std::max(columns, cells));
   for (; columns < cells; ++columns) {
     grid.append_child("w:gridCol").append_attribute("w:w").set_value(std::to_string(width).c_str());
   }
   pugi::xml_node row = node_.append_child("w:tr");
-  for (int cell = 0; cell < cells; ++cell) addCellTo(row, width);
+  for (int cell = 0; cell < cells; ++cell) appendTableCell(row, width);
   return DocumentAccess::wrap<TableRow>(*this, row);
 }
 
@@ -199,12 +194,12 @@ TableCell TableRow::addCell() {
   const auto grid = table.child("w:tblGrid").children("w:gridCol");
   const int columns = static_cast<int>(std::distance(grid.begin(), grid.end()));
   const int cells = cellCount() + 1;
-  const int width = textWidth(*state) / std::max(1, std::max(columns, cells));
+  const int width = tableTextWidth(*state) / std::max(1, std::max(columns, cells));
   if (cells > columns && table.child("w:tblGrid")) {
     table.child("w:tblGrid").append_child("w:gridCol").append_attribute("w:w").set_value(
         std::to_string(width).c_str());
   }
-  return DocumentAccess::wrap<TableCell>(*this, addCellTo(node_, width));
+  return DocumentAccess::wrap<TableCell>(*this, appendTableCell(node_, width));
 }
 
 bool TableRow::isHeader() const {

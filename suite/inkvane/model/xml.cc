@@ -329,25 +329,20 @@ bool mayNeedCleaning(const char* text) {
 }  // namespace
 
 void cleanTree(pugi::xml_node node) {
+  // Nodes and attributes alike have a name and a value.
+  const auto cleanNameAndValue = [](auto item) {
+    if (mayNeedCleaning(item.name())) {
+      const std::string cleaned = clean(item.name());
+      if (cleaned != item.name()) item.set_name(cleaned.c_str());
+    }
+    if (mayNeedCleaning(item.value())) {
+      const std::string cleaned = clean(item.value());
+      if (cleaned != item.value()) item.set_value(cleaned.c_str());
+    }
+  };
   for (pugi::xml_node current = node; current; current = nextInOrder(current, node)) {
-    if (mayNeedCleaning(current.name())) {
-      const std::string cleaned = clean(current.name());
-      if (cleaned != current.name()) current.set_name(cleaned.c_str());
-    }
-    if (mayNeedCleaning(current.value())) {
-      const std::string cleaned = clean(current.value());
-      if (cleaned != current.value()) current.set_value(cleaned.c_str());
-    }
-    for (pugi::xml_attribute attribute : current.attributes()) {
-      if (mayNeedCleaning(attribute.name())) {
-        const std::string cleaned = clean(attribute.name());
-        if (cleaned != attribute.name()) attribute.set_name(cleaned.c_str());
-      }
-      if (mayNeedCleaning(attribute.value())) {
-        const std::string cleaned = clean(attribute.value());
-        if (cleaned != attribute.value()) attribute.set_value(cleaned.c_str());
-      }
-    }
+    cleanNameAndValue(current);
+    for (pugi::xml_attribute attribute : current.attributes()) cleanNameAndValue(attribute);
   }
 }
 
