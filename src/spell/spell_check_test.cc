@@ -224,12 +224,6 @@ TEST_F(SpellCheckTest, IgnoreWordsReachEveryHandle) {
   }
 }
 
-}  // namespace
-}  // namespace loomrun
-
-namespace loomrun {
-namespace {
-
 // Runs out of memory while reading the text to check.
 class ExhaustedFileSystem : public VirtualFileSystem {
  public:
