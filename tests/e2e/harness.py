@@ -76,18 +76,31 @@ class Scratch:
             f.write(data.encode("utf-8") if isinstance(data, str) else data)
         return full
 
-    def run(self, *args, cwd=None, env=None, editor_path=True, timeout=300, input=None):
-        """Runs the scratch loomrun; returns CompletedProcess with bytes output."""
+    def command(self, *args, editor_path=True):
+        """The argv of a run of the scratch loomrun on the scratch suite
+        (editor_path: True for it, a path for another, None for none)."""
         argv = [self.loomrun, *args]
         if editor_path is True:
             argv += ["-editor_path", self.suite_dir]
         elif editor_path:
             argv += ["-editor_path", editor_path]
+        return argv
+
+    @staticmethod
+    def environment(env=None):
+        """This process's environment without the suite variable, plus env."""
         full_env = dict(os.environ)
         full_env.pop("QUILLMARK_EDITORS_PATH", None)
         if env:
             full_env.update(env)
-        return subprocess.run(argv, cwd=cwd or self.work_dir, env=full_env,
+        return full_env
+
+    def run(self, *args, cwd=None, env=None, editor_path=True, timeout=300, input=None,
+            prefix=()):
+        """Runs the scratch loomrun (after the words of prefix, if any);
+        returns CompletedProcess with bytes output."""
+        return subprocess.run([*prefix, *self.command(*args, editor_path=editor_path)],
+                              cwd=cwd or self.work_dir, env=self.environment(env),
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                               timeout=timeout, input=input)
 

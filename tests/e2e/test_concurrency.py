@@ -122,8 +122,7 @@ class ConcurrentRunsTest(ScratchTestCase):
         self.out = s.path("out")
         os.makedirs(self.tmp)
         os.makedirs(self.out)
-        self.env = dict(os.environ, TMPDIR=self.tmp)
-        self.env.pop("QUILLMARK_EDITORS_PATH", None)
+        self.env = s.environment({"TMPDIR": self.tmp})
         self.processes = []
         self.addCleanup(self.kill_leftovers)
 
@@ -265,7 +264,7 @@ class ConcurrentRunsTest(ScratchTestCase):
         s = self.scratch
         stdout = open(s.path("run%02d.out" % index), "w+b")
         stderr = open(s.path("run%02d.err" % index), "w+b")
-        process = subprocess.Popen([s.loomrun, *argv, "-editor_path", s.suite_dir],
+        process = subprocess.Popen(s.command(*argv),
                                    cwd=s.work_dir, env=self.env, stdout=stdout, stderr=stderr)
         self.processes.append(process)
         return process, stdout, stderr

@@ -18,6 +18,7 @@ from harness import LOOMRUN, TOOLS_DIR, ScratchTestCase
 
 IS_ROOT = os.geteuid() == 0
 SETPRIV = shutil.which("setpriv")
+AS_NOBODY = (SETPRIV, "--reuid=nobody", "--regid=nogroup", "--clear-groups")
 PARTIAL_ENGINE = os.path.join(TOOLS_DIR, "partial", "libinkvane.so")
 HUNSPELL_NAME = "libhunspell-1.7.so.0"
 DOCUMENT_JSON = '{"content": [{"type": "paragraph", "text": "Hello world"}]}'
@@ -65,12 +66,15 @@ class FaultCase(ScratchTestCase):
         os.makedirs(self.temporary)
 
     def run_loomrun(self, *args, env=None, prefix=()):
-        full_env = dict(os.environ, TMPDIR=self.temporary)
-        full_env.pop("QUILLMARK_EDITORS_PATH", None)
-        full_env.update(env or {})
-        argv = [*prefix, self.scratch.loomrun, *args, "-editor_path", self.scratch.suite_dir]
-        return subprocess.run(argv, cwd=self.scratch.work_dir, env=full_env,
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
+        return self.scratch.run(*args, env=dict({"TMPDIR": self.temporary}, **(env or {})),
+                                prefix=prefix)
+
+    def start_loomrun(self, *args):
+        """Starts a run like run_loomrun's, output to pipes; returns the Popen."""
+        return subprocess.Popen(self.scratch.command(*args),
+                                cwd=self.scratch.work_dir,
+                                env=self.scratch.environment({"TMPDIR": self.temporary}),
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
     def assertTemporaryEmpty(self):
         self.assertEqual(os.listdir(self.temporary), [])
@@ -99,8 +103,7 @@ class ReadOnlyExeDirectoryTest(FaultCase):
         os.chmod(s.work_dir, 0o777)
         os.chmod(self.temporary, 0o1777)
         if IS_ROOT:
-            reach = subprocess.run([SETPRIV, "--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                                    "/bin/sh", "-c", 'test -x "$0"', s.loomrun])
+            reach = subprocess.run([*AS_NOBODY, "/bin/sh", "-c", 'test -x "$0"', s.loomrun])
             self.assertEqual(reach.returncode, 0, "nobody cannot reach %s: the temporary "
                              "directory's parents must be open to all" % s.loomrun)
         s.write("work/doc.json", DOCUMENT_JSON)
@@ -122,15 +125,12 @@ class ReadOnlyExeDirectoryTest(FaultCase):
         self.addCleanup(os.chmod, s.exe_dir, 0o755)
 
     def run_read_only(self, *args):
-        prefix = ()
-        if IS_ROOT:
-            prefix = (SETPRIV, "--reuid=nobody", "--regid=nogroup", "--clear-groups")
-        return self.run_loomrun(*args, prefix=prefix)
+        return self.run_loomrun(*args, prefix=AS_NOBODY if IS_ROOT else ())
 
     def test_the_directory_really_is_read_only(self):
         self.make_read_only()
         probe = os.path.join(self.scratch.exe_dir, "probe")
-        prefix = [SETPRIV, "--reuid=nobody", "--regid=nogroup", "--clear-groups"] if IS_ROOT else []
+        prefix = AS_NOBODY if IS_ROOT else ()
         result = subprocess.run([*prefix, "/bin/sh", "-c", 'echo x > "$0"', probe],
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.assertNotEqual(result.returncode, 0)
@@ -321,11 +321,7 @@ class BrokenConverterTest(FaultCase):
                           % (marker, marker, marker))
 
         def start_and_kill(args):
-            full_env = dict(os.environ, TMPDIR=self.temporary)
-            process = subprocess.Popen(
-                [self.scratch.loomrun, *args, "-editor_path", self.scratch.suite_dir],
-                cwd=self.scratch.work_dir, env=full_env,
-                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            process = self.start_loomrun(*args)
             deadline = time.monotonic() + 60
             while not os.path.exists(marker) and time.monotonic() < deadline:
                 time.sleep(0.02)
@@ -343,10 +339,7 @@ class BrokenConverterTest(FaultCase):
         paragraphs = "".join("<p>paragraph %d of a long page</p>" % i for i in range(60000))
         source = s.write("work/big.html", "<html><body>%s</body></html>" % paragraphs)
         output = s.write("work/big.docx", b"the old document")
-        full_env = dict(os.environ, TMPDIR=self.temporary)
-        process = subprocess.Popen(
-            [s.loomrun, "-conv", "-i", source, "-o", output, "-editor_path", s.suite_dir],
-            cwd=s.work_dir, env=full_env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        process = self.start_loomrun("-conv", "-i", source, "-o", output)
         converter = os.path.realpath(os.path.join(s.exe_dir, "morphex"))
         deadline = time.monotonic() + 60
         running = []
@@ -599,10 +592,9 @@ class FullDiskTest(ScratchTestCase):
             os.close(descriptor)
 
     def run_on_disk(self, *args):
-        env = dict(os.environ, TMPDIR=os.path.join(self.disk, "tmp"))
-        env.pop("QUILLMARK_EDITORS_PATH", None)
         argv = [*self.nsenter, os.path.join(self.disk, "exe", "loomrun"), *args,
                 "-editor_path", self.scratch.suite_dir]
+        env = self.scratch.environment({"TMPDIR": os.path.join(self.disk, "tmp")})
         return subprocess.run(argv, cwd=self.scratch.work_dir, env=env, stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, timeout=300)
 

@@ -249,10 +249,7 @@ def run_bounded(scratch, *args, memory=2 * GIB, cpu_seconds=600):
     """Runs the scratch loomrun on the scratch suite with a ceiling on its
     memory (its own and its children's) and CPU time; returns an Outcome with
     the peak resident size of the run and the converter it waited for."""
-    argv = [scratch.loomrun, *args, "-editor_path", scratch.suite_dir]
-    env = dict(os.environ)
-    env.pop("QUILLMARK_EDITORS_PATH", None)
-    env["TMPDIR"] = scratch.temporary
+    env = scratch.environment({"TMPDIR": scratch.temporary})
     if SANITIZED:
         # The sanitizer reserves terabytes of address space, so its own
         # limits stand in for RLIMIT_AS: an allocation past the ceiling, or
@@ -268,7 +265,7 @@ def run_bounded(scratch, *args, memory=2 * GIB, cpu_seconds=600):
             resource.setrlimit(resource.RLIMIT_AS, (memory, memory))
 
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-        process = subprocess.Popen(argv, cwd=scratch.work_dir, env=env, stdin=subprocess.DEVNULL,
+        process = subprocess.Popen(scratch.command(*args), cwd=scratch.work_dir, env=env, stdin=subprocess.DEVNULL,
                                    stdout=out, stderr=err, preexec_fn=limit,
                                    start_new_session=True)
         waited = 0.0
