@@ -20,16 +20,26 @@ TOOLS_DIR = os.path.join(BUILD_DIR, "tests", "tools")
 RECORDING_CONVERTER = os.path.join(TOOLS_DIR, "recording_converter")
 
 
-def default_editor_setting():
-    """The build's LOOMRUN_DEFAULT_EDITOR_PATH as configured, or None."""
+def build_setting(name):
+    """The value the build's CMake cache holds for name, or None."""
     try:
         with open(os.path.join(BUILD_DIR, "CMakeCache.txt"), encoding="utf-8") as f:
             for line in f:
-                if line.startswith("LOOMRUN_DEFAULT_EDITOR_PATH:"):
+                if line.startswith(name + ":"):
                     return line.split("=", 1)[1].rstrip("\n")
     except OSError:
         pass
     return None
+
+
+def default_editor_setting():
+    """The build's LOOMRUN_DEFAULT_EDITOR_PATH as configured, or None."""
+    return build_setting("LOOMRUN_DEFAULT_EDITOR_PATH")
+
+
+def sanitized_build():
+    """Whether the build is instrumented with the sanitizers."""
+    return (build_setting("LOOMRUN_SANITIZE") or "").upper() in ("ON", "1", "TRUE", "YES", "Y")
 
 
 def read_records(path):

@@ -28,7 +28,7 @@ import unittest
 import zipfile
 import zlib
 
-from harness import BUILD_DIR, LOOMRUN, SOURCE_DIR, Scratch
+from harness import SOURCE_DIR, ScratchTestCase, sanitized_build
 
 FIXED_TIME = (2026, 1, 1, 0, 0, 0)  # so that the fixtures are made byte for byte again
 W_NS = "http://schemas.openxmlformats.org/wordprocessingml/2006/main"
@@ -225,14 +225,6 @@ GIB = 1 << 30
 HANG_GUARD = 900  # seconds of wall time before a run counts as hung
 
 
-def sanitized_build():
-    try:
-        with open(os.path.join(BUILD_DIR, "CMakeCache.txt"), encoding="utf-8") as f:
-            return any(line.startswith("LOOMRUN_SANITIZE:BOOL=ON") for line in f)
-    except OSError:
-        return False
-
-
 SANITIZED = sanitized_build()
 
 
@@ -303,14 +295,12 @@ def report_words(outcome):
             for entry in json.loads(outcome.stdout.decode("utf-8"))]
 
 
-class HostileTestCase(unittest.TestCase):
-    """A fresh scratch (exe directory and a copy of the built suite) per test."""
+class HostileTestCase(ScratchTestCase):
+    """A fresh scratch per test, its runs with a temporary directory of
+    their own."""
 
     def setUp(self):
-        if not os.path.exists(LOOMRUN):
-            self.skipTest("loomrun is not built")
-        self.scratch = Scratch("copy")
-        self.addCleanup(self.scratch.cleanup)
+        super().setUp()
         self.scratch.temporary = self.scratch.path("tmp")
         os.makedirs(self.scratch.temporary)
 
