@@ -6,6 +6,7 @@ and nothing already on disk is damaged."""
 import hashlib
 import json
 import os
+import random
 import shutil
 import signal
 import subprocess
@@ -23,6 +24,11 @@ PARTIAL_ENGINE = os.path.join(TOOLS_DIR, "partial", "libinkvane.so")
 HUNSPELL_NAME = "libhunspell-1.7.so.0"
 DOCUMENT_JSON = '{"content": [{"type": "paragraph", "text": "Hello world"}]}'
 BODY_SCRIPT = 'var p = Api.CreateParagraph(); p.AddText("Hello body"); Api.GetDocument().Push(p);\n'
+
+
+def garbage(size):
+    """The same random bytes on every run, so that a failure can be seen again."""
+    return random.Random(size).randbytes(size)
 
 
 def setup_lines(result):
@@ -411,7 +417,7 @@ class EngineLibraryFaultTest(FaultCase):
     def test_library_that_is_no_library(self):
         for name, content in (("text", b"this is not a library\n"), ("empty", b""),
                               ("elf header only", self.whole[:64]),
-                              ("random", os.urandom(65536))):
+                              ("random", garbage(65536))):
             with self.subTest(file=name):
                 with open(self.library, "wb") as f:
                     f.write(content)
@@ -511,13 +517,23 @@ class DamagedDictionaryTest(SpellFaultCase):
     """Affix files and word lists that are empty, cut short or garbage: the
     check never crashes, prints a well-formed report and leaves nothing."""
 
+    def assertWellFormedReport(self, result):
+        """A report of words of the text, the misspelt one among them:
+        however damaged, a dictionary never makes a misspelling correct."""
+        report = json.loads(result.stdout)
+        for entry in report:
+            self.assertEqual(sorted(entry), ["col", "line", "suggestions", "word"], entry)
+            self.assertIn((entry["line"], entry["col"], entry["word"]),
+                          [(1, 1, "Hello"), (1, 7, "wrld")])
+        self.assertIn("wrld", [entry["word"] for entry in report])
+
     def test_damaged_files(self):
         originals = {ext: read_bytes(os.path.join(self.dictionary, "en_US" + ext))
                      for ext in (".aff", ".dic")}
         for ext, original in originals.items():
             damaged = [("empty", b""), ("cut mid-line", original[:len(original) // 2 + 3]),
                        ("first line only", original.split(b"\n", 1)[0]),
-                       ("garbage", os.urandom(20000)), ("binary zeros", b"\0" * 4096)]
+                       ("garbage", garbage(20000)), ("binary zeros", b"\0" * 4096)]
             for name, content in damaged:
                 with self.subTest(file="en_US" + ext, damage=name):
                     path = os.path.join(self.dictionary, "en_US" + ext)
@@ -526,8 +542,7 @@ class DamagedDictionaryTest(SpellFaultCase):
                     for extra in ((), ("-grammar_lang", "")):
                         result = self.check(*extra)
                         self.assertEqual(result.returncode, 0, result.stderr)
-                        report = json.loads(result.stdout)
-                        self.assertIsInstance(report, list)
+                        self.assertWellFormedReport(result)
                         self.assertTemporaryEmpty()
             with open(os.path.join(self.dictionary, "en_US" + ext), "wb") as f:
                 f.write(original)
@@ -536,7 +551,7 @@ class DamagedDictionaryTest(SpellFaultCase):
         os.remove(os.path.join(self.dictionary, "en_US.dic"))
         result = self.check()
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertIsInstance(json.loads(result.stdout), list)
+        self.assertWellFormedReport(result)
 
 
 class FullDiskTest(ScratchTestCase):
