@@ -8,31 +8,17 @@
 #include <string>
 #include <string_view>
 
+#include "data_uri.h"
 #include "document.h"
 #include "document_checks.h"
 #include "html_reader.h"
 
 namespace {
 
-std::string base64(std::string_view bytes) {
-  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    unsigned group = static_cast<unsigned char>(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) group |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-    if (i + 2 < bytes.size()) group |= static_cast<unsigned char>(bytes[i + 2]);
-    out += kAlphabet[(group >> 18) & 63];
-    out += kAlphabet[(group >> 12) & 63];
-    out += i + 1 < bytes.size() ? kAlphabet[(group >> 6) & 63] : '=';
-    out += i + 2 < bytes.size() ? kAlphabet[group & 63] : '=';
-  }
-  return out;
-}
-
 std::string pageOf(std::string_view input) {
   std::size_t split = input.find('\0');
   if (split == std::string_view::npos) return std::string(input);
-  std::string uri = "data:image/png;base64," + base64(input.substr(split + 1));
+  std::string uri = "data:image/png;base64," + inkvane::formats::encodeBase64(std::string(input.substr(split + 1)));
   std::string page;
   std::string_view html = input.substr(0, split);
   for (std::size_t at = 0;;) {
