@@ -143,6 +143,8 @@ inline std::vector<Part> splitParts(std::string_view input) {
 }
 
 // The parts as a zip of stored entries; empty when libzip refuses one.
+// Not the package layer's writer: it deflates every part, which cuts
+// the docx and odt targets to about a quarter of their executions.
 inline std::string zipParts(const std::vector<Part>& parts) {
   zip_error_t error;
   zip_error_init(&error);
