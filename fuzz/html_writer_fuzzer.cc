@@ -137,7 +137,8 @@ class Operations {
   bool done() const { return at_ >= input_.size(); }
   unsigned byte() { return at_ < input_.size() ? static_cast<unsigned char>(input_[at_++]) : 0; }
   std::string text() {
-    std::size_t length = std::min<std::size_t>(byte(), input_.size() - std::min(at_, input_.size()));
+    std::size_t wanted = byte();  // taken before what is left is measured
+    std::size_t length = std::min(wanted, input_.size() - at_);
     std::string value(input_.substr(at_, length));
     at_ += length;
     return value;
