@@ -1,6 +1,6 @@
 """What the bench scripts share: the built tool and suite tree, a scratch
-folder with a fresh copy of loomrun, whole-process timing, and the large
-document the .docx benches build on both sides.
+folder with a fresh copy of loomrun, whole-process timing and peak memory,
+and the large document the .docx benches build on both sides.
 
 The scripts run as `python3 bench/<name>.py`, so this module is found beside
 them.
@@ -112,21 +112,42 @@ def copy_loomrun(loomrun, exe_dir):
     return copy
 
 
+def measured(argv, cwd=None):
+    """Whole-process seconds, peak resident memory in MiB and standard output
+    of one run. The memory is what wait4 reports for that process (with any
+    child it waited for), so the script's other children do not count. A
+    failed run ends the script with its status and error output."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as errors:
+        start = time.perf_counter()
+        process = subprocess.Popen(argv, cwd=cwd, stdin=subprocess.DEVNULL, stdout=out,
+                                   stderr=errors)
+        _, status, usage = os.wait4(process.pid, 0)
+        elapsed = time.perf_counter() - start
+        process.returncode = os.waitstatus_to_exitcode(status)
+        if process.returncode != 0:
+            errors.seek(0)
+            how = ("killed by signal %d" % -process.returncode if process.returncode < 0
+                   else "%d" % process.returncode)
+            sys.exit("failed (%s): %s\n%s" % (how, " ".join(argv),
+                                               errors.read().decode("utf-8", "replace")))
+        out.seek(0)
+        return elapsed, usage.ru_maxrss / 1024.0, out.read()
+
+
 def timed(argv, cwd=None):
     """Whole-process seconds of one run; a failed run ends the script with
     its status and error output."""
-    start = time.perf_counter()
-    result = subprocess.run(argv, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    elapsed = time.perf_counter() - start
-    if result.returncode != 0:
-        sys.exit("failed (%d): %s\n%s" % (result.returncode, " ".join(argv),
-                                           result.stderr.decode("utf-8", "replace")))
-    return elapsed
+    return measured(argv, cwd)[0]
 
 
 def best_time(argv, repeat, cwd=None):
     """The least of `repeat` timed runs."""
     return min(timed(argv, cwd) for _ in range(repeat))
+
+
+def met(condition):
+    """How a report says whether a target is reached."""
+    return "met" if condition else "NOT met"
 
 
 def body_counts(path):

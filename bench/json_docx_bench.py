@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """Generates a large document from a document JSON through the tool (JSON
 mode: image inlining, syntax check, bridge script, engine, save) and builds
-the same document with python-docx; prints both whole-process times and
-their ratio.
+the same document with python-docx; prints both whole-process times, their
+ratio, and the peak resident memory of the tool's run.
 
 The document: 5,000 paragraphs of two formatted runs, a "Heading 1"
 paragraph before every 50th, and a 10 x 5 table (every cell filled) after
-every 25th, so 200 tables. The target is at most 1/20 of python-docx's time.
+every 25th, so 200 tables. The targets are at most 1/50 of python-docx's
+time, and a peak memory of at most 2x 41 MiB = 82 MiB (the highest of the
+tool's timed runs, as wait4 reports it for the loomrun process). Whether each
+is met is printed for information; the exit status is 0 unless a run fails.
 
     python3 bench/json_docx_bench.py [--build BUILD_DIR] [--repeat N]
 
@@ -17,9 +20,12 @@ import os
 import sys
 
 from bench_common import (HEADING_EVERY, PARAGRAPHS, TABLE_COLUMNS, TABLE_EVERY, TABLE_ROWS,
-                          best_time, body_counts, copy_loomrun, document_summary,
+                          best_time, body_counts, copy_loomrun, document_summary, measured, met,
                           parse_docx_bench_arguments, require_built, scratch_dir, timed,
                           write_python_docx_script)
+
+TIME_TARGET = 50  # at most 1/TIME_TARGET of python-docx's time
+MEMORY_BASE_MIB = 41  # the peak may be at most twice this
 
 
 def document_json():
@@ -54,7 +60,9 @@ def main():
 
         tool = [copy, "-i", source, "-o", ours_out, "-editor_path", suite]
         timed(tool, cwd=scratch)  # the first run prepares the exe directory
-        ours = best_time(tool, args.repeat, cwd=scratch)
+        runs = [measured(tool, cwd=scratch) for _ in range(args.repeat)]
+        ours = min(seconds for seconds, _, _ in runs)
+        peak = max(memory for _, memory, _ in runs)
         theirs = best_time([args.python, python_script, theirs_out], args.repeat, cwd=scratch)
 
         ours_counts, theirs_counts = body_counts(ours_out), body_counts(theirs_out)
@@ -65,8 +73,12 @@ def main():
               % (PARAGRAPHS, document_summary(), os.path.getsize(source)))
         print("loomrun (JSON mode): %.3f s  (%d bytes)" % (ours, os.path.getsize(ours_out)))
         print("python-docx:         %.3f s  (%d bytes)" % (theirs, os.path.getsize(theirs_out)))
-        print("ratio loomrun/python-docx: %.4f  (1/%.1f; target at most 1/20)"
-              % (ours / theirs, theirs / ours))
+        print("ratio loomrun/python-docx: %.4f  (1/%.1f; target at most 1/%d: %s)"
+              % (ours / theirs, theirs / ours, TIME_TARGET,
+                 met(ours * TIME_TARGET <= theirs)))
+        print("loomrun peak memory: %.1f MiB  (highest of %d runs; target: at most 2x %d MiB"
+              " = %d MiB: %s)" % (peak, len(runs), MEMORY_BASE_MIB, 2 * MEMORY_BASE_MIB,
+                                   met(peak <= 2 * MEMORY_BASE_MIB)))
 
 
 if __name__ == "__main__":

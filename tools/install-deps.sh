@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  duktape-dev libpugixml-dev libzip-dev zlib1g-dev rapidjson-dev
+  libjavascriptcoregtk-4.1-dev libpugixml-dev libzip-dev zlib1g-dev rapidjson-dev
   libhunspell-1.7-0 hunspell hunspell-en-us hunspell-ru
   libgumbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev

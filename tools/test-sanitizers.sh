@@ -28,7 +28,11 @@ common="halt_on_error=1:exitcode=86:log_path=$reports/report"
 # libraries loaded at run time (intercept_tls_get_addr=0): GCC 12's runtime
 # misreads such a block under this glibc and its leak-check thread dies of
 # SIGSEGV at the exit of a spell check that loaded Hunspell.
-export ASAN_OPTIONS="$common:detect_leaks=1:intercept_tls_get_addr=0:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
+# The script engine's collector finds the values a native frame holds by
+# scanning the machine stack, so frames must stay on it: no fake stacks
+# for use-after-return detection (detect_stack_use_after_return=0).
+export ASAN_OPTIONS="$common:detect_leaks=1:intercept_tls_get_addr=0:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0:check_initialization_order=1:strict_init_order=1"
+export LSAN_OPTIONS="suppressions=$root/tools/sanitizer/leaks.supp:print_suppressions=0"
 export UBSAN_OPTIONS="$common:print_stacktrace=1"
 
 bash tools/install-deps.sh

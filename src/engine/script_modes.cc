@@ -6,12 +6,23 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 #include "workdir/converter.h"
 
 namespace loomrun {
 namespace {
 
 std::u16string flag(bool value) { return value ? u"1" : u"0"; }
+
+// A closing comment that names the script in the engine's error messages,
+// lines unchanged; engines that do not know it see a comment.
+std::string sourceNameComment(const std::u16string& scriptPath) {
+  std::string name = toUtf8(scriptPath);
+  for (char& c : name) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  return "\n//# sourceURL=" + name + "\n";
+}
 
 }  // namespace
 
@@ -72,6 +83,7 @@ int runJsBody(RunOptions& options, Host& host) {
   }
   // Read as text: CR LF line ends become LF.
   script = fromCrLfLineEnds(script);
+  script += sourceNameComment(options.scriptPath);
 
   std::u16string saveTarget = html ? htmlTemporaryPath(documentType) : options.outputPath;
   // Whatever holds the temporary name already (a stale file, or a link

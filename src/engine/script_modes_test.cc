@@ -68,7 +68,7 @@ TEST_F(ScriptModesTest, JsBodyOnNewDocumentReadsScriptAsText) {
             (Calls{"Initialize(/work)", "construct", "SetProperty(--work-directory,/work)", "CreateFile(docx)",
                    "RunTextA", "SaveFile(docx,/out/r.docx,null)", "CloseFile", "Dispose", "destroy"}));
   ASSERT_EQ(engine.scriptTexts.size(), 1u);
-  EXPECT_EQ(engine.scriptTexts[0], "var a = 1;\nvar b = 2;\n");
+  EXPECT_EQ(engine.scriptTexts[0], "var a = 1;\nvar b = 2;\n\n//# sourceURL=s.js\n");
   EXPECT_EQ(console.output, "RunTextA(s.js) -> 1\nSaveFile(/out/r.docx) -> 0\n");
   EXPECT_TRUE(runner.requests.empty());
 }
@@ -84,7 +84,7 @@ TEST_F(ScriptModesTest, JsBodyOpensTheInputAndSavesAfterAFailedRun) {
   EXPECT_EQ(engine.calls, (Calls{"Initialize(/work)", "construct", "SetProperty(--work-directory,/work)",
                                  "OpenFile(in/letter.odt,)", "RunTextA", "SaveFile(pdf,/out/letter.PDF,null)",
                                  "CloseFile", "Dispose", "destroy"}));
-  EXPECT_EQ(engine.scriptTexts, (Calls{""}));
+  EXPECT_EQ(engine.scriptTexts, (Calls{"\n//# sourceURL=s.js\n"}));
   EXPECT_EQ(console.output, "RunTextA(s.js) -> 0\nSaveFile(/out/letter.PDF) -> 0\n");
 }
 

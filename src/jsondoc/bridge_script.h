@@ -6,7 +6,8 @@
 
 namespace loomrun {
 
-// The whole script as UTF-8, ending with a line feed (no NUL included).
+// The whole script as UTF-8 after a first line "//# sourceURL=fromjson.js",
+// ending with a line feed (no NUL included).
 std::string_view bridgeScriptText();
 
 }  // namespace loomrun

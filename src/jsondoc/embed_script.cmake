@@ -1,7 +1,12 @@
 # Writes INPUT (a UTF-8 script) into OUTPUT as a C++ character array:
-# CR LF line ends become LF, a final line feed is added when missing, and
-# the terminating NUL is not part of the text.
+# a first line "//# sourceURL=<file name>" names the script in the engine's
+# error messages with the file's own line numbers, CR LF line ends become
+# LF, a final line feed is added when missing, and the terminating NUL is
+# not part of the text.
+get_filename_component(_name "${INPUT}" NAME)
 file(READ "${INPUT}" _hex HEX)
+string(HEX "//# sourceURL=${_name}\n" _name_hex)
+string(PREPEND _hex "${_name_hex}")
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," _bytes "${_hex}")
 string(REPLACE "'\\x0d','\\x0a'," "'\\x0a'," _bytes "${_bytes}")
 if(NOT _bytes MATCHES "'\\\\x0a',$")
@@ -9,7 +14,6 @@ if(NOT _bytes MATCHES "'\\\\x0a',$")
 endif()
 # One line per 64 bytes or so keeps the header readable in an editor.
 string(REGEX REPLACE "(('[^']+',){64})" "\\1\n  " _bytes "${_bytes}")
-get_filename_component(_name "${INPUT}" NAME)
 set(_text "// Generated at build time from scripts/${_name}; do not edit.
 #ifndef LOOMRUN_GENERATED_FROMJSON_SCRIPT_H_
 #define LOOMRUN_GENERATED_FROMJSON_SCRIPT_H_

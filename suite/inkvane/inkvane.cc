@@ -9,7 +9,6 @@
 #include "engine_config.h"
 #include "file_bytes.h"
 #include "pageloom.h"
-#include "script_context.h"
 #include "unicode.h"
 
 struct InkvanePageloom {
@@ -51,7 +50,6 @@ std::shared_ptr<const inkvane::EngineSetup> loadSetup(const std::string& workDir
       reportLine("cannot start: cannot read the script " + path + " named in " + configPath);
       return nullptr;
     }
-    script.source = inkvane::scriptSourceText(script.source);
     setup->scripts.push_back(std::move(script));
   }
   // The scripts are run once now, so that a broken one fails the start
@@ -61,6 +59,7 @@ std::shared_ptr<const inkvane::EngineSetup> loadSetup(const std::string& workDir
     reportLine("cannot start: " + error);
     return nullptr;
   }
+  setup->spareRealm = probe.releaseRealm();
   return setup;
 }
 
@@ -70,7 +69,7 @@ std::shared_ptr<const inkvane::EngineSetup> setupNow() {
 }
 
 int report(const inkvane::Outcome& outcome) {
-  if (!outcome.isOk()) reportLine(outcome.message);
+  if (!outcome.isOk() && !outcome.message.empty()) reportLine(outcome.message);
   return outcome.code;
 }
 

@@ -6,9 +6,6 @@
 #include "file_bytes.h"
 #include "file_output.h"
 #include "inkvane.h"
-#include "json_preamble.h"
-#include "script_binding.h"
-#include "unicode.h"
 
 #if defined(INKVANE_HAVE_FORMATS)
 #include "formats.h"
@@ -80,29 +77,30 @@ Pageloom::Pageloom(std::shared_ptr<const EngineSetup> setup) : setup_(std::move(
 
 Pageloom::~Pageloom() {
   closeFile();
-  // Finalizers of script handles run while the heap goes away; they only
-  // release handle values, which no longer reach the closed document.
   script_.reset();
 }
 
 void Pageloom::setProperty(const std::string& /*name*/, const std::string& /*value*/) {}
 
-ScriptContext* Pageloom::scriptContext(std::string& error) {
+std::unique_ptr<ScriptRealm> EngineSetup::takeSpareRealm() const {
+  std::lock_guard<std::mutex> lock(spareMutex);
+  return std::move(spareRealm);
+}
+
+ScriptRealm* Pageloom::scriptRealm(std::string& error) {
   if (script_ != nullptr) {
-    if (script_->usable()) return script_.get();
-    error = "the script engine failed earlier and cannot be used";
+    if (!script_->stopped()) return script_.get();
+    error = "the script engine stopped a script earlier and cannot be used";
     return nullptr;
   }
-  auto script = std::make_unique<ScriptContext>();
-  if (script->context() == nullptr) {
-    error = "cannot create the script engine";
-    return nullptr;
+  std::unique_ptr<ScriptRealm> script = setup_->takeSpareRealm();
+  if (script != nullptr) {
+    script_ = std::move(script);
+    return script_.get();
   }
+  script = ScriptRealm::create(error);
+  if (script == nullptr) return nullptr;
   ActivePageloomScope active(this);
-  if (!script->protectedCall([](duk_context* context) { installScriptGlobals(context); },
-                             error)) {
-    return nullptr;
-  }
   for (const LoadedScript& loaded : setup_->scripts) {
     if (!script->evaluate(loaded.source, loaded.path, error)) return nullptr;
   }
@@ -113,24 +111,12 @@ ScriptContext* Pageloom::scriptContext(std::string& error) {
 Outcome Pageloom::callNativeOpen(const std::string& type, long long size,
                                  const std::string& path) {
   std::string error;
-  ScriptContext* script = scriptContext(error);
+  ScriptRealm* script = scriptRealm(error);
   if (script == nullptr) return Outcome{INKVANE_ERROR_CANNOT_READ, "cannot open " + path + ": " + error};
   ActivePageloomScope active(this);
-  bool ok = script->protectedCall(
-      [&](duk_context* context) {
-        if (!duk_get_global_string(context, "NativeOpenFileData") ||
-            !duk_is_function(context, -1)) {
-          duk_error_raw(context, DUK_ERR_REFERENCE_ERROR, nullptr, 0,
-                    "NativeOpenFileData is not defined by the native script");
-        }
-        duk_push_lstring(context, type.data(), type.size());
-        duk_push_number(context, static_cast<double>(size));
-        std::string scriptPath = scriptStringFromUtf8(path);
-        duk_push_lstring(context, scriptPath.data(), scriptPath.size());
-        duk_call(context, 3);
-      },
-      error);
-  if (!ok) {
+  if (!script->callGlobalFunction("NativeOpenFileData",
+                                  {type, static_cast<double>(size), path}, error)) {
+    if (script->stopped()) return Outcome{INKVANE_ERROR_SCRIPT_STOPPED, error};
     return Outcome{INKVANE_ERROR_CANNOT_READ,
                    "cannot open " + path + ": NativeOpenFileData: " + error};
   }
@@ -191,6 +177,9 @@ Outcome Pageloom::createFile(const std::string& requestedType) {
 
 Outcome Pageloom::saveFile(const std::string& requestedType, const std::string& path) {
   if (!initialized()) return Outcome{INKVANE_ERROR_NOT_INITIALIZED, "the engine is not initialised"};
+  // A document a stopped script was building is left unsaved; the stop was
+  // reported already.
+  if (script_ != nullptr && script_->stopped()) return Outcome{INKVANE_ERROR_SCRIPT_STOPPED, ""};
   if (!document_.isOpen()) {
     return Outcome{INKVANE_ERROR_NO_DOCUMENT, "cannot save " + path + ": no document is open"};
   }
@@ -247,21 +236,10 @@ bool Pageloom::runText(const std::string& text, const std::string& fileName, std
     error = "the engine is not initialised";
     return false;
   }
-  ScriptContext* script = scriptContext(error);
+  ScriptRealm* script = scriptRealm(error);
   if (script == nullptr) return false;
   ActivePageloomScope active(this);
-  // Most texts are well-formed UTF-8 without a byte-order mark already:
-  // those are not copied.
-  std::string converted;
-  std::string_view source = text;
-  if (source.substr(0, 3) == "\xEF\xBB\xBF" || !isWellFormedUtf8(source)) {
-    converted = scriptSourceText(text);
-    source = converted;
-  }
-  bool split = false;
-  bool ok = evaluateJsonPreamble(*script, source, fileName, error, split);
-  if (split) return ok;
-  return script->evaluate(source, fileName, error);
+  return script->evaluate(text, fileName, error);
 }
 
 }  // namespace inkvane

@@ -4,11 +4,12 @@
 #define INKVANE_PAGELOOM_H_
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "document.h"
-#include "script_context.h"
+#include "realm.h"
 
 namespace inkvane {
 
@@ -21,6 +22,11 @@ struct LoadedScript {
 // What Initialize set up, shared by the objects made after it.
 struct EngineSetup {
   std::vector<LoadedScript> scripts;
+  // The realm Initialize ran the scripts in, kept for the first object to
+  // need one, so that a process runs them once.
+  mutable std::mutex spareMutex;
+  mutable std::unique_ptr<ScriptRealm> spareRealm;
+  std::unique_ptr<ScriptRealm> takeSpareRealm() const;
 };
 
 // A failure code of inkvane.h with the one line that explains it.
@@ -43,7 +49,8 @@ class Pageloom {
   void setProperty(const std::string& name, const std::string& value);
   Outcome openFile(const std::string& path, const std::string& parameters);
   Outcome createFile(const std::string& type);
-  // Script runs: false after an uncaught exception, with `error` set.
+  // Script runs: false after an uncaught exception or a stop, with
+  // `error` set.
   bool runFile(const std::string& path, std::string& error);
   bool runText(const std::string& text, const std::string& fileName, std::string& error);
   // `type` is a bare extension; case does not matter.
@@ -54,15 +61,19 @@ class Pageloom {
 
   model::Document& document() { return document_; }
   bool initialized() const { return setup_ != nullptr; }
+  // Gives up the realm the object's scripts ran in (null when none was
+  // made); for Initialize's probe to hand on.
+  std::unique_ptr<ScriptRealm> releaseRealm() { return std::move(script_); }
 
  private:
-  // The script context with the config's scripts and the globals; made on
-  // first use. Null (with `error`) when it cannot be set up.
-  ScriptContext* scriptContext(std::string& error);
+  // The realm with the config's scripts run, taken from the setup or made
+  // on first use. Null, with `error`, when it cannot be set up or a limit
+  // stopped a script in it.
+  ScriptRealm* scriptRealm(std::string& error);
   Outcome callNativeOpen(const std::string& type, long long size, const std::string& path);
 
   std::shared_ptr<const EngineSetup> setup_;
-  std::unique_ptr<ScriptContext> script_;
+  std::unique_ptr<ScriptRealm> script_;
   model::Document document_;
 };
 

@@ -388,9 +388,42 @@ TEST_F(PageloomTest, ManyShortLivedHandlesAreCollected) {
   EXPECT_EQ(value("Api.GetDocument().GetElementsCount()"), "20");
 }
 
+TEST_F(PageloomTest, StringsCrossTheBoundaryExactly) {
+  ASSERT_TRUE(engine_.createFile("docx").isOk());
+  // Astral characters and the line and paragraph separators go in and come
+  // back unchanged; a lone surrogate cannot be written, so it becomes U+FFFD.
+  EXPECT_EQ(value("(() => { const p = Api.CreateParagraph();"
+                  " p.AddText('a\\uD83D\\uDE00\\u2028\\u2029b'); Api.GetDocument().Push(p);"
+                  " const q = Api.CreateParagraph(); q.AddText('x\\uD800y\\uDC00');"
+                  " Api.GetDocument().Push(q);"
+                  " return [p.GetText() === 'a\\uD83D\\uDE00\\u2028\\u2029b',"
+                  " q.GetText() === 'x\\uFFFDy\\uFFFD', p.GetText().length]; })()"),
+            "true,true,6");
+  std::string text = engine_.document().plainText();
+  EXPECT_TRUE(isWellFormedUtf8(text));
+  EXPECT_NE(text.find("a\xF0\x9F\x98\x80\xE2\x80\xA8\xE2\x80\xA9" "b"), std::string::npos);
+  EXPECT_NE(text.find("x\xEF\xBF\xBDy\xEF\xBF\xBD"), std::string::npos);
+}
+
+TEST(PageloomHandleTest, HandleValuesGoWithTheEngine) {
+  WorkDirectory work;
+  {
+    Pageloom engine(setupFor(work));
+    ASSERT_TRUE(engine.createFile("docx").isOk());
+    std::string error;
+    ASSERT_TRUE(engine.runText("globalThis.kept = [];"
+                               "for (let i = 0; i < 5000; i++) kept.push(Api.CreateParagraph());",
+                               "handles.js", error))
+        << error;
+    EXPECT_GE(liveHandleValueCount(), 5000u);
+  }
+  // The last realm took the engine's objects with it.
+  EXPECT_EQ(liveHandleValueCount(), 0u);
+}
+
 TEST_F(PageloomTest, ErrorsNameTheScriptLine) {
   std::string error = run("var a = 1;\nvar b = 2;\nthrow new TypeError('third line');");
-  EXPECT_EQ(error, "script text:3: TypeError: third line");
+  EXPECT_EQ(error, "script text:3:20: TypeError: third line");
   error = run("var a = ;");
   EXPECT_NE(error.find("SyntaxError"), std::string::npos) << error;
   EXPECT_NE(error.find("script text:1"), std::string::npos) << error;

@@ -9,11 +9,10 @@ constexpr char32_t kReplacement = 0xFFFD;
 
 using model::appendUtf8;
 
-// Decodes one sequence at `i` (advancing it). With `allowSurrogates`, the
-// 3-byte forms of U+D800..U+DFFF are returned as such (CESU-8 halves);
-// otherwise they and every other ill-formed sequence give U+FFFD, consuming
-// the maximal ill-formed prefix the way browsers do.
-char32_t decodeUtf8(std::string_view text, size_t& i, bool allowSurrogates) {
+// Decodes one sequence at `i` (advancing it). Surrogates and every other
+// ill-formed sequence give U+FFFD, consuming the maximal ill-formed prefix
+// the way browsers do.
+char32_t decodeUtf8(std::string_view text, size_t& i) {
   unsigned char lead = static_cast<unsigned char>(text[i]);
   if (lead < 0x80) {
     ++i;
@@ -43,7 +42,7 @@ char32_t decodeUtf8(std::string_view text, size_t& i, bool allowSurrogates) {
       if (length == 3 && lead == 0xE0 && next < 0xA0) { i = start + 1; return kReplacement; }
       if (length == 4 && lead == 0xF0 && next < 0x90) { i = start + 1; return kReplacement; }
       if (length == 4 && lead == 0xF4 && next > 0x8F) { i = start + 1; return kReplacement; }
-      if (length == 3 && lead == 0xED && next > 0x9F && !allowSurrogates) {
+      if (length == 3 && lead == 0xED && next > 0x9F) {
         i = start + 1;
         return kReplacement;
       }
@@ -85,59 +84,13 @@ std::u16string utf16FromUtf8(std::string_view text) {
   out.reserve(text.size());
   size_t i = 0;
   while (i < text.size()) {
-    char32_t code = decodeUtf8(text, i, false);
+    char32_t code = decodeUtf8(text, i);
     if (code >= 0x10000) {
       code -= 0x10000;
       out += static_cast<char16_t>(0xD800 + (code >> 10));
       out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
     } else {
       out += static_cast<char16_t>(code);
-    }
-  }
-  return out;
-}
-
-std::string utf8FromScriptString(std::string_view text) {
-  if (isWellFormedUtf8(text)) return std::string(text);
-  std::string out;
-  out.reserve(text.size());
-  size_t i = 0;
-  while (i < text.size()) {
-    char32_t code = decodeUtf8(text, i, true);
-    if (code >= 0xD800 && code <= 0xDBFF) {
-      size_t next = i;
-      char32_t low = next < text.size() ? decodeUtf8(text, next, true) : 0;
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        appendUtf8(out, 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00));
-        i = next;
-        continue;
-      }
-      code = kReplacement;
-    } else if (isSurrogate(code)) {
-      code = kReplacement;
-    }
-    appendUtf8(out, code);
-  }
-  return out;
-}
-
-std::string scriptStringFromUtf8(std::string_view text) {
-  bool plain = true;
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0xF0) plain = false;
-  }
-  if (plain) return std::string(text);
-  std::string out;
-  out.reserve(text.size() + 8);
-  size_t i = 0;
-  while (i < text.size()) {
-    char32_t code = decodeUtf8(text, i, true);
-    if (code >= 0x10000) {
-      code -= 0x10000;
-      appendUtf8(out, 0xD800 + (code >> 10));
-      appendUtf8(out, 0xDC00 + (code & 0x3FF));
-    } else {
-      appendUtf8(out, code);
     }
   }
   return out;
@@ -151,7 +104,7 @@ bool isWellFormedUtf8(std::string_view text) {
       continue;
     }
     size_t start = i;
-    char32_t code = decodeUtf8(text, i, false);
+    char32_t code = decodeUtf8(text, i);
     if (code == kReplacement) {
       // U+FFFD itself is well-formed when it is written out in full.
       if (i - start != 3 || text.substr(start, 3) != "\xEF\xBF\xBD") return false;

@@ -19,32 +19,6 @@ TEST(UnicodeTest, IllFormedInputBecomesReplacementCharacters) {
   EXPECT_EQ(utf16FromUtf8("\xE2\x82"), u"\uFFFD");
 }
 
-TEST(UnicodeTest, ScriptStringsBecomeWellFormedUtf8) {
-  struct Case {
-    std::string in;
-    std::string out;
-  } cases[] = {
-      {"plain", "plain"},
-      // A surrogate pair stored as two 3-byte sequences (U+1F600).
-      {"\xED\xA0\xBD\xED\xB8\x80", "\xF0\x9F\x98\x80"},
-      // A lone high and a lone low surrogate.
-      {"x\xED\xA0\xBDy", "x\xEF\xBF\xBDy"},
-      {"\xED\xB8\x80", "\xEF\xBF\xBD"},
-      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(utf8FromScriptString(c.in), c.out);
-    EXPECT_TRUE(isWellFormedUtf8(utf8FromScriptString(c.in)));
-  }
-}
-
-TEST(UnicodeTest, StringsForScriptsHoldSurrogatePairs) {
-  EXPECT_EQ(scriptStringFromUtf8("a\xF0\x9F\x98\x80"), "a\xED\xA0\xBD\xED\xB8\x80");
-  EXPECT_EQ(scriptStringFromUtf8("\xD0\xAF"), "\xD0\xAF");
-  EXPECT_EQ(utf8FromScriptString(scriptStringFromUtf8("x\xF0\x9F\x98\x80y")),
-            "x\xF0\x9F\x98\x80y");
-}
-
 TEST(UnicodeTest, Latin1) {
   EXPECT_EQ(utf8FromLatin1("Caf\xE9"), "Caf\xC3\xA9");
   EXPECT_FALSE(isWellFormedUtf8("Caf\xE9"));

@@ -237,6 +237,9 @@ class Outcome:
             self.status, self.peak_mib, self.stdout[:300], self.stderr[:600])
 
 
+ENGINE_ADDRESS_RESERVE = 6 * GIB
+
+
 def run_bounded(scratch, *args, memory=2 * GIB, cpu_seconds=600):
     """Runs the scratch loomrun on the scratch suite with a ceiling on its
     memory (its own and its children's) and CPU time; returns an Outcome with
@@ -251,10 +254,18 @@ def run_bounded(scratch, *args, memory=2 * GIB, cpu_seconds=600):
             megabytes, 2 * megabytes)
         env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), options]))
 
+    # The script engine reserves address space it never touches when it
+    # starts (about 5.5 GiB; it cannot start in 5 GiB), so a run that starts
+    # it gets that reserve on top of its ceiling.
+    space = memory
+    if not any(arg in ("-conv", "-grammar_ignore_add", "-grammar_ignore_del", "-grammar_ignore_get")
+               for arg in args):
+        space += ENGINE_ADDRESS_RESERVE
+
     def limit():
         resource.setrlimit(resource.RLIMIT_CPU, (cpu_seconds, cpu_seconds))
         if not SANITIZED:
-            resource.setrlimit(resource.RLIMIT_AS, (memory, memory))
+            resource.setrlimit(resource.RLIMIT_AS, (space, space))
 
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
         process = subprocess.Popen(scratch.command(*args), cwd=scratch.work_dir, env=env, stdin=subprocess.DEVNULL,
@@ -373,9 +384,10 @@ class ZipBombTest(HostileTestCase):
 
 class RepeatedElementsTest(HostileTestCase):
     """A docx of 180 KB whose body is 20 million empty paragraphs (120 MB of
-    XML, within the package's limits): with 1.5 GiB of address space the
-    spell check and -conv run out of memory somewhere on the way, and say
-    so: no abort, no report, no output and no temporary file left."""
+    XML, within the package's limits): with 1.5 GiB of address space -conv
+    runs out of memory somewhere on the way, and says so: no abort, no
+    output and no temporary file left. The spell check, given the script
+    engine's reserve on top, checks it whole."""
 
     @unittest.skipIf(SANITIZED, "the sanitizer's allocator ends the run where an allocation "
                                 "past the ceiling would fail")
@@ -383,11 +395,14 @@ class RepeatedElementsTest(HostileTestCase):
         source = self.scratch.write("work/paragraphs.docx",
                                     repeated_body_docx(b"<w:p/>", 20000000))
         self.assertLess(os.path.getsize(source), MIB)
+        # A spell check starts the script engine, which cannot start in a
+        # ceiling that small: with the engine's reserve on top (run_bounded)
+        # the whole check fits, and finds the empty text free of mistakes.
         checked = self.run_tool("-grammar_check", "-i", source, memory=GIB * 3 // 2)
-        self.assertIn(checked.status, (1, 2), checked)
-        self.assertEqual(checked.stdout, b"", checked)
-        self.assertNotIn(b"terminate", checked.stderr)
-        self.assertTrue(checked.stderr.strip(), checked)
+        self.assertEqual(checked.status, 0, checked)
+        self.assertEqual(checked.stdout, b"[\n]\n", checked)
+        self.assertEqual(checked.stderr, b"", checked)
+        self.assertLess(checked.peak_mib, 2048, checked)
         target = self.out("paragraphs.html")
         converted = self.run_tool("-conv", "-i", source, "-o", target, memory=GIB * 3 // 2)
         self.assertEqual(converted.status, 2, converted)
@@ -644,8 +659,8 @@ class LongLineTest(HostileTestCase):
 
 class NestedJsonTest(HostileTestCase):
     """JSON nested 10,000 (and a million) deep passes the host's check, which
-    keeps no stack per level; the engine's script compiler refuses it with a
-    message, the blank document is still saved as for any failed script, and
+    keeps no stack per level; the engine refuses it with a message (its
+    stack is exhausted), the blank document is still saved as for any failed script, and
     the run ends with status 2. Unclosed nesting is no JSON: status 1."""
 
     def test_deep_nesting_is_refused_by_the_engine_without_a_crash(self):
@@ -661,7 +676,7 @@ class NestedJsonTest(HostileTestCase):
                 self.assertEqual(outcome.status, 2, outcome)
                 self.assertEqual(outcome.stdout, b"RunTextA(fromjson.js) -> 0\nSaveFile("
                                  + target.encode() + b") -> 0\n")
-                self.assertIn(b"recursion limit", outcome.stderr)
+                self.assertIn(b"RangeError: Maximum call stack size exceeded", outcome.stderr)
                 self.assertEqual([t for t in document_text(target) if t], [])
 
     def test_unclosed_nesting_is_no_json(self):

@@ -38,7 +38,8 @@ enum {
   INKVANE_ERROR_DAMAGED_FILE = 3,     /* the file is not a valid document of its type */
   INKVANE_ERROR_NO_DOCUMENT = 4,      /* no document is open on this object */
   INKVANE_ERROR_CANNOT_WRITE = 5,     /* the output cannot be written */
-  INKVANE_ERROR_NOT_INITIALIZED = 6   /* Inkvane_Initialize did not succeed */
+  INKVANE_ERROR_NOT_INITIALIZED = 6,  /* Inkvane_Initialize did not succeed */
+  INKVANE_ERROR_SCRIPT_STOPPED = 7    /* a time or memory limit stopped a script: nothing is saved */
 };
 
 /* Plain UTF-8 text, one line per paragraph: the numeric save type 69. */

@@ -1,0 +1,196 @@
+// The reads and writes of Call on JavaScriptCore values, and the one entry
+// point through which every bound method is called.
+#include <cmath>
+#include <new>
+
+#include "jsc_engine.h"
+
+namespace inkvane {
+namespace {
+
+// Prototype chains are short; the bound only guards against a chain of
+// proxies that keeps answering.
+constexpr int kPrototypeSteps = 1000;
+
+JSValueRef argumentAt(const EngineFrame& frame, int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= frame.argumentCount) return nullptr;
+  return frame.arguments[index];
+}
+
+// The handle value of an object or of the nearest handle it inherits from.
+HandleValue* handleOf(const EngineFrame& frame, JSValueRef value) {
+  if (value == nullptr || !JSValueIsObject(frame.context, value)) return nullptr;
+  JSClassRef base = frame.realm->vm->handleBaseClass();
+  JSValueRef current = value;
+  for (int step = 0; step < kPrototypeSteps; ++step) {
+    if (JSValueIsObjectOfClass(frame.context, current, base)) {
+      return static_cast<HandleValue*>(JSObjectGetPrivate(const_cast<JSObjectRef>(current)));
+    }
+    current = JSObjectGetPrototype(frame.context, const_cast<JSObjectRef>(current));
+    if (current == nullptr || !JSValueIsObject(frame.context, current)) return nullptr;
+  }
+  return nullptr;
+}
+
+[[noreturn]] void raisePending(EngineFrame& frame, JSValueRef exception) {
+  frame.pending = exception;
+  throw PendingScriptError();
+}
+
+}  // namespace
+
+int Call::argumentCount() const { return static_cast<int>(frame_.argumentCount); }
+
+ArgumentKind Call::argumentKind(int index) const {
+  JSValueRef value = argumentAt(frame_, index);
+  if (value == nullptr) return ArgumentKind::Undefined;
+  switch (JSValueGetType(frame_.context, value)) {
+    case kJSTypeUndefined:
+      return ArgumentKind::Undefined;
+    case kJSTypeNull:
+      return ArgumentKind::Null;
+    case kJSTypeBoolean:
+      return ArgumentKind::Boolean;
+    case kJSTypeNumber:
+      return ArgumentKind::Number;
+    case kJSTypeString:
+      return ArgumentKind::String;
+    case kJSTypeObject:
+      if (JSValueIsArray(frame_.context, value)) return ArgumentKind::Array;
+      if (JSObjectIsFunction(frame_.context, const_cast<JSObjectRef>(value))) {
+        return ArgumentKind::Function;
+      }
+      return ArgumentKind::Object;
+    default:
+      return ArgumentKind::Object;
+  }
+}
+
+std::string Call::stringArgument(int index) const {
+  if (!hasArgument(index)) return std::string();
+  std::string text;
+  JSValueRef exception = nullptr;
+  if (!valueToUtf8(frame_.context, argumentAt(frame_, index), text, &exception)) {
+    raisePending(frame_, exception);
+  }
+  return text;
+}
+
+double Call::numberArgument(int index, double fallback) const {
+  if (!hasArgument(index)) return fallback;
+  JSValueRef exception = nullptr;
+  double number = JSValueToNumber(frame_.context, argumentAt(frame_, index), &exception);
+  if (exception != nullptr) raisePending(frame_, exception);
+  return std::isnan(number) ? fallback : number;
+}
+
+bool Call::boolArgument(int index, bool fallback) const {
+  if (argumentKind(index) == ArgumentKind::Undefined) return fallback;
+  return JSValueToBoolean(frame_.context, argumentAt(frame_, index));
+}
+
+HandleValue* Call::thisHandle() const { return handleOf(frame_, frame_.thisObject); }
+
+HandleValue* Call::argumentHandle(int index) const {
+  return handleOf(frame_, argumentAt(frame_, index));
+}
+
+long Call::arrayLength(int index) const {
+  if (argumentKind(index) != ArgumentKind::Array) return -1;
+  JSObjectRef array = const_cast<JSObjectRef>(argumentAt(frame_, index));
+  JSValueRef exception = nullptr;
+  JSValueRef length = JSObjectGetProperty(frame_.context, array, frame_.realm->vm->lengthName(),
+                                          &exception);
+  if (exception != nullptr) raisePending(frame_, exception);
+  double number = JSValueToNumber(frame_.context, length, &exception);
+  if (exception != nullptr) raisePending(frame_, exception);
+  if (!(number > 0)) return 0;
+  return number > 4294967295.0 ? 4294967295L : static_cast<long>(number);
+}
+
+HandleValue* Call::arrayElementHandle(int index, long element) {
+  JSValueRef value = argumentAt(frame_, index);
+  if (value == nullptr || !JSValueIsObject(frame_.context, value)) return nullptr;
+  JSValueRef exception = nullptr;
+  JSValueRef item = JSObjectGetPropertyAtIndex(frame_.context, const_cast<JSObjectRef>(value),
+                                               static_cast<unsigned>(element), &exception);
+  if (exception != nullptr) raisePending(frame_, exception);
+  HandleValue* handle = handleOf(frame_, item);
+  if (handle != nullptr) checkAlive(*handle, "argument");
+  return handle;
+}
+
+std::string Call::displayArgument(int index) const {
+  JSValueRef value = argumentAt(frame_, index);
+  if (value == nullptr) return "undefined";
+  std::string text;
+  JSValueRef exception = nullptr;
+  if (valueToUtf8(frame_.context, value, text, &exception)) return text;
+  // Symbols have no implicit conversion; String() shows them.
+  exception = nullptr;
+  JSValueRef shown = JSObjectCallAsFunction(frame_.context, frame_.realm->stringFunction, nullptr,
+                                            1, &value, &exception);
+  if (shown != nullptr && exception == nullptr &&
+      valueToUtf8(frame_.context, shown, text, &exception)) {
+    return text;
+  }
+  return "[value that cannot be shown]";
+}
+
+void Call::returnHandle(HandleValue value) {
+  frame_.result = frame_.realm->makeHandle(frame_.context, std::move(value));
+}
+
+void Call::returnNull() { frame_.result = JSValueMakeNull(frame_.context); }
+
+void Call::returnString(const std::string& text) {
+  JSStringRef string = makeScriptString(text);
+  frame_.result = JSValueMakeString(frame_.context, string);
+  JSStringRelease(string);
+}
+
+void Call::returnNumber(double number) { frame_.result = JSValueMakeNumber(frame_.context, number); }
+
+void Call::returnBool(bool value) { frame_.result = JSValueMakeBoolean(frame_.context, value); }
+
+JSValueRef callBoundMethod(JSContextRef context, JSObjectRef function, JSObjectRef thisObject,
+                           std::size_t argumentCount, const JSValueRef arguments[],
+                           JSValueRef* exception) {
+  auto* entry = static_cast<const MethodEntry*>(JSObjectGetPrivate(function));
+  RealmState* realm = activeRealm();
+  if (entry == nullptr || realm == nullptr) {
+    *exception = JSObjectMakeError(context, 0, nullptr, nullptr);
+    return JSValueMakeUndefined(context);
+  }
+  EngineFrame frame{realm, context, thisObject, argumentCount, arguments};
+  ErrorKind kind = ErrorKind::Error;
+  std::string message;
+  // Nothing but the error's kind and text leaves this block: the engine
+  // never sees a C++ exception.
+  try {
+    Call call(frame, *entry->spec, entry->owner);
+    entry->spec->body(call);
+    return frame.result != nullptr ? frame.result : JSValueMakeUndefined(context);
+  } catch (const PendingScriptError&) {
+    *exception = frame.pending;
+    return JSValueMakeUndefined(context);
+  } catch (const ScriptFailure& failure) {
+    kind = failure.kind();
+    message = failure.what();
+  } catch (const std::bad_alloc&) {
+    kind = ErrorKind::RangeError;
+    message = "out of memory";
+  } catch (const std::exception& failure) {
+    message = failure.what();
+  } catch (...) {
+    message = "the call failed";
+  }
+  try {
+    *exception = realm->makeError(context, kind, message);
+  } catch (...) {
+    *exception = JSObjectMakeError(context, 0, nullptr, nullptr);
+  }
+  return JSValueMakeUndefined(context);
+}
+
+}  // namespace inkvane

@@ -1,0 +1,127 @@
+// JavaScriptCore behind the script seam: the process's one VM with its
+// classes, a realm's state, and the frame a bound method reads its call
+// from. Only this folder includes JavaScriptCore.
+#ifndef INKVANE_SCRIPT_JSC_ENGINE_H_
+#define INKVANE_SCRIPT_JSC_ENGINE_H_
+
+#include <JavaScriptCore/JavaScript.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "call.h"
+#include "handle.h"
+#include "script_limits.h"
+
+// Exported by the library, missing from the distribution's headers.
+extern "C" {
+typedef bool (*JSShouldTerminateCallback)(JSContextRef context, void* data);
+JS_EXPORT void JSContextGroupSetExecutionTimeLimit(JSContextGroupRef group, double limit,
+                                                   JSShouldTerminateCallback callback,
+                                                   void* data);
+JS_EXPORT void JSContextGroupClearExecutionTimeLimit(JSContextGroupRef group);
+}
+
+namespace inkvane {
+
+// A bound method as a function object's private data.
+struct MethodEntry {
+  const MethodSpec* spec;
+  const char* owner;
+};
+
+// The process's one VM. Made with the first realm; it goes with the last,
+// which finalizes every object left (and frees their handle values).
+class ScriptVm {
+ public:
+  // Null, with `error` set, when the engine cannot start.
+  static std::shared_ptr<ScriptVm> shared(std::string& error);
+  ~ScriptVm();
+  ScriptVm(const ScriptVm&) = delete;
+  ScriptVm& operator=(const ScriptVm&) = delete;
+
+  JSContextGroupRef group() const { return group_; }
+  JSClassRef handleBaseClass() const { return handleBase_; }
+  JSClassRef handleClass(int type) const { return handleClasses_[type]; }
+  JSClassRef methodClass() const { return methodClass_; }
+  const ScriptLimits& limits() const { return limits_; }
+  // Interned once: names every realm reads.
+  JSStringRef lengthName() const { return length_; }
+  JSStringRef nameName() const { return name_; }
+
+ private:
+  ScriptVm();
+  static bool shouldTerminate(JSContextRef context, void* data);
+
+  JSContextGroupRef group_ = nullptr;
+  JSClassRef handleBase_ = nullptr;
+  JSClassRef handleClasses_[kApiTypeCount] = {};
+  JSClassRef methodClass_ = nullptr;
+  JSStringRef length_ = nullptr;
+  JSStringRef name_ = nullptr;
+  ScriptLimits limits_;
+  double checkInterval_ = 0;
+};
+
+struct RealmState {
+  std::shared_ptr<ScriptVm> vm;
+  JSGlobalContextRef context = nullptr;
+  JSObjectRef prototypes[kApiTypeCount] = {};
+  JSObjectRef errorConstructors[4] = {};  // by ErrorKind
+  JSObjectRef stringFunction = nullptr;
+  // The outermost evaluation's start, for the time limit.
+  std::chrono::steady_clock::time_point started;
+  int depth = 0;
+  bool stopped = false;
+  std::string stopMessage;
+
+  ~RealmState();
+  JSValueRef makeError(JSContextRef context, ErrorKind kind, const std::string& message);
+  JSObjectRef makeHandle(JSContextRef context, HandleValue&& value);
+};
+
+// The realm whose script is running on this thread.
+RealmState* activeRealm();
+class ActiveRealmScope {
+ public:
+  explicit ActiveRealmScope(RealmState* realm);
+  ~ActiveRealmScope();
+  ActiveRealmScope(const ActiveRealmScope&) = delete;
+  ActiveRealmScope& operator=(const ActiveRealmScope&) = delete;
+
+ private:
+  RealmState* previous_;
+};
+
+struct EngineFrame {
+  RealmState* realm;
+  JSContextRef context;
+  JSObjectRef thisObject;
+  std::size_t argumentCount;
+  const JSValueRef* arguments;
+  JSValueRef result = nullptr;
+  // A script error raised while the body read its arguments; the frame is
+  // on the stack, where the collector sees the value.
+  JSValueRef pending = nullptr;
+};
+
+// Thrown out of a body when frame.pending holds the error to raise.
+struct PendingScriptError {};
+
+// Calls the body of a method function object; the class's callAsFunction.
+JSValueRef callBoundMethod(JSContextRef context, JSObjectRef function, JSObjectRef thisObject,
+                           std::size_t argumentCount, const JSValueRef arguments[],
+                           JSValueRef* exception);
+
+// Strings across the boundary: UTF-8 in, UTF-16 inside, lone surrogates
+// becoming U+FFFD on the way out.
+JSStringRef makeScriptString(std::string_view utf8);
+std::string utf8FromScriptString(JSStringRef string);
+// String(value); false when the conversion threw (`exception` set).
+bool valueToUtf8(JSContextRef context, JSValueRef value, std::string& text, JSValueRef* exception);
+
+}  // namespace inkvane
+
+#endif  // INKVANE_SCRIPT_JSC_ENGINE_H_

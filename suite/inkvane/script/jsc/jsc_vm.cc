@@ -1,0 +1,221 @@
+#include <sys/resource.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "api_table.h"
+#include "jsc_engine.h"
+#include "realm.h"
+#include "unicode.h"
+
+extern char** environ;
+
+namespace inkvane {
+namespace {
+
+thread_local RealmState* currentRealm = nullptr;
+std::atomic<std::size_t> liveHandles{0};
+
+// Runs may be made reproducible only if the engine's own switches, read
+// from the environment when it starts, are left out.
+void clearEngineSwitches() {
+  std::vector<std::string> names;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    if (std::strncmp(*entry, "JSC_", 4) != 0) continue;
+    const char* equals = std::strchr(*entry, '=');
+    names.emplace_back(*entry, equals != nullptr ? equals - *entry : std::strlen(*entry));
+  }
+  for (const std::string& name : names) unsetenv(name.c_str());
+}
+
+// May run on any thread: it touches nothing but the value it frees.
+void finalizeHandle(JSObjectRef object) {
+  auto* value = static_cast<HandleValue*>(JSObjectGetPrivate(object));
+  if (value == nullptr) return;
+  delete value;
+  liveHandles.fetch_sub(1, std::memory_order_relaxed);
+}
+
+JSClassRef makeClass(const char* name, JSClassRef parent, JSObjectFinalizeCallback finalize,
+                     JSObjectCallAsFunctionCallback call) {
+  JSClassDefinition definition = kJSClassDefinitionEmpty;
+  definition.attributes = kJSClassAttributeNoAutomaticPrototype;
+  definition.className = name;
+  definition.parentClass = parent;
+  definition.finalize = finalize;
+  definition.callAsFunction = call;
+  return JSClassCreate(&definition);
+}
+
+// Measured: the engine cannot start with 5.5 GiB.
+constexpr rlim_t kAddressSpaceNeeded = rlim_t(6) << 30;
+
+std::mutex vmMutex;
+std::weak_ptr<ScriptVm> sharedVm;
+
+}  // namespace
+
+RealmState* activeRealm() { return currentRealm; }
+
+std::size_t liveHandleValueCount() { return liveHandles.load(std::memory_order_relaxed); }
+
+ActiveRealmScope::ActiveRealmScope(RealmState* realm) : previous_(currentRealm) {
+  currentRealm = realm;
+  if (realm->depth++ == 0) realm->started = std::chrono::steady_clock::now();
+}
+
+ActiveRealmScope::~ActiveRealmScope() {
+  --currentRealm->depth;
+  currentRealm = previous_;
+}
+
+std::shared_ptr<ScriptVm> ScriptVm::shared(std::string& error) {
+  std::lock_guard<std::mutex> lock(vmMutex);
+  std::shared_ptr<ScriptVm> vm = sharedVm.lock();
+  if (vm == nullptr) {
+    // The engine reserves address space it mostly never touches when it
+    // starts, and aborts the process when it cannot: refuse in words first.
+    struct rlimit space;
+    if (getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY &&
+        space.rlim_cur < kAddressSpaceNeeded) {
+      error = "cannot start the script engine: it needs " +
+              std::to_string(kAddressSpaceNeeded >> 20) +
+              " MiB of address space and the process may have " +
+              std::to_string(space.rlim_cur >> 20) + " MiB";
+      return nullptr;
+    }
+    vm.reset(new ScriptVm());
+    sharedVm = vm;
+  }
+  return vm;
+}
+
+ScriptVm::ScriptVm() {
+  std::string warnings;
+  limits_ = scriptLimitsFromEnvironment(warnings);
+  std::size_t start = 0;
+  while (start < warnings.size()) {
+    std::size_t end = warnings.find('\n', start);
+    std::string line = "inkvane: " + warnings.substr(start, end - start) + "\n";
+    std::fputs(line.c_str(), stderr);
+    start = end + 1;
+  }
+  clearEngineSwitches();
+  group_ = JSContextGroupCreate();
+  const ApiDescription& api = scriptApi();
+  handleBase_ = makeClass("ApiObject", nullptr, nullptr, nullptr);
+  for (int type = 0; type < kApiTypeCount; ++type) {
+    const char* name = static_cast<std::size_t>(type) < api.classes.size()
+                           ? api.classes[type].name : "ApiObject";
+    handleClasses_[type] = makeClass(name, handleBase_, finalizeHandle, nullptr);
+  }
+  methodClass_ = makeClass("Function", nullptr, nullptr, callBoundMethod);
+  length_ = JSStringCreateWithUTF8CString("length");
+  name_ = JSStringCreateWithUTF8CString("name");
+  if (limits_.timeSeconds > 0 || limits_.memoryMebibytes > 0) {
+    // One short interval serves both bounds: the callback compares the
+    // elapsed time and the resident memory each time it is asked.
+    checkInterval_ = 0.05;
+    if (limits_.timeSeconds > 0 && limits_.timeSeconds < checkInterval_) {
+      checkInterval_ = limits_.timeSeconds;
+    }
+    JSContextGroupSetExecutionTimeLimit(group_, checkInterval_, &ScriptVm::shouldTerminate, this);
+  }
+}
+
+ScriptVm::~ScriptVm() {
+  JSStringRelease(length_);
+  JSStringRelease(name_);
+  // The group goes before the classes its objects were made from.
+  JSContextGroupRelease(group_);
+  for (JSClassRef handleClass : handleClasses_) JSClassRelease(handleClass);
+  JSClassRelease(handleBase_);
+  JSClassRelease(methodClass_);
+}
+
+bool ScriptVm::shouldTerminate(JSContextRef, void* data) {
+  auto* vm = static_cast<ScriptVm*>(data);
+  RealmState* realm = currentRealm;
+  if (realm == nullptr || realm->stopped) return realm != nullptr;
+  const ScriptLimits& limits = vm->limits_;
+  // The callback is asked once per limit: it asks to be asked again.
+  JSContextGroupSetExecutionTimeLimit(vm->group_, vm->checkInterval_, &ScriptVm::shouldTerminate,
+                                      vm);
+  if (limits.timeSeconds > 0) {
+    std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - realm->started;
+    if (elapsed.count() >= limits.timeSeconds) {
+      realm->stopped = true;
+      realm->stopMessage = timeLimitMessage(limits.timeSeconds);
+      return true;
+    }
+  }
+  if (limits.memoryMebibytes > 0 &&
+      residentMemoryBytes() > limits.memoryMebibytes * std::uint64_t(1024 * 1024)) {
+    realm->stopped = true;
+    realm->stopMessage = memoryLimitMessage(limits.memoryMebibytes);
+    return true;
+  }
+  return false;
+}
+
+RealmState::~RealmState() {
+  if (context == nullptr) return;
+  for (JSObjectRef prototype : prototypes) {
+    if (prototype != nullptr) JSValueUnprotect(context, prototype);
+  }
+  for (JSObjectRef constructor : errorConstructors) {
+    if (constructor != nullptr) JSValueUnprotect(context, constructor);
+  }
+  if (stringFunction != nullptr) JSValueUnprotect(context, stringFunction);
+  JSGlobalContextRelease(context);
+}
+
+JSValueRef RealmState::makeError(JSContextRef callContext, ErrorKind kind,
+                                 const std::string& message) {
+  JSStringRef text = makeScriptString(message);
+  JSValueRef argument = JSValueMakeString(callContext, text);
+  JSStringRelease(text);
+  JSObjectRef constructor = errorConstructors[static_cast<int>(kind)];
+  JSValueRef failure = nullptr;
+  JSObjectRef error = constructor != nullptr
+                          ? JSObjectCallAsConstructor(callContext, constructor, 1, &argument, &failure)
+                          : nullptr;
+  if (error == nullptr) error = JSObjectMakeError(callContext, 1, &argument, nullptr);
+  return error;
+}
+
+JSObjectRef RealmState::makeHandle(JSContextRef callContext, HandleValue&& value) {
+  int type = static_cast<int>(value.index());
+  auto stored = std::make_unique<HandleValue>(std::move(value));
+  JSObjectRef object = JSObjectMake(callContext, vm->handleClass(type), stored.get());
+  if (object == nullptr) throw std::bad_alloc();
+  stored.release();
+  liveHandles.fetch_add(1, std::memory_order_relaxed);
+  JSObjectSetPrototype(callContext, object, prototypes[type]);
+  return object;
+}
+
+JSStringRef makeScriptString(std::string_view utf8) {
+  std::u16string text = utf16FromUtf8(utf8);
+  return JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(text.data()), text.size());
+}
+
+std::string utf8FromScriptString(JSStringRef string) {
+  const JSChar* characters = JSStringGetCharactersPtr(string);
+  std::size_t length = JSStringGetLength(string);
+  return utf8FromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(characters), length));
+}
+
+bool valueToUtf8(JSContextRef context, JSValueRef value, std::string& text, JSValueRef* exception) {
+  JSStringRef string = JSValueToStringCopy(context, value, exception);
+  if (string == nullptr) return false;
+  text = utf8FromScriptString(string);
+  JSStringRelease(string);
+  return true;
+}
+
+}  // namespace inkvane
