@@ -659,11 +659,12 @@ class LongLineTest(HostileTestCase):
 
 class NestedJsonTest(HostileTestCase):
     """JSON nested 10,000 (and a million) deep passes the host's check, which
-    keeps no stack per level; the engine refuses it with a message (its
-    stack is exhausted), the blank document is still saved as for any failed script, and
-    the run ends with status 2. Unclosed nesting is no JSON: status 1."""
+    keeps no stack per level, and the engine's JSON reader, which keeps none
+    either: the document is made from what the bridge understands of it
+    (nothing here), saved, and the run ends with status 0. Unclosed nesting
+    is no JSON: status 1."""
 
-    def test_deep_nesting_is_refused_by_the_engine_without_a_crash(self):
+    def test_deep_nesting_is_read_without_a_crash(self):
         for name, text in (
                 ("arrays", '{"content": [], "deep": ' + "[" * 10000 + "]" * 10000 + "}"),
                 ("objects", '{"content": [], "deep": ' + '{"a":' * 10000 + "1" + "}" * 10000 + "}"),
@@ -673,10 +674,10 @@ class NestedJsonTest(HostileTestCase):
                 source = self.scratch.write("work/%s.json" % name, text)
                 target = self.out("%s.docx" % name)
                 outcome = self.run_tool("-i", source, "-o", target)
-                self.assertEqual(outcome.status, 2, outcome)
-                self.assertEqual(outcome.stdout, b"RunTextA(fromjson.js) -> 0\nSaveFile("
+                self.assertEqual(outcome.status, 0, outcome)
+                self.assertEqual(outcome.stdout, b"RunTextA(fromjson.js) -> 1\nSaveFile("
                                  + target.encode() + b") -> 0\n")
-                self.assertIn(b"RangeError: Maximum call stack size exceeded", outcome.stderr)
+                self.assertEqual(outcome.stderr, b"")
                 self.assertEqual([t for t in document_text(target) if t], [])
 
     def test_unclosed_nesting_is_no_json(self):

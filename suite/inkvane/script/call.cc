@@ -60,11 +60,6 @@ void Call::checkAlive(const HandleValue& value, const char* what) const {
   if (!handleIsAlive(value)) fail(std::string(what) + " belongs to a document that is closed");
 }
 
-bool Call::hasArgument(int index) const {
-  ArgumentKind kind = argumentKind(index);
-  return kind != ArgumentKind::Undefined && kind != ArgumentKind::Null;
-}
-
 int Call::intArgument(int index, int fallback) const {
   double number = numberArgument(index, fallback);
   if (number >= static_cast<double>(std::numeric_limits<int>::max())) {

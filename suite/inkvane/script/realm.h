@@ -30,9 +30,9 @@ class ScriptRealm {
   // a byte-order mark is dropped) as a global program named `fileName`,
   // then runs the promise jobs it queued. False on a syntax error, an
   // uncaught exception or a stop, with `error` holding one line:
-  // "<file>:<line>:<column>: <ErrorName>: <message>". Lines named by a
-  // source-name comment (script/source_names.h) are reported under that
-  // name.
+  // "<file>:<line>:<column>: <ErrorName>: <message>". A text cut into
+  // named parts by source-name comments (source_parts.h) runs part after
+  // part, each under its own name, until one fails.
   bool evaluate(std::string_view source, const std::string& fileName, std::string& error);
 
   // Calls the global function `name`; false with `error` set when it is

@@ -17,19 +17,25 @@ JSValueRef argumentAt(const EngineFrame& frame, int index) {
   return frame.arguments[index];
 }
 
-// The handle value of an object or of the nearest handle it inherits from.
-HandleValue* handleOf(const EngineFrame& frame, JSValueRef value) {
-  if (value == nullptr || !JSValueIsObject(frame.context, value)) return nullptr;
-  JSClassRef base = frame.realm->vm->handleBaseClass();
-  JSValueRef current = value;
-  for (int step = 0; step < kPrototypeSteps; ++step) {
-    if (JSValueIsObjectOfClass(frame.context, current, base)) {
-      return static_cast<HandleValue*>(JSObjectGetPrivate(const_cast<JSObjectRef>(current)));
+// The handle value of an object, or of the nearest handle it inherits from.
+HandleValue* handleOfObject(const EngineFrame& frame, JSObjectRef object) {
+  JSObjectRef current = object;
+  for (int step = 0; step < kPrototypeSteps && current != nullptr; ++step) {
+    void* data = JSObjectGetPrivate(current);
+    if (data != nullptr) {
+      if (*static_cast<const PrivateTag*>(data) != PrivateTag::Handle) return nullptr;
+      return &static_cast<HandleBox*>(data)->value;
     }
-    current = JSObjectGetPrototype(frame.context, const_cast<JSObjectRef>(current));
-    if (current == nullptr || !JSValueIsObject(frame.context, current)) return nullptr;
+    JSValueRef prototype = JSObjectGetPrototype(frame.context, current);
+    if (prototype == nullptr || !JSValueIsObject(frame.context, prototype)) return nullptr;
+    current = const_cast<JSObjectRef>(prototype);
   }
   return nullptr;
+}
+
+HandleValue* handleOf(const EngineFrame& frame, JSValueRef value) {
+  if (value == nullptr || !JSValueIsObject(frame.context, value)) return nullptr;
+  return handleOfObject(frame, const_cast<JSObjectRef>(value));
 }
 
 [[noreturn]] void raisePending(EngineFrame& frame, JSValueRef exception) {
@@ -66,6 +72,13 @@ ArgumentKind Call::argumentKind(int index) const {
   }
 }
 
+bool Call::hasArgument(int index) const {
+  JSValueRef value = argumentAt(frame_, index);
+  if (value == nullptr) return false;
+  JSType type = JSValueGetType(frame_.context, value);
+  return type != kJSTypeUndefined && type != kJSTypeNull;
+}
+
 std::string Call::stringArgument(int index) const {
   if (!hasArgument(index)) return std::string();
   std::string text;
@@ -89,7 +102,7 @@ bool Call::boolArgument(int index, bool fallback) const {
   return JSValueToBoolean(frame_.context, argumentAt(frame_, index));
 }
 
-HandleValue* Call::thisHandle() const { return handleOf(frame_, frame_.thisObject); }
+HandleValue* Call::thisHandle() const { return handleOfObject(frame_, frame_.thisObject); }
 
 HandleValue* Call::argumentHandle(int index) const {
   return handleOf(frame_, argumentAt(frame_, index));
@@ -158,7 +171,7 @@ JSValueRef callBoundMethod(JSContextRef context, JSObjectRef function, JSObjectR
                            JSValueRef* exception) {
   auto* entry = static_cast<const MethodEntry*>(JSObjectGetPrivate(function));
   RealmState* realm = activeRealm();
-  if (entry == nullptr || realm == nullptr) {
+  if (entry == nullptr || entry->tag != PrivateTag::Method || realm == nullptr) {
     *exception = JSObjectMakeError(context, 0, nullptr, nullptr);
     return JSValueMakeUndefined(context);
   }

@@ -7,6 +7,7 @@
 #include <JavaScriptCore/JavaScript.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,8 +27,18 @@ JS_EXPORT void JSContextGroupClearExecutionTimeLimit(JSContextGroupRef group);
 
 namespace inkvane {
 
+// What the engine's objects carry as private data starts with a tag, so
+// that one read tells a handle from a bound method.
+enum class PrivateTag : std::uint32_t { Handle = 0x48414e44, Method = 0x4d455448 };
+
+struct HandleBox {
+  PrivateTag tag = PrivateTag::Handle;
+  HandleValue value;
+};
+
 // A bound method as a function object's private data.
 struct MethodEntry {
+  PrivateTag tag = PrivateTag::Method;
   const MethodSpec* spec;
   const char* owner;
 };
@@ -118,6 +129,7 @@ JSValueRef callBoundMethod(JSContextRef context, JSObjectRef function, JSObjectR
 // Strings across the boundary: UTF-8 in, UTF-16 inside, lone surrogates
 // becoming U+FFFD on the way out.
 JSStringRef makeScriptString(std::string_view utf8);
+JSStringRef makeScriptString(const std::string& utf8);
 std::string utf8FromScriptString(JSStringRef string);
 // String(value); false when the conversion threw (`exception` set).
 bool valueToUtf8(JSContextRef context, JSValueRef value, std::string& text, JSValueRef* exception);

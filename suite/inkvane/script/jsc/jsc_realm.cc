@@ -5,7 +5,7 @@
 #include "api_table.h"
 #include "jsc_engine.h"
 #include "realm.h"
-#include "source_names.h"
+#include "source_parts.h"
 #include "unicode.h"
 
 namespace inkvane {
@@ -30,7 +30,7 @@ const MethodEntry* entryFor(const MethodSpec& spec, const char* owner) {
   for (const MethodEntry& entry : entries) {
     if (entry.spec == &spec && entry.owner == owner) return &entry;
   }
-  entries.push_back(MethodEntry{&spec, owner});
+  entries.push_back(MethodEntry{PrivateTag::Method, &spec, owner});
   return &entries.back();
 }
 
@@ -152,14 +152,9 @@ std::string describeException(RealmState& realm, JSValueRef exception, std::stri
     return oneLine(isError ? text : "uncaught: " + text);
   }
   std::string file = stringProperty(context, object, "sourceURL");
-  bool inThisProgram = file.empty() || file == fileName;
-  if (column <= 0 && inThisProgram && stringProperty(context, object, "name") == "SyntaxError") {
+  if (file.empty()) file = fileName;
+  if (column <= 0 && file == fileName && stringProperty(context, object, "name") == "SyntaxError") {
     column = syntaxErrorColumn(source, line, stringProperty(context, object, "message"));
-  }
-  if (inThisProgram) {
-    SourceNames::Position position = SourceNames(source, fileName).position(line);
-    file = position.file;
-    line = position.line;
   }
   std::string where = file + ":" + std::to_string(line) + ":";
   if (column > 0) where += std::to_string(column) + ":";
@@ -194,7 +189,13 @@ std::unique_ptr<ScriptRealm> ScriptRealm::create(std::string& error) {
 
   const ApiDescription& api = scriptApi();
   for (const ApiClass& apiClass : api.classes) {
-    JSObjectRef prototype = JSObjectMake(context, nullptr, nullptr);
+    // The prototype the engine keeps for the class in this realm: every
+    // object of the class is made with it.
+    JSObjectRef sample = JSObjectMake(context, state->vm->handleClass(apiClass.type), nullptr);
+    JSValueRef automatic = JSObjectGetPrototype(context, sample);
+    JSObjectRef prototype = JSValueIsObject(context, automatic)
+                                ? const_cast<JSObjectRef>(automatic)
+                                : JSObjectMake(context, nullptr, nullptr);
     JSValueProtect(context, prototype);
     state->prototypes[apiClass.type] = prototype;
     putMethods(*state, prototype, functionPrototype, apiClass.name,
@@ -225,18 +226,25 @@ bool ScriptRealm::evaluate(std::string_view source, const std::string& fileName,
     return false;
   }
   if (source.substr(0, 3) == "\xEF\xBB\xBF") source.remove_prefix(3);
-  JSStringRef script = makeScriptString(source);
-  JSStringRef url = makeScriptString(fileName);
-  JSValueRef exception = nullptr;
-  {
-    ActiveRealmScope active(state_.get());
-    JSEvaluateScript(state_->context, script, nullptr, url, 1, &exception);
+  // Each named part runs as a program of its own, under its own name and
+  // line numbers; a part that is only an assignment of a JSON literal is
+  // then read by the engine's JSON reader, many times faster than compiled.
+  for (const SourcePart& part : sourceParts(source, fileName)) {
+    JSStringRef script = makeScriptString(part.text);
+    JSStringRef url = makeScriptString(part.name);
+    JSValueRef exception = nullptr;
+    {
+      ActiveRealmScope active(state_.get());
+      JSEvaluateScript(state_->context, script, nullptr, url, 1, &exception);
+    }
+    JSStringRelease(script);
+    JSStringRelease(url);
+    if (exception != nullptr || state_->stopped) {
+      error = describeException(*state_, exception, part.text, part.name);
+      return false;
+    }
   }
-  JSStringRelease(script);
-  JSStringRelease(url);
-  if (exception == nullptr && !state_->stopped) return true;
-  error = describeException(*state_, exception, source, fileName);
-  return false;
+  return true;
 }
 
 bool ScriptRealm::callGlobalFunction(const std::string& name,

@@ -34,16 +34,19 @@ void clearEngineSwitches() {
 
 // May run on any thread: it touches nothing but the value it frees.
 void finalizeHandle(JSObjectRef object) {
-  auto* value = static_cast<HandleValue*>(JSObjectGetPrivate(object));
-  if (value == nullptr) return;
-  delete value;
+  auto* box = static_cast<HandleBox*>(JSObjectGetPrivate(object));
+  if (box == nullptr) return;
+  delete box;
   liveHandles.fetch_sub(1, std::memory_order_relaxed);
 }
 
+// Handle classes keep the prototype the engine makes for each of them in a
+// realm (the methods are put on it), so a new handle needs no prototype
+// change; functions have none of their own.
 JSClassRef makeClass(const char* name, JSClassRef parent, JSObjectFinalizeCallback finalize,
                      JSObjectCallAsFunctionCallback call) {
   JSClassDefinition definition = kJSClassDefinitionEmpty;
-  definition.attributes = kJSClassAttributeNoAutomaticPrototype;
+  if (call != nullptr) definition.attributes = kJSClassAttributeNoAutomaticPrototype;
   definition.className = name;
   definition.parentClass = parent;
   definition.finalize = finalize;
@@ -190,13 +193,21 @@ JSValueRef RealmState::makeError(JSContextRef callContext, ErrorKind kind,
 
 JSObjectRef RealmState::makeHandle(JSContextRef callContext, HandleValue&& value) {
   int type = static_cast<int>(value.index());
-  auto stored = std::make_unique<HandleValue>(std::move(value));
+  auto stored = std::make_unique<HandleBox>(HandleBox{PrivateTag::Handle, std::move(value)});
   JSObjectRef object = JSObjectMake(callContext, vm->handleClass(type), stored.get());
   if (object == nullptr) throw std::bad_alloc();
   stored.release();
   liveHandles.fetch_add(1, std::memory_order_relaxed);
-  JSObjectSetPrototype(callContext, object, prototypes[type]);
   return object;
+}
+
+JSStringRef makeScriptString(const std::string& utf8) {
+  // Well-formed text without NULs goes in as it is, and ASCII stays one
+  // byte a character inside the engine.
+  if (utf8.find('\0') == std::string::npos && isWellFormedUtf8(utf8)) {
+    return JSStringCreateWithUTF8CString(utf8.c_str());
+  }
+  return makeScriptString(std::string_view(utf8));
 }
 
 JSStringRef makeScriptString(std::string_view utf8) {
