@@ -238,9 +238,10 @@ function makeTable(item) {
   }, 0);
   var oTable = Api.CreateTable(nCols, nRows);
   rows.forEach(function (row, r) {
+    var oRow = oTable.GetRow(r);
     row.forEach(function (value, c) {
       var co = normCell(value);
-      var oCell = oTable.GetRow(r).GetCell(c);
+      var oCell = oRow.GetCell(c);
       var rgb = co.background ? hexToRgb(co.background) : null;
       if (rgb) oCell.SetBackgroundColor(rgb.r, rgb.g, rgb.b, false);
       var oContent = oCell.GetContent();

@@ -117,14 +117,15 @@ class EngineModesTest(WineTestCase):
         saved = re.fullmatch(r"SaveFile\((.*\\morphex_\d+\.xlsx)\) -> 0", lines[1])
         self.assertIsNotNone(saved, lines)
         temporary = saved.group(1)
-        body = b"Api.GetDocument();\nvar x = 1;\n"
+        # Read in text mode (CR LF became LF), with the closing comment that
+        # names the script in the engine's error messages.
+        body = b"Api.GetDocument();\nvar x = 1;\n\n//# sourceURL=body.js\n"
         self.assertEqual(s.engine_calls(), self.engine_start() + [
             "OpenFile(in.xls,)", "RunTextA(%d)" % len(body), "SaveFile(xlsx,%s,null)" % temporary,
             "CloseFile", "Dispose", "Destroy"])
         [record] = s.converter_records()
         self.assertEqual(record["command_line"],
                          '"%s\\morphex.exe" "%s" "%s"' % (self.exe, temporary, output))
-        # Script text read in text mode: CR LF became LF before the engine saw it.
         self.assertEqual(s.read("work/page.HTML"), body)
         self.assertFalse(os.path.exists(unix_path(temporary)))
 

@@ -9,6 +9,7 @@
 
 #include "api_table.h"
 #include "jsc_engine.h"
+#include <jsc/jsc.h>
 #include "realm.h"
 #include "unicode.h"
 
@@ -108,6 +109,16 @@ ScriptVm::ScriptVm() {
     start = end + 1;
   }
   clearEngineSwitches();
+  // A context group collects after every MiB allocated by default; a
+  // document's scripts allocate far more, and collecting every 16 MiB saves
+  // most collections for no more peak memory. The engine's options can be
+  // set only before it first starts in the process, they are sealed then:
+  // a second copy of this library in the process finds the value set.
+  constexpr unsigned kCollectionStep = 16u << 20;
+  unsigned step = 0;
+  if (!jsc_options_get_uint("smallHeapSize", &step) || step != kCollectionStep) {
+    jsc_options_set_uint("smallHeapSize", kCollectionStep);
+  }
   group_ = JSContextGroupCreate();
   const ApiDescription& api = scriptApi();
   handleBase_ = makeClass("ApiObject", nullptr, nullptr, nullptr);
@@ -207,17 +218,41 @@ JSStringRef makeScriptString(const std::string& utf8) {
   if (utf8.find('\0') == std::string::npos && isWellFormedUtf8(utf8)) {
     return JSStringCreateWithUTF8CString(utf8.c_str());
   }
-  return makeScriptString(std::string_view(utf8));
-}
-
-JSStringRef makeScriptString(std::string_view utf8) {
   std::u16string text = utf16FromUtf8(utf8);
   return JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(text.data()), text.size());
 }
 
+JSStringRef makeScriptString(std::string_view utf8) { return makeScriptString(std::string(utf8)); }
+
+namespace {
+
+// UTF-16 units of well-formed UTF-8: one per sequence, two for four bytes.
+std::size_t utf16Length(std::string_view utf8) {
+  std::size_t units = 0;
+  for (char c : utf8) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) != 0x80) units += byte >= 0xF0 ? 2 : 1;
+  }
+  return units;
+}
+
+}  // namespace
+
 std::string utf8FromScriptString(JSStringRef string) {
-  const JSChar* characters = JSStringGetCharactersPtr(string);
+  // The engine's own conversion reads one-byte strings without widening
+  // them first; it is taken when it gave every character back as
+  // well-formed UTF-8 (a lone surrogate it cannot convert fails the test).
   std::size_t length = JSStringGetLength(string);
+  constexpr std::size_t kShortString = 1024;
+  if (length <= kShortString) {
+    char buffer[kShortString * 3 + 1];
+    std::size_t written = JSStringGetUTF8CString(string, buffer, sizeof buffer);
+    if (written > 0) {
+      std::string_view text(buffer, written - 1);
+      if (utf16Length(text) == length && isWellFormedUtf8(text)) return std::string(text);
+    }
+  }
+  const JSChar* characters = JSStringGetCharactersPtr(string);
   return utf8FromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(characters), length));
 }
 
