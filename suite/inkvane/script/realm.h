@@ -33,7 +33,9 @@ class ScriptRealm {
   // "<file>:<line>:<column>: <ErrorName>: <message>". A text cut into
   // named parts by source-name comments (source_parts.h) runs part after
   // part, each under its own name, until one fails.
-  bool evaluate(std::string_view source, const std::string& fileName, std::string& error);
+  // `firstLine` numbers the text's first line (a text cut out of a file).
+  bool evaluate(std::string_view source, const std::string& fileName, std::string& error,
+                int firstLine = 1);
 
   // Calls the global function `name`; false with `error` set when it is
   // missing or throws.

@@ -117,6 +117,12 @@ TEST_F(RealmTest, ErrorsAreOneLineWithFileLineAndColumn) {
   }
 }
 
+TEST_F(RealmTest, ATextCutOutOfAFileKeepsItsLineNumbers) {
+  std::string error;
+  EXPECT_FALSE(realm_->evaluate("var a = 1;\nthrow new Error('here');", "page.html", error, 40));
+  EXPECT_EQ(error, "page.html:41:16: Error: here");
+}
+
 TEST_F(RealmTest, GlobalFunctionsAreCalledWithTheirArguments) {
   ASSERT_EQ(run("var seen; function take(a, b, c) { seen = [typeof a, a, b, c]; }"
                 "function fail() { throw new RangeError('no'); }"),

@@ -135,7 +135,7 @@ long syntaxErrorColumn(std::string_view source, long line, const std::string& me
 // "<file>:<line>:<column>: <Name>: <message>" for an Error; the thrown
 // value itself for anything else.
 std::string describeException(RealmState& realm, JSValueRef exception, std::string_view source,
-                              const std::string& fileName) {
+                              const std::string& fileName, int firstLine) {
   if (realm.stopped) return "script stopped: " + realm.stopMessage;
   JSContextRef context = realm.context;
   std::string text;
@@ -154,7 +154,8 @@ std::string describeException(RealmState& realm, JSValueRef exception, std::stri
   std::string file = stringProperty(context, object, "sourceURL");
   if (file.empty()) file = fileName;
   if (column <= 0 && file == fileName && stringProperty(context, object, "name") == "SyntaxError") {
-    column = syntaxErrorColumn(source, line, stringProperty(context, object, "message"));
+    column = syntaxErrorColumn(source, line - firstLine + 1,
+                               stringProperty(context, object, "message"));
   }
   std::string where = file + ":" + std::to_string(line) + ":";
   if (column > 0) where += std::to_string(column) + ":";
@@ -220,7 +221,7 @@ ScriptRealm::~ScriptRealm() = default;
 bool ScriptRealm::stopped() const { return state_->stopped; }
 
 bool ScriptRealm::evaluate(std::string_view source, const std::string& fileName,
-                           std::string& error) {
+                           std::string& error, int firstLine) {
   if (state_->stopped) {
     error = "script stopped: " + state_->stopMessage;
     return false;
@@ -229,18 +230,23 @@ bool ScriptRealm::evaluate(std::string_view source, const std::string& fileName,
   // Each named part runs as a program of its own, under its own name and
   // line numbers; a part that is only an assignment of a JSON literal is
   // then read by the engine's JSON reader, many times faster than compiled.
+  bool first = true;
   for (const SourcePart& part : sourceParts(source, fileName)) {
+    // Only the text before the first named part keeps the caller's line
+    // numbers; a named part starts at line 1.
+    int startingLine = first && part.text.data() == source.data() ? firstLine : 1;
+    first = false;
     JSStringRef script = makeScriptString(part.text);
     JSStringRef url = makeScriptString(part.name);
     JSValueRef exception = nullptr;
     {
       ActiveRealmScope active(state_.get());
-      JSEvaluateScript(state_->context, script, nullptr, url, 1, &exception);
+      JSEvaluateScript(state_->context, script, nullptr, url, startingLine, &exception);
     }
     JSStringRelease(script);
     JSStringRelease(url);
     if (exception != nullptr || state_->stopped) {
-      error = describeException(*state_, exception, part.text, part.name);
+      error = describeException(*state_, exception, part.text, part.name, startingLine);
       return false;
     }
   }
@@ -283,7 +289,7 @@ bool ScriptRealm::callGlobalFunction(const std::string& name,
   JSValueRef exception = nullptr;
   JSObjectCallAsFunction(context, function, nullptr, count, values, &exception);
   if (exception == nullptr && !state_->stopped) return true;
-  error = describeException(*state_, exception, std::string_view(), name);
+  error = describeException(*state_, exception, std::string_view(), name, 1);
   return false;
 }
 
