@@ -4,6 +4,7 @@
 #include <new>
 
 #include "jsc_engine.h"
+#include "jsc_leak_check.h"
 
 namespace inkvane {
 namespace {
@@ -169,6 +170,7 @@ void Call::returnBool(bool value) { frame_.result = JSValueMakeBoolean(frame_.co
 JSValueRef callBoundMethod(JSContextRef context, JSObjectRef function, JSObjectRef thisObject,
                            std::size_t argumentCount, const JSValueRef arguments[],
                            JSValueRef* exception) {
+  LeakCheckScope ours(true);
   auto* entry = static_cast<const MethodEntry*>(JSObjectGetPrivate(function));
   RealmState* realm = activeRealm();
   if (entry == nullptr || entry->tag != PrivateTag::Method || realm == nullptr) {

@@ -4,6 +4,7 @@
 
 #include "api_table.h"
 #include "jsc_engine.h"
+#include "jsc_leak_check.h"
 #include "realm.h"
 #include "source_parts.h"
 #include "unicode.h"
@@ -241,6 +242,7 @@ bool ScriptRealm::evaluate(std::string_view source, const std::string& fileName,
     JSValueRef exception = nullptr;
     {
       ActiveRealmScope active(state_.get());
+      LeakCheckScope engineOnly(false);
       JSEvaluateScript(state_->context, script, nullptr, url, startingLine, &exception);
     }
     JSStringRelease(script);
@@ -287,7 +289,10 @@ bool ScriptRealm::callGlobalFunction(const std::string& name,
     }
   }
   JSValueRef exception = nullptr;
-  JSObjectCallAsFunction(context, function, nullptr, count, values, &exception);
+  {
+    LeakCheckScope engineOnly(false);
+    JSObjectCallAsFunction(context, function, nullptr, count, values, &exception);
+  }
   if (exception == nullptr && !state_->stopped) return true;
   error = describeException(*state_, exception, std::string_view(), name, 1);
   return false;

@@ -9,6 +9,7 @@
 
 #include "api_table.h"
 #include "jsc_engine.h"
+#include "jsc_leak_check.h"
 #include <jsc/jsc.h>
 #include "realm.h"
 #include "unicode.h"
@@ -152,6 +153,7 @@ ScriptVm::~ScriptVm() {
 }
 
 bool ScriptVm::shouldTerminate(JSContextRef, void* data) {
+  LeakCheckScope ours(true);
   auto* vm = static_cast<ScriptVm*>(data);
   RealmState* realm = currentRealm;
   if (realm == nullptr || realm->stopped) return realm != nullptr;
