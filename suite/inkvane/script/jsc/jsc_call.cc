@@ -183,8 +183,8 @@ JSValueRef callBoundMethod(JSContextRef context, JSObjectRef function, JSObjectR
   // Nothing but the error's kind and text leaves this block: the engine
   // never sees a C++ exception.
   try {
-    Call call(frame, *entry->spec, entry->owner);
-    entry->spec->body(call);
+    Call call(frame, *entry->method, entry->owner);
+    entry->method->body(call);
     return frame.result != nullptr ? frame.result : JSValueMakeUndefined(context);
   } catch (const PendingScriptError&) {
     *exception = frame.pending;

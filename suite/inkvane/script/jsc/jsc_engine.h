@@ -39,7 +39,7 @@ struct HandleBox {
 // A bound method as a function object's private data.
 struct MethodEntry {
   PrivateTag tag = PrivateTag::Method;
-  const MethodSpec* spec;
+  const MethodSpec* method;
   const char* owner;
 };
 

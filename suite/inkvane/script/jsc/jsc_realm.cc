@@ -24,14 +24,14 @@ const MethodSpec kGetClassType{"GetClassType", getClassTypeBody, "",
 
 // Function objects keep a pointer to their entry: made once for the
 // process, never moved.
-const MethodEntry* entryFor(const MethodSpec& spec, const char* owner) {
+const MethodEntry* entryFor(const MethodSpec& method, const char* owner) {
   static std::mutex mutex;
   static std::deque<MethodEntry> entries;
   std::lock_guard<std::mutex> lock(mutex);
   for (const MethodEntry& entry : entries) {
-    if (entry.spec == &spec && entry.owner == owner) return &entry;
+    if (entry.method == &method && entry.owner == owner) return &entry;
   }
-  entries.push_back(MethodEntry{PrivateTag::Method, &spec, owner});
+  entries.push_back(MethodEntry{PrivateTag::Method, &method, owner});
   return &entries.back();
 }
 
