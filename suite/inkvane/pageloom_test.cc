@@ -344,6 +344,10 @@ TEST_F(PageloomTest, HandlesAreTypeCheckedAndDieWithTheirDocument) {
   EXPECT_NE(error.find("Run.SetBold: this is not a Run"), std::string::npos) << error;
   // An object that only inherits from a handle reaches the same value.
   EXPECT_EQ(value("Object.create(Api.CreateRun()).GetClassType()"), "run");
+  // The class's prototype holds the methods but is no handle itself.
+  error = run("Object.getPrototypeOf(Api.CreateRun()).GetClassType();");
+  EXPECT_NE(error.find("TypeError: Run.GetClassType: this is not an API object"), std::string::npos)
+      << error;
 
   ASSERT_EQ(run("var kept = Api.CreateParagraph(); var doc = Api.GetDocument();"), "");
   engine_.closeFile();

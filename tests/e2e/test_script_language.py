@@ -6,7 +6,7 @@ import resource
 import subprocess
 import unittest
 
-from harness import SOURCE_DIR, ScratchTestCase
+from harness import SOURCE_DIR, ScratchTestCase, sanitized_build
 from test_json_document import Docx, text
 
 MODERN_BODY = r"""
@@ -166,6 +166,23 @@ class LimitTest(ScratchTestCase):
                                   env={"JSC_logGC": "1", "JSC_useJIT": "false"})
         self.assertEqual(result.returncode, 0, result)
         self.assertEqual(result.stderr, b"")
+
+    @unittest.skipIf(sanitized_build(), "the sanitizer reserves more address space than any ceiling")
+    def test_too_little_address_space_is_a_message_not_an_abort(self):
+        source = self.scratch.write("work/one.json", '{"content": [{"type": "paragraph", "text": "hi"}]}')
+        out = self.scratch.path("work", "one.docx")
+        space = 4 << 30
+
+        def ceiling():
+            resource.setrlimit(resource.RLIMIT_AS, (space, space))
+
+        result = subprocess.run(self.scratch.command("-i", source, "-o", out), cwd=self.scratch.work_dir,
+                                env=self.scratch.environment(), stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=120, preexec_fn=ceiling)
+        self.assertEqual(result.returncode, 2, result)
+        self.assertIn(b"inkvane: cannot start: cannot start the script engine: it needs 6144 MiB of "
+                      b"address space and the process may have 4096 MiB\n", result.stderr)
+        self.assertFalse(os.path.exists(out))
 
     def test_a_limit_that_is_no_number_is_reported_and_the_default_kept(self):
         body = self.scratch.write("work/quick.js", "const x = 1 + 1;\n")

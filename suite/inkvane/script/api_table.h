@@ -51,6 +51,9 @@ struct ApiDescription {
 // The engine's whole API; defined by the bindings.
 const ApiDescription& scriptApi();
 
+// The method the engine gives every class: the class type of `this`.
+extern const MethodSpec kGetClassTypeMethod;
+
 }  // namespace inkvane
 
 #endif  // INKVANE_SCRIPT_API_TABLE_H_

@@ -19,6 +19,18 @@ const char* errorKindName(ErrorKind kind) {
   return "Error";
 }
 
+namespace {
+
+void getClassType(Call& call) {
+  HandleValue& value = call.selfAny();
+  call.returnString(scriptApi().classes[value.index()].classType);
+}
+
+}  // namespace
+
+const MethodSpec kGetClassTypeMethod{"GetClassType", getClassType, "", "string",
+                                     "The class's type name in lower camel case."};
+
 const char* Call::apiTypeNameOf(int type) {
   const ApiDescription& api = scriptApi();
   if (type < 0 || static_cast<std::size_t>(type) >= api.classes.size()) return "object";

@@ -33,7 +33,8 @@ std::string formatAmount(double value) {
 }  // namespace
 
 ScriptLimits scriptLimitsFrom(const char* time, const char* memory,
-                              std::uint64_t physicalMemoryBytes, std::string& warnings) {
+                              std::uint64_t physicalMemoryBytes,
+                              std::vector<std::string>& warnings) {
   ScriptLimits limits;
   std::uint64_t half = physicalMemoryBytes / 2 / (1024 * 1024);
   limits.memoryMebibytes = half;
@@ -42,23 +43,23 @@ ScriptLimits scriptLimitsFrom(const char* time, const char* memory,
     if (parseAmount(time, amount)) {
       limits.timeSeconds = amount;
     } else {
-      warnings += "INKVANE_SCRIPT_TIME_LIMIT='" + std::string(time) +
-                  "' is not a number of seconds; scripts run without a time limit\n";
+      warnings.push_back("INKVANE_SCRIPT_TIME_LIMIT='" + std::string(time) +
+                         "' is not a number of seconds; scripts run without a time limit");
     }
   }
   if (memory != nullptr && *memory != '\0') {
     if (parseAmount(memory, amount) && amount < 1e12) {
       limits.memoryMebibytes = static_cast<std::uint64_t>(std::ceil(amount));
     } else {
-      warnings += "INKVANE_SCRIPT_MEMORY_LIMIT='" + std::string(memory) +
-                  "' is not a number of MiB; the limit stays at " + std::to_string(half) +
-                  " MiB\n";
+      warnings.push_back("INKVANE_SCRIPT_MEMORY_LIMIT='" + std::string(memory) +
+                         "' is not a number of MiB; the limit stays at " + std::to_string(half) +
+                         " MiB");
     }
   }
   return limits;
 }
 
-ScriptLimits scriptLimitsFromEnvironment(std::string& warnings) {
+ScriptLimits scriptLimitsFromEnvironment(std::vector<std::string>& warnings) {
   return scriptLimitsFrom(std::getenv("INKVANE_SCRIPT_TIME_LIMIT"),
                           std::getenv("INKVANE_SCRIPT_MEMORY_LIMIT"), physicalMemoryBytes(),
                           warnings);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace inkvane {
 
@@ -18,11 +19,11 @@ struct ScriptLimits {
 };
 
 // `time` and `memory` are the variables' values (null when unset);
-// `warnings` gets one line per value that was not taken.
+// `warnings` gets one line (no line end) per value that was not taken.
 ScriptLimits scriptLimitsFrom(const char* time, const char* memory,
-                              std::uint64_t physicalMemoryBytes, std::string& warnings);
+                              std::uint64_t physicalMemoryBytes, std::vector<std::string>& warnings);
 // From the process's environment.
-ScriptLimits scriptLimitsFromEnvironment(std::string& warnings);
+ScriptLimits scriptLimitsFromEnvironment(std::vector<std::string>& warnings);
 
 // 0 when unknown.
 std::uint64_t physicalMemoryBytes();

@@ -26,12 +26,12 @@ TEST(ScriptLimitsTest, ValuesAndDefaults) {
       {"inf", "1e300", 0, 4096, true},
   };
   for (const Case& c : cases) {
-    std::string warnings;
+    std::vector<std::string> warnings;
     ScriptLimits limits = scriptLimitsFrom(c.time, c.memory, 8 * kGiB, warnings);
     SCOPED_TRACE(std::string(c.time ? c.time : "(unset)") + " / " + (c.memory ? c.memory : "(unset)"));
     EXPECT_EQ(limits.timeSeconds, c.seconds);
     EXPECT_EQ(limits.memoryMebibytes, c.mebibytes);
-    EXPECT_EQ(!warnings.empty(), c.warned) << warnings;
+    EXPECT_EQ(!warnings.empty(), c.warned);
   }
 }
 

@@ -68,8 +68,10 @@ std::vector<ReferenceSection> referenceSections(const ApiDescription& api) {
   for (const ApiClass& apiClass : api.classes) {
     ReferenceSection section{apiClass.name, apiClass.name, apiClass.summary,
                              methodsOf(apiClass.methods)};
-    // The engine gives every class this method; it is in no class's table.
-    section.methods.push_back({"GetClassType", "", "string",
+    // The engine gives every class this method; it is in no class's table,
+    // and its answer names the class.
+    const MethodSpec& classType = inkvane::kGetClassTypeMethod;
+    section.methods.push_back({classType.name, classType.arguments, classType.returns,
                                std::string("The class's type name, \"") + apiClass.classType +
                                    "\"; every class has this method."});
     sections.push_back(section);

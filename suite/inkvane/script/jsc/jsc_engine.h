@@ -7,6 +7,7 @@
 #include <JavaScriptCore/JavaScript.h>
 
 #include <chrono>
+#include <deque>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -54,7 +55,6 @@ class ScriptVm {
   ScriptVm& operator=(const ScriptVm&) = delete;
 
   JSContextGroupRef group() const { return group_; }
-  JSClassRef handleBaseClass() const { return handleBase_; }
   JSClassRef handleClass(int type) const { return handleClasses_[type]; }
   JSClassRef methodClass() const { return methodClass_; }
   const ScriptLimits& limits() const { return limits_; }
@@ -67,7 +67,6 @@ class ScriptVm {
   static bool shouldTerminate(JSContextRef context, void* data);
 
   JSContextGroupRef group_ = nullptr;
-  JSClassRef handleBase_ = nullptr;
   JSClassRef handleClasses_[kApiTypeCount] = {};
   JSClassRef methodClass_ = nullptr;
   JSStringRef length_ = nullptr;
@@ -79,7 +78,8 @@ class ScriptVm {
 struct RealmState {
   std::shared_ptr<ScriptVm> vm;
   JSGlobalContextRef context = nullptr;
-  JSObjectRef prototypes[kApiTypeCount] = {};
+  // The entries the realm's function objects point to; never moved.
+  std::deque<MethodEntry> methods;
   JSObjectRef errorConstructors[4] = {};  // by ErrorKind
   JSObjectRef stringFunction = nullptr;
   // The outermost evaluation's start, for the time limit.

@@ -1,6 +1,4 @@
 #include <cmath>
-#include <deque>
-#include <mutex>
 
 #include "api_table.h"
 #include "jsc_engine.h"
@@ -11,29 +9,7 @@
 
 namespace inkvane {
 
-// The method every class has.
 namespace {
-
-void getClassTypeBody(Call& call) {
-  HandleValue& value = call.selfAny();
-  call.returnString(scriptApi().classes[value.index()].classType);
-}
-
-const MethodSpec kGetClassType{"GetClassType", getClassTypeBody, "",
-                               "string", "The type's name in lower camel case (\"paragraph\")."};
-
-// Function objects keep a pointer to their entry: made once for the
-// process, never moved.
-const MethodEntry* entryFor(const MethodSpec& method, const char* owner) {
-  static std::mutex mutex;
-  static std::deque<MethodEntry> entries;
-  std::lock_guard<std::mutex> lock(mutex);
-  for (const MethodEntry& entry : entries) {
-    if (entry.method == &method && entry.owner == owner) return &entry;
-  }
-  entries.push_back(MethodEntry{PrivateTag::Method, &method, owner});
-  return &entries.back();
-}
 
 JSObjectRef property(JSContextRef context, JSObjectRef object, const char* name) {
   JSStringRef key = JSStringCreateWithUTF8CString(name);
@@ -54,7 +30,9 @@ void putMethods(RealmState& realm, JSObjectRef target, JSObjectRef functionProto
                 const char* owner, std::span<const MethodSpec> methods) {
   JSContextRef context = realm.context;
   for (const MethodSpec& method : methods) {
-    auto* entry = const_cast<MethodEntry*>(entryFor(method, owner));
+    // The realm outlives its function objects' calls: no script runs in it
+    // once it is gone.
+    MethodEntry* entry = &realm.methods.emplace_back(MethodEntry{PrivateTag::Method, &method, owner});
     JSObjectRef function = JSObjectMake(context, realm.vm->methodClass(), entry);
     if (functionPrototype != nullptr) JSObjectSetPrototype(context, function, functionPrototype);
     JSStringRef name = JSStringCreateWithUTF8CString(method.name);
@@ -195,13 +173,13 @@ std::unique_ptr<ScriptRealm> ScriptRealm::create(std::string& error) {
     // object of the class is made with it.
     JSObjectRef sample = JSObjectMake(context, state->vm->handleClass(apiClass.type), nullptr);
     JSValueRef automatic = JSObjectGetPrototype(context, sample);
-    JSObjectRef prototype = JSValueIsObject(context, automatic)
-                                ? const_cast<JSObjectRef>(automatic)
-                                : JSObjectMake(context, nullptr, nullptr);
-    JSValueProtect(context, prototype);
-    state->prototypes[apiClass.type] = prototype;
+    if (!JSValueIsObject(context, automatic)) {
+      error = "cannot create the script engine: a class has no prototype";
+      return nullptr;
+    }
+    auto* prototype = const_cast<JSObjectRef>(automatic);
     putMethods(*state, prototype, functionPrototype, apiClass.name,
-               std::span<const MethodSpec>(&kGetClassType, 1));
+               std::span<const MethodSpec>(&kGetClassTypeMethod, 1));
     putMethods(*state, prototype, functionPrototype, apiClass.name, apiClass.methods);
   }
   for (const ApiGlobal& apiGlobal : api.globals) {

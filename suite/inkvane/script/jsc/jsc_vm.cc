@@ -45,12 +45,11 @@ void finalizeHandle(JSObjectRef object) {
 // Handle classes keep the prototype the engine makes for each of them in a
 // realm (the methods are put on it), so a new handle needs no prototype
 // change; functions have none of their own.
-JSClassRef makeClass(const char* name, JSClassRef parent, JSObjectFinalizeCallback finalize,
+JSClassRef makeClass(const char* name, JSObjectFinalizeCallback finalize,
                      JSObjectCallAsFunctionCallback call) {
   JSClassDefinition definition = kJSClassDefinitionEmpty;
   if (call != nullptr) definition.attributes = kJSClassAttributeNoAutomaticPrototype;
   definition.className = name;
-  definition.parentClass = parent;
   definition.finalize = finalize;
   definition.callAsFunction = call;
   return JSClassCreate(&definition);
@@ -100,14 +99,11 @@ std::shared_ptr<ScriptVm> ScriptVm::shared(std::string& error) {
 }
 
 ScriptVm::ScriptVm() {
-  std::string warnings;
+  std::vector<std::string> warnings;
   limits_ = scriptLimitsFromEnvironment(warnings);
-  std::size_t start = 0;
-  while (start < warnings.size()) {
-    std::size_t end = warnings.find('\n', start);
-    std::string line = "inkvane: " + warnings.substr(start, end - start) + "\n";
+  for (const std::string& warning : warnings) {
+    std::string line = "inkvane: " + warning + "\n";
     std::fputs(line.c_str(), stderr);
-    start = end + 1;
   }
   clearEngineSwitches();
   // A context group collects after every MiB allocated by default; a
@@ -122,13 +118,12 @@ ScriptVm::ScriptVm() {
   }
   group_ = JSContextGroupCreate();
   const ApiDescription& api = scriptApi();
-  handleBase_ = makeClass("ApiObject", nullptr, nullptr, nullptr);
   for (int type = 0; type < kApiTypeCount; ++type) {
     const char* name = static_cast<std::size_t>(type) < api.classes.size()
                            ? api.classes[type].name : "ApiObject";
-    handleClasses_[type] = makeClass(name, handleBase_, finalizeHandle, nullptr);
+    handleClasses_[type] = makeClass(name, finalizeHandle, nullptr);
   }
-  methodClass_ = makeClass("Function", nullptr, nullptr, callBoundMethod);
+  methodClass_ = makeClass("Function", nullptr, callBoundMethod);
   length_ = JSStringCreateWithUTF8CString("length");
   name_ = JSStringCreateWithUTF8CString("name");
   if (limits_.timeSeconds > 0 || limits_.memoryMebibytes > 0) {
@@ -148,7 +143,6 @@ ScriptVm::~ScriptVm() {
   // The group goes before the classes its objects were made from.
   JSContextGroupRelease(group_);
   for (JSClassRef handleClass : handleClasses_) JSClassRelease(handleClass);
-  JSClassRelease(handleBase_);
   JSClassRelease(methodClass_);
 }
 
@@ -180,9 +174,6 @@ bool ScriptVm::shouldTerminate(JSContextRef, void* data) {
 
 RealmState::~RealmState() {
   if (context == nullptr) return;
-  for (JSObjectRef prototype : prototypes) {
-    if (prototype != nullptr) JSValueUnprotect(context, prototype);
-  }
   for (JSObjectRef constructor : errorConstructors) {
     if (constructor != nullptr) JSValueUnprotect(context, constructor);
   }
