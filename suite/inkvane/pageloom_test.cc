@@ -382,6 +382,16 @@ TEST_F(PageloomTest, ScriptErrorsRaisedInsideBindingsUnwindCleanly) {
   EXPECT_EQ(value("1 + 1"), "2");
 }
 
+// A class none of whose objects exists yet keeps its methods through
+// collections.
+TEST_F(PageloomTest, MethodsOutliveCollectionsBeforeTheFirstObject) {
+  ASSERT_TRUE(engine_.createFile("docx").isOk());
+  EXPECT_EQ(value("(() => { let kept = 0; for (let i = 0; i < 2000000; i++) kept += [i, {i}].length;"
+                  " return Api.GetDocument().CreateNumbering('bullet').GetLevel(0).GetLevelIndex()"
+                  " + kept; })()"),
+            "4000000");
+}
+
 TEST_F(PageloomTest, ManyShortLivedHandlesAreCollected) {
   ASSERT_TRUE(engine_.createFile("docx").isOk());
   EXPECT_EQ(run("var d = Api.GetDocument(); d.RemoveAllElements();"

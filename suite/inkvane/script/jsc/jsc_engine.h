@@ -78,6 +78,8 @@ class ScriptVm {
 struct RealmState {
   std::shared_ptr<ScriptVm> vm;
   JSGlobalContextRef context = nullptr;
+  // The classes' prototypes, protected (see ScriptRealm::create).
+  JSObjectRef prototypes[kApiTypeCount] = {};
   // The entries the realm's function objects point to; never moved.
   std::deque<MethodEntry> methods;
   JSObjectRef errorConstructors[4] = {};  // by ErrorKind

@@ -178,6 +178,11 @@ std::unique_ptr<ScriptRealm> ScriptRealm::create(std::string& error) {
       return nullptr;
     }
     auto* prototype = const_cast<JSObjectRef>(automatic);
+    // The engine holds a class's prototype weakly: while no object of the
+    // class exists a collection would take it, methods and all, and the
+    // next object would get a new, empty one.
+    JSValueProtect(context, prototype);
+    state->prototypes[apiClass.type] = prototype;
     putMethods(*state, prototype, functionPrototype, apiClass.name,
                std::span<const MethodSpec>(&kGetClassTypeMethod, 1));
     putMethods(*state, prototype, functionPrototype, apiClass.name, apiClass.methods);

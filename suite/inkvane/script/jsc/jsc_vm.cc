@@ -174,6 +174,9 @@ bool ScriptVm::shouldTerminate(JSContextRef, void* data) {
 
 RealmState::~RealmState() {
   if (context == nullptr) return;
+  for (JSObjectRef prototype : prototypes) {
+    if (prototype != nullptr) JSValueUnprotect(context, prototype);
+  }
   for (JSObjectRef constructor : errorConstructors) {
     if (constructor != nullptr) JSValueUnprotect(context, constructor);
   }
