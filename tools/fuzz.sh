@@ -26,6 +26,8 @@ jobs="${LOOMRUN_FUZZ_JOBS:-$cores}"
 build_jobs="${LOOMRUN_FUZZ_BUILD_JOBS:-$cores}"
 scale="${LOOMRUN_FUZZ_RUNS_SCALE:-1}"
 
+bash "$source_dir/tools/install-deps.sh" --tests
+
 # name  runs  max_len  dictionary (fuzz/<name>.dict, or -): runs
 # calibrated to about 35 seconds each on one core of a busy machine here;
 # the time cap below bounds a slower one.

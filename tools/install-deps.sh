@@ -1,21 +1,34 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing loomrun need.
-# Idempotent: asks apt only for what is missing, and runs `apt-get update`
-# only then. Works as root; uses sudo otherwise.
+# Installs the Debian packages that building and running loomrun need;
+# with --tests also what only the tests need (GoogleTest, the independent
+# readers the end-to-end tests compare with, clang for fuzzing), and with
+# LOOMRUN_WINDOWS=1 the Windows cross build and Wine. Further arguments are
+# more package names. Idempotent: asks apt only for what is missing, and
+# runs `apt-get update` only then. Works as root; uses sudo otherwise.
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config
   libjavascriptcoregtk-4.1-dev libpugixml-dev libzip-dev zlib1g-dev rapidjson-dev
-  libhunspell-1.7-0 hunspell hunspell-en-us hunspell-ru
+  libhunspell-1.7-0 hunspell-en-us hunspell-ru
   libgumbo-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+)
+test_packages=(
+  git libgtest-dev libgmock-dev libbenchmark-dev hunspell
   python3 python3-docx python3-jsonschema pandoc chromium clang-14 libclang-rt-14-dev
 )
+windows_packages=(g++-mingw-w64-x86-64 wine64 wine)
+
+for argument in "$@"; do
+  if [[ "$argument" == --tests ]]; then
+    packages+=("${test_packages[@]}")
+  else
+    packages+=("$argument")
+  fi
+done
 if [[ "${LOOMRUN_WINDOWS:-0}" == 1 ]]; then
-  packages+=(g++-mingw-w64-x86-64 wine64 wine)
+  packages+=("${windows_packages[@]}")
 fi
-packages+=("$@")
 
 missing=()
 for package in "${packages[@]}"; do

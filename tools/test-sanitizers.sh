@@ -35,7 +35,7 @@ export ASAN_OPTIONS="$common:detect_leaks=1:intercept_tls_get_addr=0:abort_on_er
 export LSAN_OPTIONS="suppressions=$root/tools/sanitizer/leaks.supp:print_suppressions=0"
 export UBSAN_OPTIONS="$common:print_stacktrace=1"
 
-bash tools/install-deps.sh
+bash tools/install-deps.sh --tests
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" \

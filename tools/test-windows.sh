@@ -15,7 +15,7 @@ toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 prefix="$build/cross-prefix"
 started=$SECONDS
 
-LOOMRUN_WINDOWS=1 bash tools/install-deps.sh
+LOOMRUN_WINDOWS=1 bash tools/install-deps.sh --tests
 
 # GoogleTest built from Debian's sources, found by the cross build through
 # the toolchain's LOOMRUN_CROSS_PREFIX (the host's /usr/include stays off

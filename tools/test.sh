@@ -10,10 +10,10 @@ root="$PWD"
 build="${LOOMRUN_BUILD_DIR:-$root/build}"
 
 if [[ "${LOOMRUN_SKIP_WINDOWS:-0}" != 1 ]]; then
-  LOOMRUN_WINDOWS=1 bash tools/install-deps.sh
+  LOOMRUN_WINDOWS=1 bash tools/install-deps.sh --tests
   bash tools/test-windows.sh
 else
-  bash tools/install-deps.sh
+  bash tools/install-deps.sh --tests
 fi
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOOMRUN_WERROR=ON
