@@ -4,6 +4,7 @@
 #include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "spell/affix_check.h"
 #include "spell/spell_library.h"
 
 namespace loomrun {
@@ -39,6 +40,13 @@ bool loadDictionary(DictionarySlot& slot, const std::u16string& dictionariesDire
   std::u16string affix = affixPath(dictionariesDirectory, language);
   if (!fileSystem.exists(affix)) {
     console.writeError(u"Dictionary not found: " + affix + u"\n");
+    return false;
+  }
+  // The library itself trusts the counts of the affix file's tables; an
+  // unreadable file is left for it to refuse.
+  std::string affixContent;
+  if (fileSystem.readFile(affix, affixContent) && !affixTablesAreWhole(affixContent)) {
+    console.writeError(u"damaged dictionary: " + affix + u"\n");
     return false;
   }
   // The library is bound only here, at the first Hunspell_create, so a

@@ -25,7 +25,9 @@ std::u16string wordListPath(const std::u16string& dictionariesDirectory,
 
 // Fills the empty slot. False, with the slot left empty and one line on
 // standard error, when the affix file is missing ("Dictionary not found:"),
-// the library cannot be bound, or Hunspell_create fails. The word list is
+// its tables are damaged ("damaged dictionary:", affixTablesAreWhole; the
+// library is not bound then), the library cannot be bound, or
+// Hunspell_create fails. The word list is
 // not tested; paths reach Hunspell as UTF-8.
 bool loadDictionary(DictionarySlot& slot, const std::u16string& dictionariesDirectory,
                     const std::u16string& language, SpellLibrary& library,

@@ -71,6 +71,15 @@ TEST_F(DictionaryLoadingTest, LibraryThatCannotBeBoundIsOneLine) {
   EXPECT_EQ(library.calls(), std::vector<std::string>{"bind"});
 }
 
+TEST_F(DictionaryLoadingTest, DamagedAffixFileIsRefusedBeforeTheLibrarySeesIt) {
+  fileSystem.addFile(native(u"/суит/dictionaries/en_US/en_US.aff"), "SET UTF-8\nPHONE 1\n");
+  library.languages[affix] = {};
+  EXPECT_FALSE(loadDictionary(slot, directory, u"en_US", library, fileSystem, console));
+  EXPECT_FALSE(slot);
+  EXPECT_EQ(console.error, "damaged dictionary: " + affix + "\n");
+  EXPECT_TRUE(library.calls().empty());
+}
+
 TEST_F(DictionaryLoadingTest, CreateFailureNamesTheAffixFile) {
   fileSystem.addFile(native(u"/суит/dictionaries/en_US/en_US.aff"), "");
   EXPECT_FALSE(loadDictionary(slot, directory, u"en_US", library, fileSystem, console));

@@ -527,25 +527,56 @@ class DamagedDictionaryTest(SpellFaultCase):
                           [(1, 1, "Hello"), (1, 7, "wrld")])
         self.assertIn("wrld", [entry["word"] for entry in report])
 
+    def assertRefused(self, result):
+        affix = os.path.join(self.dictionary, "en_US.aff")
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual(result.stdout, b"")
+        self.assertEqual(other_lines(result), ["damaged dictionary: " + affix])
+        self.assertTemporaryEmpty()
+
     def test_damaged_files(self):
         originals = {ext: read_bytes(os.path.join(self.dictionary, "en_US" + ext))
                      for ext in (".aff", ".dic")}
         for ext, original in originals.items():
-            damaged = [("empty", b""), ("cut mid-line", original[:len(original) // 2 + 3]),
-                       ("first line only", original.split(b"\n", 1)[0]),
-                       ("garbage", garbage(20000)), ("binary zeros", b"\0" * 4096)]
-            for name, content in damaged:
+            # The middle of the affix file lies inside a table, whose count
+            # then runs past the end of the file.
+            damaged = [("empty", b"", False),
+                       ("cut mid-line", original[:len(original) // 2 + 3], ext == ".aff"),
+                       ("first line only", original.split(b"\n", 1)[0], False),
+                       ("garbage", garbage(20000), False), ("binary zeros", b"\0" * 4096, False)]
+            for name, content, refused in damaged:
                 with self.subTest(file="en_US" + ext, damage=name):
                     path = os.path.join(self.dictionary, "en_US" + ext)
                     with open(path, "wb") as f:
                         f.write(content)
                     for extra in ((), ("-grammar_lang", "")):
                         result = self.check(*extra)
+                        if refused:
+                            self.assertRefused(result)
+                            continue
                         self.assertEqual(result.returncode, 0, result.stderr)
                         self.assertWellFormedReport(result)
                         self.assertTemporaryEmpty()
             with open(os.path.join(self.dictionary, "en_US" + ext), "wb") as f:
                 f.write(original)
+
+    def test_damaged_tables_are_refused_before_the_library_reads_them(self):
+        # Each of these crashed the library inside the process (a null
+        # pointer, or an allocation of the whole count at once).
+        path = os.path.join(self.dictionary, "en_US.aff")
+        original = read_bytes(path)
+        # The crashing tables are appended to the real dictionary.
+        for name, content in (("phone table without entries", original + b"PHONE 1\n"),
+                              ("huge suffix count", original + b"SFX Z Y 2147483647\n"),
+                              ("huge map count", original + b"MAP 2147483647\n"),
+                              ("last table cut short", original[:original.rfind(b"\n", 0, -1) + 1])):
+            with self.subTest(damage=name):
+                with open(path, "wb") as f:
+                    f.write(content)
+                for extra in ((), ("-grammar_lang", "")):
+                    self.assertRefused(self.check(*extra))
+        with open(path, "wb") as f:
+            f.write(original)
 
     def test_missing_word_list(self):
         os.remove(os.path.join(self.dictionary, "en_US.dic"))
