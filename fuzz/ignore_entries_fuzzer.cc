@@ -65,19 +65,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     options.ignoreDel = true;
   }
-  require(runIgnoreCommand(options, fake.host) == 0);
+  // A word the list cannot hold is refused and nothing changes.
+  bool storable = options.ignoreWord.find(u'\0') == std::u16string::npos &&
+                  word.find_first_of("\r\n") == std::string::npos && word.size() <= 511;
+  require(runIgnoreCommand(options, fake.host) == (storable ? 0 : 1));
   std::vector<std::string> after = readIgnoreEntries(listPath(), fake.files);
 
   std::vector<std::string> expected = before;
   auto found = std::find(expected.begin(), expected.end(), word);
-  if (adding) {
-    // A word that reads back as one entry of itself.
-    bool plain = !word.empty() && word.size() <= 511 && word.find_first_of("\r\n") == std::string::npos;
-    if (found == expected.end() && plain) expected.push_back(word);
-    if (plain) require(after == expected);
-  } else {
+  if (storable && adding) {
+    // The empty word is written as an empty line, which readers skip.
+    if (found == expected.end() && !word.empty()) expected.push_back(word);
+  } else if (storable) {
     if (found != expected.end()) expected.erase(found);
-    require(after == expected);
   }
+  require(after == expected);
   return 0;
 }

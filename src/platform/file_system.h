@@ -55,6 +55,10 @@ class FileSystem {
   virtual bool renameFile(const std::u16string& from, const std::u16string& to,
                           unsigned long& error) = 0;
   virtual bool deleteFile(const std::u16string& path) = 0;
+  // The file a symbolic link leads to, links followed to the end, so that a
+  // rewrite can replace that file and keep the link; the path unchanged when
+  // it is no link, or a link that leads nowhere.
+  virtual std::u16string linkTarget(const std::u16string& path) = 0;
   // Creates one folder level; false when it fails, also when it exists.
   virtual bool createDirectory(const std::u16string& path, unsigned long& error) = 0;
   // The entries in the order the file system delivers them, "." and ".."

@@ -1,4 +1,5 @@
 #include <dirent.h>
+#include <stdlib.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -207,6 +208,17 @@ class PosixFileSystem : public FileSystem {
 
   bool deleteFile(const std::u16string& path) override {
     return ::unlink(toUtf8(path).c_str()) == 0;
+  }
+
+  std::u16string linkTarget(const std::u16string& path) override {
+    std::string narrow = toUtf8(path);
+    struct stat info;
+    if (::lstat(narrow.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    char* resolved = ::realpath(narrow.c_str(), nullptr);
+    if (resolved == nullptr) return path;
+    std::u16string target = fromUtf8(resolved);
+    ::free(resolved);
+    return target;
   }
 
   bool createDirectory(const std::u16string& path, unsigned long& error) override {

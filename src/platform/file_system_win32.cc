@@ -147,6 +147,31 @@ class WindowsFileSystem : public FileSystem {
     return ::DeleteFileW(wide(path)) != 0;
   }
 
+  std::u16string linkTarget(const std::u16string& path) override {
+    DWORD attributes = ::GetFileAttributesW(wide(path));
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+      return path;
+    }
+    HandleCloser file(::CreateFileW(wide(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (file.get() == INVALID_HANDLE_VALUE) return path;
+    std::u16string target(MAX_PATH, u'\0');
+    for (;;) {
+      DWORD length = ::GetFinalPathNameByHandleW(file.get(), reinterpret_cast<wchar_t*>(target.data()),
+                                                 static_cast<DWORD>(target.size()), FILE_NAME_NORMALIZED);
+      if (length == 0) return path;
+      if (length < target.size()) {
+        target.resize(length);
+        break;
+      }
+      target.resize(length);
+    }
+    // The final path comes as \\?\C:\... or \\?\UNC\server\share\...
+    if (target.rfind(u"\\\\?\\UNC\\", 0) == 0) return u"\\\\" + target.substr(8);
+    if (target.rfind(u"\\\\?\\", 0) == 0) return target.substr(4);
+    return target;
+  }
+
   bool createDirectory(const std::u16string& path, unsigned long& error) override {
     if (::CreateDirectoryW(wide(path), nullptr)) return true;
     error = ::GetLastError();

@@ -22,6 +22,19 @@ constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kLineEnd = "\n";
 #endif
 
+// Why the list cannot hold the word, or empty when it can: a line break
+// would cut it into several entries, a NUL would end it early, and a word
+// past a line's length would read back as several.
+std::u16string_view unstorableWord(const std::u16string& word, const std::string& utf8) {
+  if (word.find(u'\0') != std::u16string::npos || utf8.find_first_of("\r\n") != std::string::npos) {
+    return u"the ignore list cannot hold a word with a line break or a NUL\n";
+  }
+  if (utf8.size() > kPieceLength) {
+    return u"the ignore list cannot hold a word longer than 511 bytes\n";
+  }
+  return {};
+}
+
 void reportCannotOpen(Host& host, const RunOptions& options) {
   host.console.writeError(u"cannot open ignore file: " + options.ignoreListPath + u"\n");
 }
@@ -86,6 +99,12 @@ int runIgnoreCommand(RunOptions& options, Host& host) {
     return 0;
   }
 
+  std::u16string_view refusal = unstorableWord(options.ignoreWord, word);
+  if (!refusal.empty()) {
+    host.console.writeError(std::u16string(refusal));
+    return 1;
+  }
+
   // Without the lock file (say, a read-only directory) the command still
   // runs, as it would have without locking.
   std::unique_ptr<FileLock> lock = FileLock::acquire(options.ignoreListPath + u".lock");
@@ -128,8 +147,11 @@ int runIgnoreCommand(RunOptions& options, Host& host) {
     reportCannotOpen(host, options);
     return 1;
   }
-  // Readers see the old list or the new one, never half of either.
-  if (!replaceFileContent(fileSystem, options.ignoreListPath, content, error)) {
+  // Readers see the old list or the new one, never half of either. A list
+  // that is a symbolic link (shared with another installation) is replaced
+  // where the link leads, so the link stays and keeps sharing it.
+  if (!replaceFileContent(fileSystem, fileSystem.linkTarget(options.ignoreListPath), content,
+                          error)) {
     reportCannotOpen(host, options);
     return 1;
   }

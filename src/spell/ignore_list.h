@@ -31,8 +31,11 @@ void loadIgnoreList(const std::u16string& path, SpellDictionary& primary,
 
 // -grammar_ignore_get / _add / _del on options.ignoreListPath with
 // options.ignoreWord. Add and delete hold a lock beside the list across
-// read-modify-write; delete rewrites through a temporary file and a rename.
-// 0, or 1 when the list cannot be written.
+// read-modify-write; delete rewrites through a temporary file and a rename,
+// beside the file a symbolic-link list leads to. Add and delete refuse, with
+// one line and nothing written, a word the list cannot hold: one with CR, LF
+// or NUL, or longer than 511 bytes in UTF-8. 0, or 1 for such a word or
+// when the list cannot be written.
 int runIgnoreCommand(RunOptions& options, Host& host);
 
 }  // namespace loomrun

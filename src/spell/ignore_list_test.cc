@@ -93,6 +93,61 @@ TEST_F(IgnoreCommandTest, DeleteRewritesThroughATemporaryFile) {
   EXPECT_EQ(files.operations[2], "rename " + temporary + " -> " + list);
 }
 
+// Words that would read back as something else: refused by add and delete
+// alike, with one line, status 1 and nothing written.
+TEST_F(IgnoreCommandTest, WordsTheListCannotHoldAreRefused) {
+  const std::string lineBreak = "the ignore list cannot hold a word with a line break or a NUL\n";
+  const std::string tooLong = "the ignore list cannot hold a word longer than 511 bytes\n";
+  struct Case {
+    std::u16string word;
+    const std::string* message;
+  } cases[] = {
+      {u"evil\nkeep1", &lineBreak},
+      {u"evil\r", &lineBreak},
+      {u"\r\n", &lineBreak},
+      {std::u16string(u"nu\0l", 4), &lineBreak},
+      {std::u16string(512, u'x'), &tooLong},
+      // 256 two-byte letters: 512 bytes in UTF-8.
+      {std::u16string(256, u'\u0436'), &tooLong},
+  };
+  const std::u16string list = testPath("/exe/grammar_ignore.txt");
+  files.addFile(list, "keep1\n");
+  for (const Case& c : cases) {
+    for (bool add : {true, false}) {
+      files.operations.clear();
+      EXPECT_EQ(run(false, add, !add, c.word), 1) << toUtf8(c.word);
+      EXPECT_EQ(console.error, *c.message) << toUtf8(c.word);
+      EXPECT_EQ(console.output, "");
+      EXPECT_TRUE(files.operations.empty()) << toUtf8(c.word);
+      EXPECT_EQ(files.content(list), "keep1\n");
+    }
+  }
+  // The longest word the list holds reads back whole.
+  const std::string longest(511, 'y');
+  EXPECT_EQ(run(false, true, false, fromUtf8(longest)), 0);
+  EXPECT_EQ(readIgnoreEntries(list, files), (std::vector<std::string>{"keep1", longest}));
+  EXPECT_EQ(run(false, false, true, fromUtf8(longest)), 0);
+  EXPECT_EQ(readIgnoreEntries(list, files), std::vector<std::string>{"keep1"});
+}
+
+// A list that is a symbolic link to a shared one is rewritten where the link
+// leads: the temporary lies beside the shared list and replaces it.
+TEST_F(IgnoreCommandTest, DeleteRewritesTheFileALinkLeadsTo) {
+  const std::u16string shared = testPath("/shared/words.txt");
+  files.addFile(shared, "a\nb\n");
+  files.links[testPath("/exe/grammar_ignore.txt")] = shared;
+  // The virtual file system does not follow links: the link reads as its file.
+  files.addFile(testPath("/exe/grammar_ignore.txt"), "a\nb\n");
+  files.operations.clear();
+  EXPECT_EQ(run(false, false, true, u"a"), 0);
+  EXPECT_EQ(files.content(shared), toCrLfIfWindows("b\n"));
+  std::string temporary =
+      toUtf8(testPath("/shared/.words.txt." + std::to_string(processId()) + ".tmp"));
+  ASSERT_EQ(files.operations.size(), 3u);
+  EXPECT_EQ(files.operations[1], "write " + temporary);
+  EXPECT_EQ(files.operations[2], "rename " + temporary + " -> " + toUtf8(shared));
+}
+
 TEST_F(IgnoreCommandTest, ListThatCannotBeOpenedForWritingIsNotRewritten) {
   files.addFile(testPath("/exe/grammar_ignore.txt"), "a\nb\n");
   files.failures.emplace("append", testPath("/exe/grammar_ignore.txt"));

@@ -168,6 +168,16 @@ bool VirtualFileSystem::deleteFile(const std::u16string& path) {
   return files_.erase(path) != 0;
 }
 
+std::u16string VirtualFileSystem::linkTarget(const std::u16string& path) {
+  std::u16string target = path;
+  for (std::size_t hops = 0; hops < 40; ++hops) {
+    auto link = links.find(target);
+    if (link == links.end()) break;
+    target = link->second;
+  }
+  return exists(target) ? target : path;
+}
+
 bool VirtualFileSystem::createDirectory(const std::u16string& path, unsigned long& error) {
   operations.push_back("mkdir " + toUtf8(path));
   if (failing("mkdir", path) || exists(path) || !parentExists(path)) {

@@ -39,6 +39,7 @@ class VirtualFileSystem : public FileSystem {
   bool renameFile(const std::u16string& from, const std::u16string& to,
                   unsigned long& error) override;
   bool deleteFile(const std::u16string& path) override;
+  std::u16string linkTarget(const std::u16string& path) override;
   bool createDirectory(const std::u16string& path, unsigned long& error) override;
   bool listDirectory(const std::u16string& path, std::vector<DirectoryEntry>& entries) override;
 
@@ -63,6 +64,10 @@ class VirtualFileSystem : public FileSystem {
   // Files whose reads (openForSharedReading, readFile) fail once this many
   // bytes have been read, as a failing disk does mid-file.
   std::map<std::u16string, std::size_t> readFailsAfter;
+
+  // Symbolic links, each to the path it leads to: linkTarget follows them;
+  // the other operations act on the path they are given.
+  std::map<std::u16string, std::u16string> links;
 
   // Files that cannot be opened for writing (failing with `failureError`).
   // A copy takes the source's read-only state with it, as both platforms do;

@@ -75,6 +75,43 @@ class IgnoreListTest(ScratchTestCase):
         self.assertEqual(self.content(), b"\n")
         self.assertEqual(self.ignore("-grammar_ignore_get"), (0, b""))
 
+    def test_words_the_list_cannot_hold_are_refused(self):
+        with open(self.list_path(), "wb") as f:
+            f.write(b"keep1\n")
+        line_break = b"the ignore list cannot hold a word with a line break or a NUL\n"
+        too_long = b"the ignore list cannot hold a word longer than 511 bytes\n"
+        for word, message in (("evil\nkeep1", line_break), ("evil\r", line_break),
+                              ("\r\n", line_break), ("x" * 512, too_long),
+                              ("\u0436" * 256, too_long)):
+            for command in ("-grammar_ignore_add", "-grammar_ignore_del"):
+                with self.subTest(word=word[:20], command=command):
+                    result = self.scratch.run(command, word)
+                    self.assertEqual(result.returncode, 1)
+                    self.assertEqual(result.stdout, b"")
+                    self.assertEqual([l for l in result.stderr.splitlines(keepends=True)
+                                      if not l.startswith(b"[setup] ")], [message])
+                    self.assertEqual(self.content(), b"keep1\n")
+        self.assertEqual(self.ignore("-grammar_ignore_add", "y" * 511)[0], 0)
+        self.assertEqual(self.ignore("-grammar_ignore_get"), (0, b"keep1\n" + b"y" * 511 + b"\n"))
+
+    def test_list_that_is_a_symbolic_link_stays_one(self):
+        shared = self.scratch.path("shared")
+        os.makedirs(shared)
+        target = os.path.join(shared, "words.txt")
+        with open(target, "wb") as f:
+            f.write(b"a\nb\n")
+        # A relative link through a second one, as a shared installation has.
+        os.symlink("words.txt", os.path.join(shared, "current.txt"))
+        os.symlink(os.path.join(shared, "current.txt"), self.list_path())
+        self.assertEqual(self.ignore("-grammar_ignore_add", "c"), (0, b"added 'c' to ignore list\n"))
+        self.assertEqual(self.ignore("-grammar_ignore_del", "a"),
+                         (0, b"removed 'a' from ignore list\n"))
+        self.assertTrue(os.path.islink(self.list_path()))
+        self.assertTrue(os.path.islink(os.path.join(shared, "current.txt")))
+        with open(target, "rb") as f:
+            self.assertEqual(f.read(), b"b\nc\n")
+        self.assertEqual(sorted(os.listdir(shared)), ["current.txt", "words.txt"])
+
     def test_list_that_cannot_be_written(self):
         os.makedirs(self.list_path())
         result = self.scratch.run("-grammar_ignore_add", "w")
