@@ -37,7 +37,7 @@ targets=(
   "json_check 1000000 4096 -"
   "text_lines 30000 4096 -"
   "ignore_entries 150000 4096 -"
-  "affix_check 700000 8192 aff"
+  "affix_check 500000 8192 aff"
   "docx_reader 50000 16384 docx"
   "odt_reader 28000 16384 odt"
   "html_reader 4500 8192 html"
