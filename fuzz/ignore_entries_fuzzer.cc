@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/run_options.h"
+#include "host/run_options.h"
 #include "platform/text.h"
 #include "spell/ignore_list.h"
 #include "testing/fake_host.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/paths.h"
+#include "host/file_names.h"
 #include "jsondoc/image_inlining.h"
 #include "jsondoc/json_text.h"
 #include "platform/console.h"

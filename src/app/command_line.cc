@@ -1,7 +1,7 @@
 #include "app/command_line.h"
 
 #include "app/installation.h"
-#include "app/paths.h"
+#include "host/file_names.h"
 #include "platform/console.h"
 #include "platform/paths.h"
 
@@ -121,8 +121,8 @@ bool selectMode(const RunOptions& options, RunMode& mode, std::u16string& failur
   return true;
 }
 
-std::u16string usageText(const std::u16string& invocationName) {
-  const std::u16string& n = invocationName;
+std::u16string usageText(const RunOptions& options) {
+  const std::u16string& n = options.invocationName;
   std::u16string separator(1, kPathSeparator);
   std::u16string text;
   text += u"usage:\n";
@@ -142,7 +142,7 @@ std::u16string usageText(const std::u16string& invocationName) {
   text += u"  " + n + u" -grammar_check -i <input> [-grammar_lang <lang>] [-editor_path <path>]\n";
   text += u"      Spell-check <input>.  Prints JSON errors to stdout.\n";
   text += u"      Ignored words are loaded from <exeDir>" + separator + u"grammar_ignore.txt.\n";
-  text += u"      Default editor path: " + defaultEditorPath() + u"\n";
+  text += u"      Default editor path: " + defaultEditorPath(options.exeDirectory) + u"\n";
   text += u"\n";
   text += u"  " + n + u" -grammar_ignore_add <word>\n";
   text += u"      Add <word> to the persistent ignore list.\n";
@@ -155,8 +155,8 @@ std::u16string usageText(const std::u16string& invocationName) {
   return text;
 }
 
-void printUsage(const std::u16string& invocationName, Console& console) {
-  console.writeError(usageText(invocationName));
+void printUsage(const RunOptions& options, Console& console) {
+  console.writeError(usageText(options));
 }
 
 }  // namespace loomrun

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/run_options.h"
+#include "host/run_options.h"
 
 namespace loomrun {
 
@@ -22,11 +22,12 @@ bool parseArguments(const std::vector<std::u16string>& arguments, RunOptions& op
 // required path; `failureMessage` then holds the line to print.
 bool selectMode(const RunOptions& options, RunMode& mode, std::u16string& failureMessage);
 
-// The 27-line usage text with the invocation name in its eight places; lines
-// 17 and 18 name the ignore list beside the executable and the built-in
-// default installation directory with the platform's separator.
-std::u16string usageText(const std::u16string& invocationName);
-void printUsage(const std::u16string& invocationName, Console& console);
+// The 27-line usage text with options.invocationName in its eight places;
+// lines 17 and 18 name the ignore list beside the executable and the
+// built-in default installation directory (beside options.exeDirectory)
+// with the platform's separator.
+std::u16string usageText(const RunOptions& options);
+void printUsage(const RunOptions& options, Console& console);
 
 }  // namespace loomrun
 

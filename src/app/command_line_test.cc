@@ -128,7 +128,9 @@ TEST(SelectModeTest, MissingRequiredPaths) {
 }
 
 TEST(UsageTest, NamesTheInvocationInEightPlacesOnTwentySevenLines) {
-  std::string text = toUtf8(usageText(u"./tool name"));
+  RunOptions options;
+  options.invocationName = u"./tool name";
+  std::string text = toUtf8(usageText(options));
   std::size_t lines = 0, names = 0;
   for (char c : text) lines += c == '\n';
   for (std::size_t at = text.find("./tool name"); at != std::string::npos;
@@ -141,8 +143,9 @@ TEST(UsageTest, NamesTheInvocationInEightPlacesOnTwentySevenLines) {
   EXPECT_NE(text.find("      Spell-check <input>.  Prints JSON errors to stdout.\n"),
             std::string::npos);
   RecordingConsole console;
-  printUsage(u"x", console);
-  EXPECT_EQ(console.error, toUtf8(usageText(u"x")));
+  options.invocationName = u"x";
+  printUsage(options, console);
+  EXPECT_EQ(console.error, toUtf8(usageText(options)));
   EXPECT_EQ(console.output, "");
 }
 

@@ -2,7 +2,7 @@
 
 #include "app/command_line.h"
 #include "app/installation.h"
-#include "app/paths.h"
+#include "host/file_names.h"
 #include "engine/script_modes.h"
 #include "jsondoc/json_document.h"
 #include "platform/console.h"
@@ -17,7 +17,7 @@ namespace loomrun {
 int runMode(RunMode mode, RunOptions& options, Host& host) {
   switch (mode) {
     case RunMode::Usage:
-      printUsage(options.invocationName, host.console);
+      printUsage(options, host.console);
       return 1;
     case RunMode::IgnoreGet:
     case RunMode::IgnoreAdd:
@@ -40,12 +40,12 @@ int runMode(RunMode mode, RunOptions& options, Host& host) {
 int runInvocation(const std::vector<std::u16string>& arguments, Host& host) {
   RunOptions options;
   if (!arguments.empty()) options.invocationName = arguments[0];
+  options.exeDirectory = exeDirectory(host.system);
   if (arguments.size() < 2) {
-    printUsage(options.invocationName, host.console);
+    printUsage(options, host.console);
     return 1;
   }
 
-  options.exeDirectory = exeDirectory();
   options.ignoreListPath = options.exeDirectory + kPathSeparator + u"grammar_ignore.txt";
 
   std::u16string offending;
@@ -59,8 +59,8 @@ int runInvocation(const std::vector<std::u16string>& arguments, Host& host) {
     if (fullPathName(options.outputPath, full)) options.outputPath = full;
   }
 
-  resolveEditorPath(options);
-  extendSearchPath(options.editorPath);
+  resolveEditorPath(options, host.system);
+  extendSearchPath(options.editorPath, host.system);
   prepareWorkDirectory(options.exeDirectory, options.editorPath, host.fileSystem, host.console);
   if (options.workDirectory.empty()) options.workDirectory = options.exeDirectory;
 

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "app/paths.h"
+#include "host/file_names.h"
 #include "platform/environment.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -15,23 +15,21 @@ namespace {
 
 const std::string kSuite = toUtf8(testPath("/suite"));
 
-// The start-up steps against fakes; only PATH is real, and it is restored.
+// The start-up steps against fakes, PATH included.
 class RunInvocationTest : public ::testing::Test, protected FakeHost {
  protected:
   RunInvocationTest() {
     files.addDirectory(exeDirectory());
-    savedPath = getEnvironmentVariable(u"PATH");
-    setEnvironmentVariable(u"PATH", u"before");
+    system.environment[u"PATH"] = u"before";
   }
-  ~RunInvocationTest() override { setEnvironmentVariable(u"PATH", savedPath.value_or(u"")); }
+  std::u16string exeDirectory() { return loomrun::exeDirectory(system); }
+  std::u16string path() const { return system.environment.at(u"PATH"); }
   int run(std::initializer_list<std::string> list) {
     std::vector<std::u16string> arguments{u"loomrun"};
     for (const std::string& argument : list) arguments.push_back(fromUtf8(argument));
     return runInvocation(arguments, host);
   }
-  bool prepared() const { return files.isFile(exeDirectory() + kPathSeparator + u"Inkvane.config"); }
-
-  std::optional<std::u16string> savedPath;
+  bool prepared() { return files.isFile(exeDirectory() + kPathSeparator + u"Inkvane.config"); }
 };
 
 TEST_F(RunInvocationTest, OnlyTheOutputPathIsMadeAbsolute) {
@@ -50,7 +48,7 @@ TEST_F(RunInvocationTest, OnlyTheOutputPathIsMadeAbsolute) {
   // The installation path lost its trailing separator before anything used it.
   EXPECT_EQ(console.error.rfind("[setup] source not found: " + toUtf8(testPath("/suite/converter/")), 0), 0u)
       << console.error;
-  EXPECT_EQ(getEnvironmentVariable(u"PATH").value_or(u""),
+  EXPECT_EQ(path(),
             testPath("/suite/converter") + kPathListSeparator + testPath("/suite") +
                 kPathListSeparator + u"before");
   // -w names another directory: the executable's directory is still the one prepared.
@@ -72,20 +70,23 @@ TEST_F(RunInvocationTest, NoArgumentAndUnknownOptionsTouchNothing) {
     console.error.clear();
     EXPECT_EQ(run(arguments), 1);
     EXPECT_TRUE(files.operations.empty());
-    EXPECT_EQ(getEnvironmentVariable(u"PATH"), u"before");
+    EXPECT_EQ(path(), u"before");
     EXPECT_TRUE(engine.calls.empty());
   }
   EXPECT_EQ(console.error, "unknown option: -o\n");
 }
 
 TEST_F(RunInvocationTest, RequirementMessagesComeAfterPreparation) {
+  const std::optional<std::u16string> processPath = getEnvironmentVariable(u"PATH");
   EXPECT_EQ(run({"-conv", "-i", "a", "-editor_path", kSuite}), 1);
+  // The search path changed is the system's: the test process keeps its own.
+  EXPECT_EQ(getEnvironmentVariable(u"PATH"), processPath);
   EXPECT_TRUE(prepared());
   const std::string message = "-conv requires -i <input> and -o <output>\n";
   ASSERT_GE(console.error.size(), message.size());
   EXPECT_EQ(console.error.substr(console.error.size() - message.size()), message);
   EXPECT_TRUE(runner.requests.empty());
-  EXPECT_NE(getEnvironmentVariable(u"PATH"), u"before");
+  EXPECT_NE(path(), u"before");
 
   // Converting runs the copy beside the executable with the paths as given
   // (the output made absolute) in that directory.

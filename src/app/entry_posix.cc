@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/dispatch.h"
-#include "app/host.h"
+#include "host/host.h"
 #include "engine/library_engine.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
@@ -19,8 +19,8 @@ int runMain(int argc, char** argv) {
   for (int index = 0; index < argc && argv[index] != nullptr; ++index) {
     arguments.push_back(fromUtf8(argv[index]));
   }
-  Host host{systemFileSystem(), systemProcessRunner(), systemConsole(), systemEngine(),
-            systemSpellLibrary()};
+  Host host{systemFileSystem(), systemProcessRunner(), systemConsole(), realSystem(),
+            systemEngine(), systemSpellLibrary()};
   return runInvocation(arguments, host);
 }
 

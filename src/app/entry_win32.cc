@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/dispatch.h"
-#include "app/host.h"
+#include "host/host.h"
 #include "engine/library_engine.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
@@ -23,8 +23,8 @@ int runMain(int argc, wchar_t** argv) {
     }
     arguments.push_back(std::move(argument));
   }
-  Host host{systemFileSystem(), systemProcessRunner(), systemConsole(), systemEngine(),
-            systemSpellLibrary()};
+  Host host{systemFileSystem(), systemProcessRunner(), systemConsole(), realSystem(),
+            systemEngine(), systemSpellLibrary()};
   return runInvocation(arguments, host);
 }
 

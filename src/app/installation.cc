@@ -1,19 +1,20 @@
 #include "app/installation.h"
 
-#include "app/paths.h"
-#include "platform/environment.h"
+#include "host/file_names.h"
+#include "host/host.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 
 namespace loomrun {
 
-std::u16string defaultEditorPath() {
+std::u16string defaultEditorPath(const std::u16string& exeDirectory) {
 #ifdef _WIN32
+  (void)exeDirectory;
   return u"C:\\Program Files\\Quillmark\\Editors";
 #else
   std::u16string configured = fromUtf8(LOOMRUN_DEFAULT_EDITOR_PATH);
   if (!configured.empty() && configured[0] == kPathSeparator) return configured;
-  std::u16string joined = exeDirectory() + kPathSeparator + configured;
+  std::u16string joined = exeDirectory + kPathSeparator + configured;
   std::u16string normalised;
   if (fullPathName(joined, normalised)) {
     // Keep the configured form's lack of a trailing separator.
@@ -24,27 +25,22 @@ std::u16string defaultEditorPath() {
 #endif
 }
 
-void resolveEditorPath(RunOptions& options, const std::u16string& recordedPath,
-                       const std::u16string& defaultPath) {
+std::u16string recordedInstallationPath(System& system) {
+#ifdef _WIN32
+  return system.registryValue(u"SOFTWARE\\Quillmark\\Editors", u"AppPath");
+#else
+  return system.environmentVariable(u"QUILLMARK_EDITORS_PATH").value_or(u"");
+#endif
+}
+
+void resolveEditorPath(RunOptions& options, System& system) {
   if (!options.editorPathGiven) {
-    options.editorPath = recordedPath;
-    if (options.editorPath.empty()) options.editorPath = defaultPath;
+    options.editorPath = recordedInstallationPath(system);
+    if (options.editorPath.empty()) options.editorPath = defaultEditorPath(options.exeDirectory);
   }
   while (!options.editorPath.empty() && options.editorPath.back() == kPathSeparator) {
     options.editorPath.pop_back();
   }
-}
-
-void resolveEditorPath(RunOptions& options) {
-  if (options.editorPathGiven) {
-    resolveEditorPath(options, {}, {});
-  } else {
-    resolveEditorPath(options, readInstallationPath(), defaultEditorPath());
-  }
-}
-
-std::u16string converterDirectory(const std::u16string& editorPath) {
-  return editorPath + kPathSeparator + u"converter";
 }
 
 std::u16string extendedSearchPath(const std::u16string& editorPath, const std::u16string& oldPath) {
@@ -64,9 +60,9 @@ std::u16string extendedSearchPath(const std::u16string& editorPath, const std::u
 #endif
 }
 
-void extendSearchPath(const std::u16string& editorPath) {
-  std::u16string oldPath = getEnvironmentVariable(u"PATH").value_or(u"");
-  setEnvironmentVariable(u"PATH", extendedSearchPath(editorPath, oldPath));
+void extendSearchPath(const std::u16string& editorPath, System& system) {
+  std::u16string oldPath = system.environmentVariable(u"PATH").value_or(u"");
+  system.setEnvironmentVariable(u"PATH", extendedSearchPath(editorPath, oldPath));
 }
 
 }  // namespace loomrun

@@ -5,30 +5,33 @@
 
 #include <string>
 
-#include "app/run_options.h"
+#include "host/run_options.h"
 
 namespace loomrun {
 
+class System;
+
 // The built-in default installation directory. On POSIX a relative build
-// setting is taken against exeDirectory() and normalised lexically.
-std::u16string defaultEditorPath();
+// setting is taken against the executable's directory and normalised
+// lexically.
+std::u16string defaultEditorPath(const std::u16string& exeDirectory);
+
+// The installation directory the system records: on Windows the value
+// "AppPath" under HKEY_LOCAL_MACHINE\SOFTWARE\Quillmark\Editors, on POSIX
+// the variable QUILLMARK_EDITORS_PATH taken literally. Empty when nothing
+// usable is recorded.
+std::u16string recordedInstallationPath(System& system);
 
 // Fills options.editorPath from -editor_path (even an empty one), else the
-// recorded installation path, else the default; then removes trailing
-// separators.
-void resolveEditorPath(RunOptions& options);
-// The same with the recorded path and the default passed in, for tests.
-void resolveEditorPath(RunOptions& options, const std::u16string& recordedPath,
-                       const std::u16string& defaultPath);
-
-// editorPath + separator + "converter".
-std::u16string converterDirectory(const std::u16string& editorPath);
+// recorded installation path, else the default beside options.exeDirectory;
+// then removes trailing separators.
+void resolveEditorPath(RunOptions& options, System& system);
 
 // The PATH value that puts the converter directory and the editor path in
 // front of `oldPath`, nothing removed or deduplicated.
 std::u16string extendedSearchPath(const std::u16string& editorPath, const std::u16string& oldPath);
 // Sets PATH of this process (and so of its children) to extendedSearchPath.
-void extendSearchPath(const std::u16string& editorPath);
+void extendSearchPath(const std::u16string& editorPath, System& system);
 
 }  // namespace loomrun
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/paths.h"
-#include "platform/environment.h"
+#include "host/file_names.h"
 #include "platform/paths.h"
+#include "testing/fake_system.h"
 
 namespace loomrun {
 namespace {
@@ -17,6 +17,7 @@ std::u16string withSeparators(std::u16string path) {
 }
 
 TEST(ResolveEditorPathTest, OptionThenRecordedThenDefault) {
+  const std::u16string exe = withSeparators(u"|exe");
   struct Case {
     bool given;
     std::u16string option, recorded, expected;
@@ -24,17 +25,37 @@ TEST(ResolveEditorPathTest, OptionThenRecordedThenDefault) {
       {true, u"|opt|suite|||", u"|recorded", u"|opt|suite"},
       {true, u"", u"|recorded", u""},
       {false, u"", u"|recorded|", u"|recorded"},
-      {false, u"", u"", u"|default"},
-      {false, u"ignored", u"", u"|default"},
+      {false, u"", u"", defaultEditorPath(exe)},
+      {false, u"ignored", u"", defaultEditorPath(exe)},
       {true, u"|", u"|recorded", u""},
   };
   for (const Case& c : cases) {
+    FakeSystem system;
+#ifdef _WIN32
+    system.registry[{u"SOFTWARE\\Quillmark\\Editors", u"AppPath"}] = withSeparators(c.recorded);
+#else
+    system.environment[u"QUILLMARK_EDITORS_PATH"] = withSeparators(c.recorded);
+#endif
     RunOptions options;
+    options.exeDirectory = exe;
     options.editorPathGiven = c.given;
     options.editorPath = withSeparators(c.option);
-    resolveEditorPath(options, withSeparators(c.recorded), withSeparators(u"|default"));
+    resolveEditorPath(options, system);
     EXPECT_EQ(options.editorPath, withSeparators(c.expected));
   }
+}
+
+TEST(ResolveEditorPathTest, RecordedPathIsTakenLiterally) {
+  FakeSystem system;
+#ifdef _WIN32
+  system.registry[{u"SOFTWARE\\Quillmark\\Editors", u"AppPath"}] = u"%X%\\suite";
+  EXPECT_EQ(recordedInstallationPath(system), u"%X%\\suite");
+#else
+  system.environment[u"QUILLMARK_EDITORS_PATH"] = u"%X%/suite";
+  EXPECT_EQ(recordedInstallationPath(system), u"%X%/suite");
+#endif
+  FakeSystem nothingRecorded;
+  EXPECT_EQ(recordedInstallationPath(nothingRecorded), u"");
 }
 
 TEST(ExtendSearchPathTest, ConverterAndEditorDirectoriesComeFirst) {
@@ -53,17 +74,20 @@ TEST(ExtendSearchPathTest, ConverterAndEditorDirectoriesComeFirst) {
 #endif
 }
 
-TEST(ExtendSearchPathTest, ChangesThisProcessesPath) {
-  std::optional<std::u16string> saved = getEnvironmentVariable(u"PATH");
-  setEnvironmentVariable(u"PATH", u"before");
-  extendSearchPath(withSeparators(u"|suite"));
-  EXPECT_EQ(getEnvironmentVariable(u"PATH"), extendedSearchPath(withSeparators(u"|suite"), u"before"));
-  setEnvironmentVariable(u"PATH", saved.value_or(u""));
+TEST(ExtendSearchPathTest, ChangesThePathOfTheSystem) {
+  FakeSystem system;
+  system.environment[u"PATH"] = u"before";
+  extendSearchPath(withSeparators(u"|suite"), system);
+  EXPECT_EQ(system.environment[u"PATH"], extendedSearchPath(withSeparators(u"|suite"), u"before"));
+  // An unset PATH counts as empty.
+  FakeSystem unset;
+  extendSearchPath(withSeparators(u"|suite"), unset);
+  EXPECT_EQ(unset.environment[u"PATH"], extendedSearchPath(withSeparators(u"|suite"), u""));
 }
 
 #ifndef _WIN32
 TEST(DefaultEditorPathTest, RelativeSettingIsResolvedBesideTheExecutable) {
-  std::u16string path = defaultEditorPath();
+  std::u16string path = defaultEditorPath(exeDirectory(realSystem()));
   ASSERT_FALSE(path.empty());
   EXPECT_EQ(path[0], u'/');
   EXPECT_EQ(path.find(u"/../"), std::u16string::npos);
@@ -105,7 +129,7 @@ TEST(ExeDirectoryTest, DirectoryOfTheExecutablesPath) {
 }
 
 TEST(ExeDirectoryTest, IsTheTestBinarysDirectory) {
-  std::u16string directory = exeDirectory();
+  std::u16string directory = exeDirectory(realSystem());
   std::u16string module = moduleFileName();
   ASSERT_FALSE(module.empty());
   EXPECT_EQ(module.substr(0, directory.size() + 1), directory + kPathSeparator);

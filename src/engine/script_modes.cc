@@ -1,7 +1,10 @@
 #include "engine/script_modes.h"
 
-#include "app/format.h"
-#include "app/paths.h"
+#include <optional>
+
+#include "host/decimal.h"
+#include "host/file_names.h"
+#include "host/scratch_file.h"
 #include "engine/engine.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
@@ -36,15 +39,6 @@ std::u16string nativeSaveType(std::u16string_view inputPath) {
   if (extension == u"xlsx" || extension == u"xls") return u"xlsx";
   if (extension == u"odp" || extension == u"ods") return extension;
   return u"docx";
-}
-
-std::u16string htmlTemporaryPath(std::u16string_view documentType) {
-  std::u16string path = temporaryDirectory();
-  path += u"morphex_";
-  path += decimalText(processId());
-  path += u".";
-  path += documentType;
-  return path;
 }
 
 EngineSession::EngineSession(const RunOptions& options, Host& host) : engine_(host.engine) {
@@ -85,10 +79,10 @@ int runJsBody(RunOptions& options, Host& host) {
   script = fromCrLfLineEnds(script);
   script += sourceNameComment(options.scriptPath);
 
-  std::u16string saveTarget = html ? htmlTemporaryPath(documentType) : options.outputPath;
-  // Whatever holds the temporary name already (a stale file, or a link
-  // planted in a shared temporary directory) is removed, not written through.
-  if (html) host.fileSystem.deleteFile(saveTarget);
+  // HTML is saved in the native type first, then converted.
+  std::optional<ScratchFile> native;
+  if (html) native.emplace(host, u"morphex_", u"." + documentType);
+  const std::u16string& saveTarget = html ? native->path() : options.outputPath;
   if (!options.inputPath.empty()) {
     pageloom.OpenFile(options.inputPath, u"");
   } else {
@@ -105,7 +99,6 @@ int runJsBody(RunOptions& options, Host& host) {
       if (!converted) host.console.writeError(u"morphex conversion failed\n");
       saveCode = converted ? 0 : 2;
     }
-    host.fileSystem.deleteFile(saveTarget);
   }
   return ok && saveCode == 0 ? 0 : 2;
 }

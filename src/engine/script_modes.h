@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/host.h"
-#include "app/run_options.h"
+#include "host/host.h"
+#include "host/run_options.h"
 #include "engine/engine.h"
 
 namespace loomrun {
@@ -39,7 +39,8 @@ class EngineSession {
 int runPageloomScript(RunOptions& options, Host& host);
 // 1 when the script cannot be read; 0 when it ran and the output was saved
 // (and converted, for HTML); else 2. The temporary native file of HTML
-// output is deleted on every path.
+// output (<temporary directory>morphex_<process id>.<type>) is deleted on
+// every path.
 int runJsBody(RunOptions& options, Host& host);
 
 // Exactly "html" or "htm"; the caller lower-cases first.
@@ -47,8 +48,6 @@ bool isHtmlExtension(std::u16string_view extension);
 // The native type saved before conversion to HTML, from the input's
 // extension: pptx/ppt -> pptx, xlsx/xls -> xlsx, odp, ods; else "docx".
 std::u16string nativeSaveType(std::u16string_view inputPath);
-// <temporary directory>morphex_<process id>.<type>
-std::u16string htmlTemporaryPath(std::u16string_view documentType);
 
 }  // namespace loomrun
 

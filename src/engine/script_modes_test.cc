@@ -26,8 +26,8 @@ class ScriptModesTest : public testing::Test, protected FakeHost {
 
   static std::u16string converterPath() { return u"/exe" + std::u16string(1, kPathSeparator) + converterFileName(); }
 
-  static std::string temporaryPath(const std::string& type) {
-    return toUtf8(temporaryDirectory()) + "morphex_" + std::to_string(processId()) + "." + type;
+  std::string temporaryPath(const std::string& type) const {
+    return toUtf8(system.temporary) + "morphex_4711." + type;
   }
 
   RunOptions options;

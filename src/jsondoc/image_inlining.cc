@@ -6,7 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "app/paths.h"
+#include "host/file_names.h"
 #include "jsondoc/json_text.h"
 #include "jsondoc/large_buffer.h"
 #include "platform/console.h"

@@ -1,7 +1,8 @@
 #include "jsondoc/json_document.h"
 
-#include "app/format.h"
-#include "app/paths.h"
+#include "host/decimal.h"
+#include "host/file_names.h"
+#include "host/scratch_file.h"
 #include "engine/engine.h"
 #include "engine/script_modes.h"
 #include "jsondoc/bridge_script.h"
@@ -33,23 +34,20 @@ int runTemplateMode(Pageloom& pageloom, const std::string& templatePath, const s
   std::string outputPath = toUtf8(options.outputPath);
   std::string outputType = lowerExtension(std::string_view(outputPath));
   if (outputType.empty()) outputType = "docx";
-  std::u16string scriptPath = templateScriptPath();
   std::string script = buildTemplateScript(templatePath, documentText, outputType, outputPath);
 #ifdef _WIN32
   script = toCrLfLineEnds(script);
 #endif
-  // Whatever holds the name already (a stale script, or a link planted in a
-  // shared temporary directory) is removed rather than written through.
-  host.fileSystem.deleteFile(scriptPath);
+  ScratchFile scriptFile(host, u"pageloom_tpl_", u".pageloom");
   unsigned long error = 0;
-  if (!host.fileSystem.writeFile(scriptPath, script, error)) {
-    host.fileSystem.deleteFile(scriptPath);
-    host.console.writeError(u"cannot write temp script: " + scriptPath + u"\n");
+  if (!host.fileSystem.writeFile(scriptFile.path(), script, error)) {
+    scriptFile.remove();
+    host.console.writeError(u"cannot write temp script: " + scriptFile.path() + u"\n");
     return 1;
   }
-  bool ok = pageloom.Run(scriptPath);
+  bool ok = pageloom.Run(scriptFile.path());
   host.console.writeOutput(u"Run(template script) -> " + decimalText(ok ? 1 : 0) + u"\n");
-  host.fileSystem.deleteFile(scriptPath);
+  scriptFile.remove();
   return ok ? 0 : 2;
 }
 
@@ -70,11 +68,6 @@ std::string buildTemplateScript(std::string_view templatePath, std::string_view 
   script += "\");\n";
   script += "builder.CloseFile();\n";
   return script;
-}
-
-std::u16string templateScriptPath() {
-  return temporaryDirectory() + u"pageloom_tpl_" + decimalText(processId()) +
-         u".pageloom";
 }
 
 int runJsonDocument(RunOptions& options, Host& host) {

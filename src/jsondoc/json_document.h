@@ -6,14 +6,15 @@
 #include <string>
 #include <string_view>
 
-#include "app/host.h"
-#include "app/run_options.h"
+#include "host/host.h"
+#include "host/run_options.h"
 
 namespace loomrun {
 
 // Exit status 0 when the script ran and the document was saved; 1 when the
 // JSON cannot be read or is not well-formed (the engine is not touched) or
-// the template script cannot be written; 2 when the engine reports failure.
+// the template script (<temporary directory>pageloom_tpl_<process id>
+// .pageloom) cannot be written; 2 when the engine reports failure.
 int runJsonDocument(RunOptions& options, Host& host);
 
 // The file the engine runs in template mode: open the template, define
@@ -21,9 +22,6 @@ int runJsonDocument(RunOptions& options, Host& host);
 // close. Line feeds only; the caller stores them as the platform's text.
 std::string buildTemplateScript(std::string_view templatePath, std::string_view documentText,
                                 std::string_view outputType, std::string_view outputPath);
-
-// <temporary directory>pageloom_tpl_<process id>.pageloom
-std::u16string templateScriptPath();
 
 }  // namespace loomrun
 

@@ -17,8 +17,7 @@ class JsonDocumentTest : public testing::Test, protected FakeHost {
   JsonDocumentTest() {
     options.exeDirectory = u"/exe";
     options.workDirectory = u"/work";
-    std::u16string temporary = temporaryDirectory();
-    files.addDirectory(temporary.substr(0, temporary.size() - 1));
+    files.addDirectory(system.temporary.substr(0, system.temporary.size() - 1));
     options.inputPath = u"/data/doc.json";
     options.outputPath = u"/out/report.docx";
     // The template script as it stands when the engine runs it.
@@ -27,8 +26,8 @@ class JsonDocumentTest : public testing::Test, protected FakeHost {
     };
   }
 
-  static std::string scriptPath() {
-    return toUtf8(temporaryDirectory()) + "pageloom_tpl_" + std::to_string(processId()) + ".pageloom";
+  std::string scriptPath() const {
+    return toUtf8(system.temporary) + "pageloom_tpl_4711.pageloom";
   }
 
   int run(const std::string& json) {

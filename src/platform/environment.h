@@ -1,4 +1,4 @@
-// Environment variables and the installation lookup.
+// Environment variables and the Windows registry.
 #ifndef LOOMRUN_PLATFORM_ENVIRONMENT_H_
 #define LOOMRUN_PLATFORM_ENVIRONMENT_H_
 
@@ -14,12 +14,10 @@ std::optional<std::u16string> getEnvironmentVariable(std::u16string_view name);
 // Sets the variable for this process and the children it starts.
 bool setEnvironmentVariable(std::u16string_view name, std::u16string_view value);
 
-// The installation directory recorded by the system: on Windows the value
-// "AppPath" under HKEY_LOCAL_MACHINE\SOFTWARE\Quillmark\Editors (REG_SZ
-// literal, REG_EXPAND_SZ expanded, anything else or too long ignored); on
-// POSIX the variable QUILLMARK_EDITORS_PATH taken literally. Empty when
-// nothing usable is recorded.
-std::u16string readInstallationPath();
+// The value `valueName` under HKEY_LOCAL_MACHINE\`keyPath`: REG_SZ taken
+// literally, REG_EXPAND_SZ expanded; empty for anything else, for a value of
+// 260 characters or more, and on POSIX, which has no registry.
+std::u16string readRegistryString(std::u16string_view keyPath, std::u16string_view valueName);
 
 }  // namespace loomrun
 

@@ -17,9 +17,6 @@ bool setEnvironmentVariable(std::u16string_view name, std::u16string_view value)
   return ::setenv(narrowName.c_str(), toUtf8(value).c_str(), 1) == 0;
 }
 
-std::u16string readInstallationPath() {
-  std::optional<std::u16string> value = getEnvironmentVariable(u"QUILLMARK_EDITORS_PATH");
-  return value ? *value : std::u16string();
-}
+std::u16string readRegistryString(std::u16string_view, std::u16string_view) { return {}; }
 
 }  // namespace loomrun

@@ -45,16 +45,18 @@ bool setEnvironmentVariable(std::u16string_view name, std::u16string_view value)
   return ::SetEnvironmentVariableW(wide(terminatedName), wide(terminatedValue)) != 0;
 }
 
-std::u16string readInstallationPath() {
+std::u16string readRegistryString(std::u16string_view keyPath, std::u16string_view valueName) {
+  std::u16string terminatedKey(keyPath);
+  std::u16string terminatedValueName(valueName);
   HKEY key = nullptr;
-  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Quillmark\\Editors", 0, KEY_READ, &key) !=
+  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, wide(terminatedKey), 0, KEY_READ, &key) !=
       ERROR_SUCCESS) {
     return {};
   }
   wchar_t value[kRegistryCapacity] = {};
   DWORD type = REG_SZ;
   DWORD size = sizeof(value);
-  LONG status = ::RegQueryValueExW(key, L"AppPath", nullptr, &type,
+  LONG status = ::RegQueryValueExW(key, wide(terminatedValueName), nullptr, &type,
                                    reinterpret_cast<BYTE*>(value), &size);
   ::RegCloseKey(key);
   if (status != ERROR_SUCCESS) return {};

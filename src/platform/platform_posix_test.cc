@@ -181,12 +181,9 @@ TEST_F(PosixPlatformTest, PathsAndEnvironment) {
   ::unsetenv("LOOMRUN_TEST_VALUE");
   EXPECT_EQ(getEnvironmentVariable(u"LOOMRUN_TEST_VALUE"), std::nullopt);
 
-  std::optional<std::u16string> saved = getEnvironmentVariable(u"QUILLMARK_EDITORS_PATH");
-  ::setenv("QUILLMARK_EDITORS_PATH", "%X%/suite", 1);
-  EXPECT_EQ(readInstallationPath(), u"%X%/suite");
-  ::unsetenv("QUILLMARK_EDITORS_PATH");
-  EXPECT_EQ(readInstallationPath(), u"");
-  if (saved) setEnvironmentVariable(u"QUILLMARK_EDITORS_PATH", *saved);
+  // No registry here: every value reads as missing.
+  EXPECT_EQ(readRegistryString(u"SOFTWARE", u"AppPath"), u"");
+  EXPECT_GE(availableCores(), 1u);
 }
 
 TEST_F(PosixPlatformTest, LibrariesAreFoundThroughPathFirst) {

@@ -28,6 +28,10 @@ class ProcessRunner {
 
 ProcessRunner& systemProcessRunner();
 
+// The cores this process may run on (on Linux its affinity mask, which
+// taskset and container limits narrow); at least 1.
+unsigned availableCores();
+
 }  // namespace loomrun
 
 #endif  // LOOMRUN_PLATFORM_PROCESS_H_

@@ -3,6 +3,12 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <thread>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include "platform/process.h"
 #include "platform/text.h"
 
@@ -77,6 +83,17 @@ class PosixProcessRunner : public ProcessRunner {
 ProcessRunner& systemProcessRunner() {
   static PosixProcessRunner runner;
   return runner;
+}
+
+unsigned availableCores() {
+#if defined(__linux__)
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0) {
+    return static_cast<unsigned>(CPU_COUNT(&set));
+  }
+#endif
+  unsigned cores = std::thread::hardware_concurrency();
+  return cores == 0 ? 1 : cores;
 }
 
 }  // namespace loomrun

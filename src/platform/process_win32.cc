@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <thread>
+
 #include "platform/process.h"
 
 namespace loomrun {
@@ -71,6 +73,11 @@ class WindowsProcessRunner : public ProcessRunner {
 ProcessRunner& systemProcessRunner() {
   static WindowsProcessRunner runner;
   return runner;
+}
+
+unsigned availableCores() {
+  unsigned cores = std::thread::hardware_concurrency();
+  return cores == 0 ? 1 : cores;
 }
 
 }  // namespace loomrun

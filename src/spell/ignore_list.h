@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/host.h"
-#include "app/run_options.h"
+#include "host/host.h"
+#include "host/run_options.h"
 
 namespace loomrun {
 

@@ -1,14 +1,11 @@
 #include "spell/spell_check.h"
 
 #include <new>
-#include <thread>
+#include <optional>
 #include <vector>
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
-
-#include "app/paths.h"
+#include "host/file_names.h"
+#include "host/scratch_file.h"
 #include "engine/engine.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
@@ -43,22 +40,6 @@ class RecordingDictionary : public SpellDictionary {
 
  private:
   SpellDictionary& inner_;
-};
-
-// Deletes the temporary text file when the mode ends, however it ends.
-class TemporaryFile {
- public:
-  TemporaryFile(FileSystem& fileSystem, std::u16string path)
-      : fileSystem_(fileSystem), path_(std::move(path)) {}
-  ~TemporaryFile() { remove(); }
-  void remove() {
-    if (!path_.empty()) fileSystem_.deleteFile(path_);
-    path_.clear();
-  }
-
- private:
-  FileSystem& fileSystem_;
-  std::u16string path_;
 };
 
 // One engine session that saves the document's plain text to `textPath`.
@@ -109,19 +90,6 @@ std::function<std::unique_ptr<SpellDictionary>()> handleMaker(
   };
 }
 
-// The cores this process may run on: on Linux the affinity mask, which
-// taskset and container limits narrow, rather than every core of the machine.
-unsigned availableCores() {
-#if defined(__linux__)
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0) {
-    return static_cast<unsigned>(CPU_COUNT(&set));
-  }
-#endif
-  unsigned cores = std::thread::hardware_concurrency();
-  return cores == 0 ? 1 : cores;
-}
-
 }  // namespace
 
 bool isConvertibleExtension(std::u16string_view extension) {
@@ -129,33 +97,21 @@ bool isConvertibleExtension(std::u16string_view extension) {
          extension == u"html" || extension == u"htm";
 }
 
-std::u16string spellTextPath(const std::u16string& temporaryDirectory, unsigned long processId) {
-  return temporaryDirectory + u"spell_" + fromUtf8(std::to_string(processId)) + u".txt";
-}
-
 int runSpellCheck(RunOptions& options, Host& host) {
-  return runSpellCheck(options, host, temporaryDirectory(), processId(), availableCores());
-}
-
-int runSpellCheck(RunOptions& options, Host& host, const std::u16string& temporaryDirectory,
-                  unsigned long processId, unsigned cores) {
   FileSystem& fileSystem = host.fileSystem;
   Console& console = host.console;
 
   bool convertible = isConvertibleExtension(lowerExtension(options.inputPath));
   std::u16string textPath = options.inputPath;
-  std::unique_ptr<TemporaryFile> temporaryFile;
+  std::optional<ScratchFile> textFile;
   if (convertible) {
-    if (temporaryDirectory.empty()) {
+    if (host.system.temporaryDirectory().empty()) {
       console.writeError(u"cannot find the temporary directory for the document's text\n");
       return 1;
     }
-    textPath = spellTextPath(temporaryDirectory, processId);
-    // A file left under this name by an earlier process with the same id
-    // must not be read as this document's text if the engine writes none.
-    fileSystem.deleteFile(textPath);
+    textFile.emplace(host, u"spell_", u".txt");
+    textPath = textFile->path();
     if (int status = extractText(options, host, textPath); status != 0) return status;
-    temporaryFile = std::make_unique<TemporaryFile>(fileSystem, textPath);
   } else if (!fileSystem.openForSharedReading(textPath)) {
     // An input that cannot be read has no text; the empty report would
     // call it free of misspellings.
@@ -188,7 +144,7 @@ int runSpellCheck(RunOptions& options, Host& host, const std::u16string& tempora
   loadIgnoreList(options.ignoreListPath, primaryRecorder, cyrillicRecorder.get(), fileSystem);
 
   SuggestionWorkers workers;
-  workers.cores = cores;
+  workers.cores = host.system.coreCount();
   workers.makePrimary = handleMaker(host.spellLibrary, dictionariesDirectory, primaryLanguage,
                                     primaryRecorder.added);
   if (cyrillic) {
@@ -208,7 +164,7 @@ int runSpellCheck(RunOptions& options, Host& host, const std::u16string& tempora
     console.writeError(u"not enough memory to check " + options.inputPath + u"\n");
     return 1;
   }
-  if (temporaryFile) temporaryFile->remove();
+  if (textFile) textFile->remove();
   printSpellReport(errors, console);
 
   releaseDictionary(cyrillic);

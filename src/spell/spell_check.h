@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/host.h"
-#include "app/run_options.h"
+#include "host/host.h"
+#include "host/run_options.h"
 
 namespace loomrun {
 
@@ -16,19 +16,12 @@ namespace loomrun {
 // doc, odt, html, htm.
 bool isConvertibleExtension(std::u16string_view lowerCaseExtension);
 
-// <temporary directory>spell_<process id>.txt
-std::u16string spellTextPath(const std::u16string& temporaryDirectory, unsigned long processId);
-
 // 0 when the report was printed (however many words it lists); 1 when the
 // document cannot be opened, the primary dictionary or the Hunspell library
 // cannot be loaded, or there is no temporary directory; 2 when the engine
-// cannot be bound. The temporary text file is deleted on every path.
+// cannot be bound. The temporary text file (<temporary directory>spell_
+// <process id>.txt) is deleted on every path.
 int runSpellCheck(RunOptions& options, Host& host);
-
-// As above, with the temporary directory, the process id and the number of
-// cores given, for tests.
-int runSpellCheck(RunOptions& options, Host& host, const std::u16string& temporaryDirectory,
-                  unsigned long processId, unsigned cores);
 
 }  // namespace loomrun
 

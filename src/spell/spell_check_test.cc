@@ -9,6 +9,7 @@
 #include "testing/fake_dictionary.h"
 #include "testing/fake_engine.h"
 #include "testing/fake_process_runner.h"
+#include "testing/fake_system.h"
 #include "testing/virtual_file_system.h"
 
 namespace loomrun {
@@ -34,6 +35,7 @@ class SpellCheckTest : public ::testing::Test {
     fileSystem.addFile(fromUtf8(kEnglishAffix), "");
     fileSystem.addFile(fromUtf8(kRussianAffix), "");
     fileSystem.addDirectory(u"/tmp");
+    system.temporary = u"/tmp/";
     library.languages[kEnglishAffix] = {{"Hello", "world"}, {{"wrld", {"world", "weld"}}}, {}};
     library.languages[kRussianAffix] = {{"мир"}, {{"мирр", {"мир", "мирра"}}}, {}};
     options.inputPath = u"report.docx";
@@ -45,7 +47,10 @@ class SpellCheckTest : public ::testing::Test {
     };
   }
 
-  int run(unsigned cores = 1) { return runSpellCheck(options, host, u"/tmp/", 4711, cores); }
+  int run(unsigned cores = 1) {
+    system.cores = cores;
+    return runSpellCheck(options, host);
+  }
 
   Strings createdAffixes() const {
     Strings affixes;
@@ -58,7 +63,8 @@ class SpellCheckTest : public ::testing::Test {
   RecordingConsole console;
   FakeEngine engine;
   FakeSpellLibrary library;
-  Host host{fileSystem, processRunner, console, engine, library};
+  FakeSystem system;
+  Host host{fileSystem, processRunner, console, system, engine, library};
   RunOptions options;
   std::string documentText = "Hello wrld\nмирр world\n";
 };
@@ -242,14 +248,15 @@ TEST(SpellCheckMemoryTest, TextTooBigToHoldFailsWithOneAndReleasesTheDictionarie
   FakeEngine engine;
   FakeSpellLibrary library;
   library.languages[kEnglishAffix] = {{"Hello"}, {}, {}};
-  Host host{fileSystem, processRunner, console, engine, library};
+  FakeSystem system;
+  Host host{fileSystem, processRunner, console, system, engine, library};
   RunOptions options;
   options.inputPath = u"notes.txt";
   options.grammarLang = u"en_US";
   options.editorPath = fromUtf8(native("/suite"));
   options.ignoreListPath = fromUtf8(native("/exe/grammar_ignore.txt"));
 
-  EXPECT_EQ(runSpellCheck(options, host, u"/tmp/", 4711, 1), 1);
+  EXPECT_EQ(runSpellCheck(options, host), 1);
   EXPECT_EQ(console.output, "");
   EXPECT_EQ(console.error, "not enough memory to check notes.txt\n");
   auto made = library.made();

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/format.h"
+#include "host/decimal.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "app/host.h"
-#include "app/run_options.h"
+#include "host/host.h"
+#include "host/run_options.h"
 
 namespace loomrun {
 

@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/format.h"
-#include "app/installation.h"
+#include "host/decimal.h"
+#include "host/file_names.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"

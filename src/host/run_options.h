@@ -1,6 +1,6 @@
 // The parsed command line and the paths derived at start-up.
-#ifndef LOOMRUN_APP_RUN_OPTIONS_H_
-#define LOOMRUN_APP_RUN_OPTIONS_H_
+#ifndef LOOMRUN_HOST_RUN_OPTIONS_H_
+#define LOOMRUN_HOST_RUN_OPTIONS_H_
 
 #include <string>
 
@@ -41,4 +41,4 @@ enum class RunMode {
 
 }  // namespace loomrun
 
-#endif  // LOOMRUN_APP_RUN_OPTIONS_H_
+#endif  // LOOMRUN_HOST_RUN_OPTIONS_H_

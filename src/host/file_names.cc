@@ -1,10 +1,11 @@
-#include "app/paths.h"
+#include "host/file_names.h"
 
+#include "host/host.h"
 #include "platform/paths.h"
 
 namespace loomrun {
 
-std::u16string exeDirectory() { return directoryOfModule(moduleFileName()); }
+std::u16string exeDirectory(System& system) { return directoryOfModule(system.executablePath()); }
 
 std::u16string directoryOfModule(std::u16string_view modulePath) {
   std::size_t separator = modulePath.rfind(kPathSeparator);
@@ -15,6 +16,10 @@ std::u16string directoryOfModule(std::u16string_view modulePath) {
   if (separator == 0) return u"/";
 #endif
   return std::u16string(modulePath.substr(0, separator));
+}
+
+std::u16string converterDirectory(const std::u16string& editorPath) {
+  return editorPath + kPathSeparator + u"converter";
 }
 
 namespace {

@@ -1,6 +1,6 @@
 // Small pieces of message formatting.
-#ifndef LOOMRUN_APP_FORMAT_H_
-#define LOOMRUN_APP_FORMAT_H_
+#ifndef LOOMRUN_HOST_DECIMAL_H_
+#define LOOMRUN_HOST_DECIMAL_H_
 
 #include <string>
 
@@ -13,4 +13,4 @@ std::u16string decimalText(int value);
 
 }  // namespace loomrun
 
-#endif  // LOOMRUN_APP_FORMAT_H_
+#endif  // LOOMRUN_HOST_DECIMAL_H_

@@ -1,4 +1,4 @@
-#include "app/format.h"
+#include "host/decimal.h"
 
 namespace loomrun {
 

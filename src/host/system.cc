@@ -1,0 +1,34 @@
+#include "host/host.h"
+
+#include "platform/environment.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+
+namespace loomrun {
+namespace {
+
+class RealSystem : public System {
+ public:
+  std::u16string temporaryDirectory() override { return loomrun::temporaryDirectory(); }
+  unsigned long processId() override { return loomrun::processId(); }
+  std::u16string executablePath() override { return moduleFileName(); }
+  std::optional<std::u16string> environmentVariable(std::u16string_view name) override {
+    return getEnvironmentVariable(name);
+  }
+  bool setEnvironmentVariable(std::u16string_view name, std::u16string_view value) override {
+    return loomrun::setEnvironmentVariable(name, value);
+  }
+  unsigned coreCount() override { return availableCores(); }
+  std::u16string registryValue(std::u16string_view key, std::u16string_view valueName) override {
+    return readRegistryString(key, valueName);
+  }
+};
+
+}  // namespace
+
+System& realSystem() {
+  static RealSystem system;
+  return system;
+}
+
+}  // namespace loomrun

@@ -1,0 +1,52 @@
+// A System whose temporary directory, process id, cores, environment and
+// registry are the test's own; only the executable's path is the real one
+// (so the executable's directory is the test binary's). Environment changes
+// are recorded and never reach the process.
+#ifndef LOOMRUN_TESTING_FAKE_SYSTEM_H_
+#define LOOMRUN_TESTING_FAKE_SYSTEM_H_
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/host.h"
+#include "testing/virtual_file_system.h"
+
+namespace loomrun {
+
+class FakeSystem : public SystemWrapper {
+ public:
+  FakeSystem() : SystemWrapper(realSystem()) {}
+
+  std::u16string temporaryDirectory() override { return temporary; }
+  unsigned long processId() override { return process; }
+  unsigned coreCount() override { return cores; }
+  std::optional<std::u16string> environmentVariable(std::u16string_view name) override {
+    auto found = environment.find(std::u16string(name));
+    if (found == environment.end()) return std::nullopt;
+    return found->second;
+  }
+  bool setEnvironmentVariable(std::u16string_view name, std::u16string_view value) override {
+    environment[std::u16string(name)] = std::u16string(value);
+    environmentChanges.emplace_back(name, value);
+    return true;
+  }
+  std::u16string registryValue(std::u16string_view key, std::u16string_view valueName) override {
+    auto found = registry.find({std::u16string(key), std::u16string(valueName)});
+    return found == registry.end() ? std::u16string() : found->second;
+  }
+
+  std::u16string temporary = testPath("/tmp/");
+  unsigned long process = 4711;
+  unsigned cores = 1;
+  std::map<std::u16string, std::u16string> environment;
+  // Every set, in order, as (name, value).
+  std::vector<std::pair<std::u16string, std::u16string>> environmentChanges;
+  // (key, value name) to the value's text.
+  std::map<std::pair<std::u16string, std::u16string>, std::u16string> registry;
+};
+
+}  // namespace loomrun
+
+#endif  // LOOMRUN_TESTING_FAKE_SYSTEM_H_
