@@ -109,7 +109,7 @@ inline void checkReadDocument(const inkvane::model::Document& document) {
   walkDocument(document);
   std::string text = document.plainText();
   std::string saved;
-  inkvane::model::Result result = document.saveBytes(saved);
+  inkvane::Status result = document.saveBytes(saved);
   FUZZ_REQUIRE(result.isOk());
   inkvane::model::Document reopened;
   result = inkvane::model::Document::openBytes(saved, reopened);

@@ -12,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string bytes = fuzzing::packageBytes(std::string_view(reinterpret_cast<const char*>(data), size));
   inkvane::model::Document document;
-  inkvane::model::Result result = inkvane::model::Document::openBytes(bytes, document);
+  inkvane::Status result = inkvane::model::Document::openBytes(bytes, document);
   if (!result.isOk()) {
     FUZZ_REQUIRE(!document.isOpen() && !result.message.empty());
     return 0;

@@ -38,7 +38,7 @@ std::string pageOf(std::string_view input) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string page = pageOf(std::string_view(reinterpret_cast<const char*>(data), size));
   inkvane::model::Document document;
-  inkvane::model::Result result = inkvane::formats::readHtml(page, "", document);
+  inkvane::Status result = inkvane::formats::readHtml(page, "", document);
   if (!result.isOk()) {
     FUZZ_REQUIRE(!result.message.empty());
     return 0;

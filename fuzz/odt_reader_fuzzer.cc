@@ -13,7 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string bytes = fuzzing::packageBytes(std::string_view(reinterpret_cast<const char*>(data), size));
   inkvane::model::Document document;
-  inkvane::model::Result result = inkvane::formats::readOdt(bytes, document);
+  inkvane::Status result = inkvane::formats::readOdt(bytes, document);
   if (!result.isOk()) {
     FUZZ_REQUIRE(!result.message.empty());
     return 0;

@@ -108,9 +108,9 @@ model::Document& openDocument(Call& call) {
   return document;
 }
 
-void check(Call& call, const model::Result& result) {
+void check(Call& call, const Status& result) {
   if (result.isOk()) return;
-  ErrorKind kind = result.status == model::Status::InvalidArgument ? ErrorKind::TypeError
+  ErrorKind kind = result.code == StatusCode::InvalidArgument ? ErrorKind::TypeError
                                                                     : ErrorKind::Error;
   call.fail(result.message.empty() ? std::string("the call failed") : result.message, kind);
 }

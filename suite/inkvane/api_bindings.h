@@ -36,7 +36,7 @@ Pageloom& session(Call& call);
 // The session's document; an Error when none is open.
 model::Document& openDocument(Call& call);
 // Fails on a failed result: a TypeError for an invalid argument, else an Error.
-void check(Call& call, const model::Result& result);
+void check(Call& call, const Status& result);
 // Returns a block or inline element as the handle of its own kind (null when empty).
 void returnElement(Call& call, const model::Element& element);
 // `this` as block content: the document's body, or a header, footer or cell.

@@ -10,7 +10,6 @@ namespace inkvane {
 namespace {
 
 using model::Paragraph;
-using model::Result;
 using model::Run;
 
 // ----------------------------------------------------- ParaPr and TextPr
@@ -207,9 +206,9 @@ void paragraphAddBookmarkCrossRef(Call& call) {
   Paragraph& paragraph = call.self<Paragraph>();
   std::string refType = call.hasArgument(0) ? call.stringArgument(0) : "text";
   std::string bookmark = call.stringArgument(1);
-  Result result = paragraph.addBookmarkCrossRef(refType, bookmark, call.boolArgument(2, true),
+  Status result = paragraph.addBookmarkCrossRef(refType, bookmark, call.boolArgument(2, true),
                                                 call.boolArgument(3, false));
-  if (result.status == model::Status::NotFound) return call.returnBool(false);
+  if (result.code == StatusCode::NotFound) return call.returnBool(false);
   check(call, result);
   call.returnBool(true);
 }

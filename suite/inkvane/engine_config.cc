@@ -2,7 +2,7 @@
 
 #include <pugixml.hpp>
 
-#include "unicode.h"
+#include "utf8.h"
 
 namespace inkvane {
 namespace {

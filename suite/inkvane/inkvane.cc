@@ -7,9 +7,9 @@
 #include <mutex>
 
 #include "engine_config.h"
-#include "file_bytes.h"
+#include "file_io.h"
 #include "pageloom.h"
-#include "unicode.h"
+#include "utf8.h"
 
 struct InkvanePageloom {
   std::unique_ptr<inkvane::Pageloom> engine;
@@ -33,7 +33,7 @@ void reportLine(const std::string& message) {
 std::shared_ptr<const inkvane::EngineSetup> loadSetup(const std::string& workDirectory) {
   std::string configPath = inkvane::resolveAgainst(workDirectory, "Inkvane.config");
   std::string text;
-  if (!inkvane::readFileBytes(configPath, text)) {
+  if (!inkvane::readWholeFile(configPath, inkvane::kNoSizeLimit, text)) {
     reportLine("cannot start: cannot read the engine configuration " + configPath);
     return nullptr;
   }
@@ -46,7 +46,7 @@ std::shared_ptr<const inkvane::EngineSetup> loadSetup(const std::string& workDir
   auto setup = std::make_shared<inkvane::EngineSetup>();
   for (const std::string& path : config.scripts) {
     inkvane::LoadedScript script{path, std::string()};
-    if (!inkvane::readFileBytes(path, script.source)) {
+    if (!inkvane::readWholeFile(path, inkvane::kNoSizeLimit, script.source)) {
       reportLine("cannot start: cannot read the script " + path + " named in " + configPath);
       return nullptr;
     }

@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 
 #include "api_bindings.h"
-#include "file_bytes.h"
-#include "file_output.h"
+#include "ascii.h"
+#include "file_io.h"
 #include "inkvane.h"
 
 #if defined(INKVANE_HAVE_FORMATS)
@@ -14,31 +14,30 @@
 namespace inkvane {
 namespace {
 
-std::string lowerCase(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
 // The OOXML word-processing packages the model opens itself.
 bool isWordPackageType(const std::string& type) {
   return type == "docx" || type == "docm" || type == "dotx" || type == "dotm";
 }
 
-int codeOf(const model::Result& result) {
-  switch (result.status) {
-    case model::Status::Ok:
+int codeOf(const Status& result) {
+  switch (result.code) {
+    case StatusCode::Ok:
       return INKVANE_OK;
-    case model::Status::CannotRead:
-    case model::Status::NotFound:
+    case StatusCode::CannotRead:
+    case StatusCode::NotFound:
       return INKVANE_ERROR_CANNOT_READ;
-    case model::Status::Unsupported:
+    case StatusCode::Unsupported:
       return INKVANE_ERROR_UNSUPPORTED_TYPE;
-    case model::Status::CannotWrite:
+    case StatusCode::CannotWrite:
       return INKVANE_ERROR_CANNOT_WRITE;
-    case model::Status::Damaged:
-    case model::Status::InvalidArgument:
+    case StatusCode::NoDocument:
+      return INKVANE_ERROR_NO_DOCUMENT;
+    case StatusCode::NotInitialized:
+      return INKVANE_ERROR_NOT_INITIALIZED;
+    case StatusCode::ScriptStopped:
+      return INKVANE_ERROR_SCRIPT_STOPPED;
+    case StatusCode::Damaged:
+    case StatusCode::InvalidArgument:
       break;
   }
   return INKVANE_ERROR_DAMAGED_FILE;
@@ -53,7 +52,7 @@ std::string namingPath(const std::string& message, const std::string& action,
 
 // The failure with a message that always names the file: `action` is
 // "cannot open <path>" or the like.
-Outcome outcomeOf(const model::Result& result, const std::string& action,
+Outcome outcomeOf(const Status& result, const std::string& action,
                   const std::string& path) {
   if (result.isOk()) return Outcome{};
   return Outcome{codeOf(result), namingPath(result.message, action, path)};
@@ -65,13 +64,6 @@ Outcome unsupportedSave(const std::string& path, const std::string& type) {
 }
 
 }  // namespace
-
-std::string fileTypeOf(const std::string& path) {
-  size_t slash = path.find_last_of("/\\");
-  size_t dot = path.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-  return lowerCase(path.substr(dot + 1));
-}
 
 Pageloom::Pageloom(std::shared_ptr<const EngineSetup> setup) : setup_(std::move(setup)) {}
 
@@ -159,7 +151,7 @@ Outcome Pageloom::openFile(const std::string& path, const std::string& /*paramet
 Outcome Pageloom::createFile(const std::string& requestedType) {
   closeFile();
   if (!initialized()) return Outcome{INKVANE_ERROR_NOT_INITIALIZED, "the engine is not initialised"};
-  std::string type = lowerCase(requestedType);
+  std::string type = lowerAscii(requestedType);
   bool known = isWordPackageType(type) || type == "txt";
 #if defined(INKVANE_HAVE_FORMATS)
   known = known || formats::canWrite(type);
@@ -184,7 +176,7 @@ Outcome Pageloom::saveFile(const std::string& requestedType, const std::string& 
     return Outcome{INKVANE_ERROR_NO_DOCUMENT, "cannot save " + path + ": no document is open"};
   }
   if (path.empty()) return Outcome{INKVANE_ERROR_CANNOT_WRITE, "cannot save: no path given"};
-  std::string type = lowerCase(requestedType);
+  std::string type = lowerAscii(requestedType);
   // Every format is written to memory first and then replaces the file at
   // once, so a failed save never leaves a damaged or emptied document.
   std::string bytes;
@@ -203,7 +195,7 @@ Outcome Pageloom::saveFile(const std::string& requestedType, const std::string& 
     return unsupportedSave(path, type);
 #endif
   }
-  return outcomeOf(model::writeFileAtomically(path, bytes), "cannot write " + path, path);
+  return outcomeOf(writeFileAtomically(path, bytes), "cannot write " + path, path);
 }
 
 Outcome Pageloom::saveFileType(int type, const std::string& path) {
@@ -224,7 +216,7 @@ bool Pageloom::runFile(const std::string& path, std::string& error) {
     return false;
   }
   std::string bytes;
-  if (path.empty() || !readFileBytes(path, bytes)) {
+  if (path.empty() || !readWholeFile(path, kNoSizeLimit, bytes)) {
     error = "cannot read script " + path;
     return false;
   }

@@ -77,10 +77,6 @@ class Pageloom {
   model::Document document_;
 };
 
-// The lower-cased characters after the last dot of the file name; "" when
-// it has none.
-std::string fileTypeOf(const std::string& path);
-
 }  // namespace inkvane
 
 #endif  // INKVANE_PAGELOOM_H_

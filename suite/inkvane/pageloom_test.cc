@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "inkvane.h"
-#include "unicode.h"
+#include "utf8.h"
 
 namespace inkvane {
 namespace {

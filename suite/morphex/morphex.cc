@@ -17,13 +17,6 @@ std::string shown(const std::string& extension) {
 
 }  // namespace
 
-std::string fileExtension(const std::string& path) {
-  size_t slash = path.rfind('/');
-  size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-  return inkvane::formats::lowerAscii(path.substr(dot + 1));
-}
-
 int runMorphex(const std::vector<std::string>& arguments, std::ostream& err) {
   if (arguments.size() != 2 || arguments[0].empty() || arguments[1].empty()) {
     err << "usage: morphex <input> <output>\n";
@@ -31,8 +24,8 @@ int runMorphex(const std::vector<std::string>& arguments, std::ostream& err) {
   }
   const std::string& input = arguments[0];
   const std::string& output = arguments[1];
-  std::string inputType = fileExtension(input);
-  std::string outputType = fileExtension(output);
+  std::string inputType = inkvane::fileTypeOf(input);
+  std::string outputType = inkvane::fileTypeOf(output);
 
   if (!inkvane::formats::canWrite(outputType)) {
     err << "morphex: cannot write " << shown(outputType) << " files (output formats: "

@@ -13,10 +13,6 @@ namespace morphex {
 
 enum ExitStatus { kSuccess = 0, kUsage = 1, kFailure = 2 };
 
-// The lower-cased characters after the last "." of the file name (not of
-// the directories above it); empty when the name has no dot.
-std::string fileExtension(const std::string& path);
-
 // Runs one conversion for the arguments after the program name; messages
 // go to `err`, one line each.
 int runMorphex(const std::vector<std::string>& arguments, std::ostream& err);

@@ -22,13 +22,6 @@ class MorphexTest : public inkvane::formats::ScratchDirectoryTest {
   std::ostringstream messages_;
 };
 
-TEST_F(MorphexTest, FileExtensionLooksAtTheFileNameOnly) {
-  EXPECT_EQ("html", fileExtension("/a/b/Report.HTML"));
-  EXPECT_EQ("", fileExtension("/dir.v2/noext"));
-  EXPECT_EQ("", fileExtension("plain"));
-  EXPECT_EQ("gz", fileExtension("x.tar.gz"));
-}
-
 TEST_F(MorphexTest, ConvertsAndReplacesTheOutputWhole) {
   write("in.txt", "alpha\nbeta\n");
   write("out.html", "old page");

@@ -608,7 +608,7 @@ class InvalidUtf8Test(HostileTestCase):
         self.assertIn(b"cannot open input: " + os.fsencode(seen), checked.stderr)
         converted = self.run_tool("-conv", "-i", notes, "-o", self.out("notes.docx"))
         self.assertEqual(converted.status, 2, converted)
-        self.assertIn(b"cannot open " + os.fsencode(seen), converted.stderr)
+        self.assertIn(b"cannot read " + os.fsencode(seen), converted.stderr)
         made = self.run_tool("-i", os.fsdecode(os.path.join(folder, b"doc\xff.json")),
                              "-o", self.out("doc.docx"))
         self.assertEqual(made.status, 1, made)

@@ -402,9 +402,9 @@ void FlowBuilder::finish() {
   endParagraph();
 }
 
-model::Result FlowBuilder::result() const {
-  if (!tooManyCells_) return model::Result::ok();
-  return model::Result::failure(model::Status::Damaged, refusal_);
+Status FlowBuilder::result() const {
+  if (!tooManyCells_) return Status::ok();
+  return Status::failure(StatusCode::Damaged, refusal_);
 }
 
 }  // namespace inkvane::formats

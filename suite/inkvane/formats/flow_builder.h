@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "document.h"
-#include "result.h"
+#include "status.h"
 
 namespace inkvane::formats {
 
@@ -90,7 +90,7 @@ class FlowBuilder {
   // Closes whatever is still open (cells, rows, tables, the paragraph).
   void finish();
   // Ok, or the failure to report when the tables outgrew their budget.
-  model::Result result() const;
+  Status result() const;
 
  private:
   struct PendingSpan {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "atomic_output.h"
+#include "file_io.h"
 #include "html_reader.h"
 #include "html_writer.h"
 #include "odt_reader.h"
@@ -16,55 +16,13 @@ namespace inkvane::formats {
 namespace {
 
 // Larger inputs are refused rather than read into memory whole.
-constexpr long long kMaxInputBytes = 1024ll << 20;
+constexpr std::uint64_t kMaxInputBytes = 1024ll << 20;
 
 const char kDocRefusal[] =
     "the old binary word-processing format (.doc) is not supported; save it as .docx";
 
 bool looksLikeBinaryDoc(const std::string& bytes) {
   return bytes.size() >= 8 && bytes.compare(0, 8, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") == 0;
-}
-
-bool readFile(const std::string& path, std::string& bytes, std::string& error) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) {
-    error = "cannot open " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  // Folders, devices and pipes are no documents (and some never end).
-  struct stat info;
-  if (::fstat(::fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-    std::fclose(file);
-    error = "cannot open " + path + ": not a regular file";
-    return false;
-  }
-  std::string content;
-  char buffer[65536];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-    content.append(buffer, got);
-    if (static_cast<long long>(content.size()) > kMaxInputBytes) {
-      std::fclose(file);
-      error = "cannot open " + path + ": the file is larger than 1 GiB";
-      return false;
-    }
-  }
-  bool failed = std::ferror(file) != 0;
-  int savedErrno = errno;
-  std::fclose(file);
-  if (failed) {
-    error = "cannot read " + path + ": " + std::strerror(savedErrno);
-    return false;
-  }
-  bytes = std::move(content);
-  return true;
-}
-
-// The file appears under its name only when it is complete, and a file
-// already there is replaced only then.
-bool writeFile(const std::string& path, const std::string& bytes, std::string& error) {
-  AtomicOutput output(path);
-  return output.create(error) && output.write(bytes, error) && output.commit(error);
 }
 
 }  // namespace
@@ -77,19 +35,25 @@ bool canWrite(const std::string& type) {
   return type == "docx" || type == "html" || type == "htm" || type == "txt";
 }
 
-int resultCode(const model::Result& result) {
-  switch (result.status) {
-    case model::Status::Ok:
+int resultCode(const Status& result) {
+  switch (result.code) {
+    case StatusCode::Ok:
       return INKVANE_OK;
-    case model::Status::CannotRead:
+    case StatusCode::CannotRead:
       return INKVANE_ERROR_CANNOT_READ;
-    case model::Status::CannotWrite:
+    case StatusCode::CannotWrite:
       return INKVANE_ERROR_CANNOT_WRITE;
-    case model::Status::Unsupported:
+    case StatusCode::Unsupported:
       return INKVANE_ERROR_UNSUPPORTED_TYPE;
-    case model::Status::Damaged:
-    case model::Status::InvalidArgument:
-    case model::Status::NotFound:
+    case StatusCode::NoDocument:
+      return INKVANE_ERROR_NO_DOCUMENT;
+    case StatusCode::NotInitialized:
+      return INKVANE_ERROR_NOT_INITIALIZED;
+    case StatusCode::ScriptStopped:
+      return INKVANE_ERROR_SCRIPT_STOPPED;
+    case StatusCode::Damaged:
+    case StatusCode::InvalidArgument:
+    case StatusCode::NotFound:
       break;
   }
   return INKVANE_ERROR_DAMAGED_FILE;
@@ -103,7 +67,7 @@ int readDocumentBytes(const std::string& bytes, const std::string& type,
     error = kDocRefusal;
     return INKVANE_ERROR_UNSUPPORTED_TYPE;
   }
-  model::Result result;
+  Status result;
   if (type == "docx") {
     if (looksLikeBinaryDoc(bytes)) {
       error = kDocRefusal;
@@ -139,7 +103,10 @@ int readDocument(const std::string& pathUtf8, const std::string& type,
     return code;
   }
   std::string bytes;
-  if (!readFile(pathUtf8, bytes, error)) return INKVANE_ERROR_CANNOT_READ;
+  if (Status read = readWholeFile(pathUtf8, kMaxInputBytes, bytes); !read) {
+    error = read.message;
+    return INKVANE_ERROR_CANNOT_READ;
+  }
   int code = readDocumentBytes(bytes, type, pathUtf8, document, error);
   if (code != INKVANE_OK) error = pathUtf8 + ": " + error;
   return code;
@@ -152,7 +119,7 @@ int writeDocumentBytes(const model::Document& document, const std::string& type,
     return INKVANE_ERROR_NO_DOCUMENT;
   }
   if (type == "docx") {
-    model::Result result = document.saveBytes(bytes);
+    Status result = document.saveBytes(bytes);
     if (!result) {
       error = result.message;
       return resultCode(result) == INKVANE_ERROR_DAMAGED_FILE ? INKVANE_ERROR_CANNOT_WRITE
@@ -181,7 +148,10 @@ int writeDocument(const model::Document& document, const std::string& type,
     error = pathUtf8 + ": " + error;
     return code;
   }
-  if (!writeFile(pathUtf8, bytes, error)) return INKVANE_ERROR_CANNOT_WRITE;
+  if (Status written = writeFileAtomically(pathUtf8, bytes); !written) {
+    error = written.message;
+    return INKVANE_ERROR_CANNOT_WRITE;
+  }
   return INKVANE_OK;
 }
 

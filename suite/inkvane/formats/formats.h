@@ -41,7 +41,7 @@ int writeDocumentBytes(const model::Document& document, const std::string& type,
                        std::string& bytes, std::string& error);
 
 // The failure code of inkvane.h for a model result (INKVANE_OK for success).
-int resultCode(const model::Result& result);
+int resultCode(const Status& result);
 
 }  // namespace inkvane::formats
 

@@ -4,15 +4,15 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
+#include <cstdint>
 #include <optional>
-#include <sstream>
 #include <vector>
 
 #include "ascii.h"
 #include "byte_decoding.h"
 #include "css.h"
 #include "data_uri.h"
+#include "file_io.h"
 #include "flow_builder.h"
 #include "text_encoding.h"
 
@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 // Elements nested deeper than this are read for their text only, so the
 // recursion stays bounded whatever the page.
 constexpr int kMaxDepth = 200;
-constexpr std::uintmax_t kMaxPictureBytes = 64ull << 20;
+constexpr std::uint64_t kMaxPictureBytes = 64ull << 20;
 const char kMonospace[] = "Courier New";
 
 std::string attribute(const GumboElement& element, const char* name) {
@@ -76,19 +76,6 @@ std::string firstFontFamily(const std::string& value) {
   if (generic == "serif") return "Times New Roman";
   if (generic == "sans-serif") return "Arial";
   return family;
-}
-
-bool readSmallFile(const fs::path& path, std::string& bytes) {
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return false;
-  std::uintmax_t size = fs::file_size(path, ec);
-  if (ec || size > kMaxPictureBytes) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  bytes = s.str();
-  return true;
 }
 
 // A pixel count from an attribute or CSS length; 0 when absent or relative.
@@ -528,7 +515,7 @@ bool HtmlWalker::loadPicture(const std::string& rawSource, std::string& bytes) {
   auto [baseEnd, resolvedAt] = std::mismatch(base.begin(), base.end(), resolved.begin(),
                                              resolved.end());
   if (baseEnd != base.end()) return false;
-  return readSmallFile(resolved, bytes);
+  return readWholeFile(resolved.string(), kMaxPictureBytes, bytes).isOk();
 }
 
 void HtmlWalker::image(const GumboElement& element) {
@@ -768,16 +755,16 @@ void HtmlWalker::element(const GumboNode* node, const TextFormat& format, int de
 
 }  // namespace
 
-model::Result readHtml(const std::string& bytes, const std::string& sourcePathUtf8,
+Status readHtml(const std::string& bytes, const std::string& sourcePathUtf8,
                        model::Document& out) {
   std::string text = decodeHtml(bytes);
   GumboOptions options = kGumboDefaultOptions;
   options.max_errors = 0;
   GumboOutput* parsed = gumbo_parse_with_options(&options, text.data(), text.size());
-  if (!parsed) return model::Result::failure(model::Status::Damaged, "the page cannot be parsed");
+  if (!parsed) return Status::failure(StatusCode::Damaged, "the page cannot be parsed");
 
   model::Document document;
-  model::Result created = model::Document::create(document);
+  Status created = model::Document::create(document);
   if (!created) {
     gumbo_destroy_output(&options, parsed);
     return created;
@@ -791,7 +778,7 @@ model::Result readHtml(const std::string& bytes, const std::string& sourcePathUt
                     : slash == 0               ? std::string("/")
                                                : sourcePathUtf8.substr(0, slash);
   }
-  model::Result built;
+  Status built;
   {
     FlowBuilder builder(document, body);
     HtmlWalker walker(builder, baseDirectory);
@@ -802,7 +789,7 @@ model::Result readHtml(const std::string& bytes, const std::string& sourcePathUt
   gumbo_destroy_output(&options, parsed);
   if (!built) return built;
   out = std::move(document);
-  return model::Result::ok();
+  return Status::ok();
 }
 
 }  // namespace inkvane::formats

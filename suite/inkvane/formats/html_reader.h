@@ -14,7 +14,7 @@
 namespace inkvane::formats {
 
 // sourcePathUtf8 locates relative picture files; empty allows none.
-model::Result readHtml(const std::string& bytes, const std::string& sourcePathUtf8,
+Status readHtml(const std::string& bytes, const std::string& sourcePathUtf8,
                        model::Document& out);
 
 }  // namespace inkvane::formats

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 model::Document read(const std::string& html, const std::string& source = "") {
   model::Document document;
-  model::Result result = readHtml(html, source, document);
+  Status result = readHtml(html, source, document);
   EXPECT_TRUE(result.isOk()) << result.message;
   return document;
 }
@@ -340,9 +340,9 @@ TEST(HtmlReaderTest, RowSpansFillTheColumnsTheyCoverAndGrowTablesBoundedly) {
 
   // 300 such rows would add some 90,000 cells to the 300 the page holds.
   model::Document refused;
-  model::Result result = readHtml(
+  Status result = readHtml(
       "<table>" + repeated("<tr><td rowspan=1000>x</td></tr>", 300) + "</table>", "", refused);
-  EXPECT_EQ(model::Status::Damaged, result.status);
+  EXPECT_EQ(StatusCode::Damaged, result.code);
   EXPECT_EQ(kTooManyAddedCells, result.message);
   EXPECT_FALSE(refused.isOpen());
 }
@@ -352,9 +352,9 @@ TEST(HtmlReaderTest, WideRowsOverManyShortRowsAreRefused) {
   // million places.
   std::string wide = "<table><tr>" + repeated("<td colspan=63>w</td>", 64) + "</tr>";
   model::Document document;
-  model::Result result =
+  Status result =
       readHtml(wide + repeated("<tr><td>r</td></tr>", 2000) + "</table>", "", document);
-  EXPECT_EQ(model::Status::Damaged, result.status);
+  EXPECT_EQ(StatusCode::Damaged, result.code);
   EXPECT_EQ(kTooManyCells, result.message);
 
   // The same over one short row is an ordinary, if wide, table.

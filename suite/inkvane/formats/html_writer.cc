@@ -9,6 +9,7 @@
 
 #include "ascii.h"
 #include "data_uri.h"
+#include "markup.h"
 
 namespace inkvane::formats {
 namespace {
@@ -17,25 +18,6 @@ namespace {
 // that ignores style sheets still finds the break.
 const char kPageBreak[] =
     "<div class=\"page-break\" style=\"break-before:page;page-break-before:always\"></div>\n";
-
-void escapeInto(std::string& out, const std::string& text) {
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-}
-
-std::string escaped(const std::string& text) {
-  std::string out;
-  escapeInto(out, text);
-  return out;
-}
 
 bool isHex6(const std::string& s) {
   if (s.size() != 6) return false;
@@ -365,7 +347,7 @@ void HtmlWriter::image(const model::Image& picture) {
   std::string type = picture.contentType();
   if (type.empty()) type = pictureType(data);
   if (type.empty()) type = "application/octet-stream";
-  out_ += "<img src=\"data:" + escaped(type) + ";base64," + encodeBase64(data) + "\"";
+  out_ += "<img src=\"data:" + escapedMarkup(type) + ";base64," + encodeBase64(data) + "\"";
   constexpr double kEmuPerPixel = 9525.0;
   if (picture.widthEmu() > 0) {
     out_ += " width=\"" + std::to_string(static_cast<long long>(picture.widthEmu() / kEmuPerPixel + 0.5)) + "\"";
@@ -373,7 +355,7 @@ void HtmlWriter::image(const model::Image& picture) {
   if (picture.heightEmu() > 0) {
     out_ += " height=\"" + std::to_string(static_cast<long long>(picture.heightEmu() / kEmuPerPixel + 0.5)) + "\"";
   }
-  out_ += " alt=\"" + escaped(picture.description()) + "\">";
+  out_ += " alt=\"" + escapedMarkup(picture.description()) + "\">";
 }
 
 void HtmlWriter::runs(const model::Paragraph& paragraph, ParagraphFrame& frame) {
@@ -394,7 +376,7 @@ void HtmlWriter::runs(const model::Paragraph& paragraph, ParagraphFrame& frame) 
       linkOpen = false;
     }
     if (!target.empty() && !linkOpen) {
-      out_ += isSafeLink(target) ? "<a href=\"" + escaped(target) + "\">" : std::string("<a>");
+      out_ += isSafeLink(target) ? "<a href=\"" + escapedMarkup(target) + "\">" : std::string("<a>");
       link = target;
       linkOpen = true;
     }
@@ -425,7 +407,7 @@ void HtmlWriter::runs(const model::Paragraph& paragraph, ParagraphFrame& frame) 
     for (pugi::xml_node child : run.node().children()) {
       std::string name = child.name();
       if (name == "w:t") {
-        escapeInto(out_, child.text().get());
+        appendEscapedMarkup(out_, child.text().get());
       } else if (name == "w:tab" || name == "w:ptab") {
         out_ += '\t';
       } else if (name == "w:br" || name == "w:cr") {
@@ -445,7 +427,7 @@ void HtmlWriter::runs(const model::Paragraph& paragraph, ParagraphFrame& frame) 
           out_ += kPageBreak;
           out_ += frame.open;
           if (linkOpen) {
-            out_ += isSafeLink(link) ? "<a href=\"" + escaped(link) + "\">" : std::string("<a>");
+            out_ += isSafeLink(link) ? "<a href=\"" + escapedMarkup(link) + "\">" : std::string("<a>");
           }
           out_ += spanOpen;
         } else {
@@ -499,9 +481,9 @@ void HtmlWriter::paragraph(const model::Paragraph& paragraph) {
   for (const std::string& bookmark : paragraph.bookmarkNames()) {
     if (bookmark == "_GoBack") continue;
     if (attributes.find(" id=\"") == std::string::npos) {
-      attributes += " id=\"" + escaped(bookmark) + "\"";
+      attributes += " id=\"" + escapedMarkup(bookmark) + "\"";
     } else {
-      anchors += "<a id=\"" + escaped(bookmark) + "\"></a>";
+      anchors += "<a id=\"" + escapedMarkup(bookmark) + "\"></a>";
     }
   }
 
@@ -601,7 +583,7 @@ void HtmlWriter::other(const model::Element& element) {
       }
       if (!deleted) text += t.node().text().get();
     }
-    out_ += "<p>" + escaped(text) + "</p>\n";
+    out_ += "<p>" + escapedMarkup(text) + "</p>\n";
   }
 }
 
@@ -666,7 +648,7 @@ void HtmlWriter::notes() {
         bool shown = true;
         for (bool code : inCode) shown = shown && !code;
         if (shown) {
-          if (name == "w:t") escapeInto(out_, node.text().get());
+          if (name == "w:t") appendEscapedMarkup(out_, node.text().get());
           else if (name == "w:tab") out_ += '\t';
           else if (name == "w:br" || name == "w:cr") out_ += "<br>";
         }
@@ -765,7 +747,7 @@ std::string HtmlWriter::page() {
   if (title.empty()) title = "Document";
   std::string page = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
                      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
-  escapeInto(page, title);
+  appendEscapedMarkup(page, title);
   page += "</title>\n<style>\n";
   page += pageCss;
   page += "body{" + baseCss + "margin:1em auto;padding:0 1em;}\n";

@@ -603,20 +603,20 @@ void OdtWalker::blockElement(FlowBuilder& builder, pugi::xml_node child, int dep
 
 }  // namespace
 
-model::Result readOdt(const std::string& bytes, model::Document& out) {
+Status readOdt(const std::string& bytes, model::Document& out) {
   model::Package package;
-  model::Result read = model::Package::readZip(bytes, package);
+  Status read = model::Package::readZip(bytes, package);
   if (!read) {
-    return model::Result::failure(model::Status::Damaged,
+    return Status::failure(StatusCode::Damaged,
                                   "not an OpenDocument text file: " + read.message);
   }
   if (!package.hasPart("content.xml")) {
-    return model::Result::failure(model::Status::Damaged,
+    return Status::failure(StatusCode::Damaged,
                                   "not an OpenDocument text file: content.xml is missing");
   }
   std::string mimetype = package.part("mimetype");
   if (!mimetype.empty() && mimetype.find("opendocument.text") == std::string::npos) {
-    return model::Result::failure(model::Status::Unsupported,
+    return Status::failure(StatusCode::Unsupported,
                                   "this OpenDocument file is not a text document (" + mimetype + ")");
   }
   pugi::xml_document content, styles;
@@ -624,7 +624,7 @@ model::Result readOdt(const std::string& bytes, model::Document& out) {
                                                       package.part("content.xml").size(),
                                                       pugi::parse_default | pugi::parse_ws_pcdata);
   if (!parsed) {
-    return model::Result::failure(model::Status::Damaged,
+    return Status::failure(StatusCode::Damaged,
                                   std::string("content.xml is not well-formed XML: ") +
                                       parsed.description());
   }
@@ -634,12 +634,12 @@ model::Result readOdt(const std::string& bytes, model::Document& out) {
   }
   pugi::xml_node body = content.child("office:document-content").child("office:body").child("office:text");
   if (!body) {
-    return model::Result::failure(model::Status::Damaged,
+    return Status::failure(StatusCode::Damaged,
                                   "not an OpenDocument text file: it has no text body");
   }
 
   model::Document document;
-  model::Result created = model::Document::create(document);
+  Status created = model::Document::create(document);
   if (!created) return created;
   OdtWalker walker(package, document);
   pugi::xml_node stylesRoot = styles.child("office:document-styles");
@@ -657,7 +657,7 @@ model::Result readOdt(const std::string& bytes, model::Document& out) {
     FlowBuilder builder(document, target);
     walker.blocks(builder, body, 0);
     builder.finish();
-    model::Result built = builder.result();
+    Status built = builder.result();
     if (!built) return built;
   }
 
@@ -675,11 +675,11 @@ model::Result readOdt(const std::string& bytes, model::Document& out) {
     FlowBuilder builder(document, headerFooter);
     walker.blocks(builder, part, 0);
     builder.finish();
-    model::Result built = builder.result();
+    Status built = builder.result();
     if (!built) return built;
   }
   out = std::move(document);
-  return model::Result::ok();
+  return Status::ok();
 }
 
 }  // namespace inkvane::formats

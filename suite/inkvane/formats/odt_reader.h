@@ -14,7 +14,7 @@ namespace inkvane::formats {
 
 // Damaged when the bytes are no zip, content.xml is missing or not XML, or
 // the package passes the model's size limits.
-model::Result readOdt(const std::string& bytes, model::Document& out);
+Status readOdt(const std::string& bytes, model::Document& out);
 
 }  // namespace inkvane::formats
 

@@ -66,7 +66,7 @@ std::string odtOf(const std::string& automaticStyles, const std::string& body,
 
 model::Document read(const std::string& bytes) {
   model::Document document;
-  model::Result result = readOdt(bytes, document);
+  Status result = readOdt(bytes, document);
   EXPECT_TRUE(result.isOk()) << result.message;
   return document;
 }
@@ -294,8 +294,8 @@ TEST(OdtReaderTest, RepeatedRowsUnderSpansWiderOrTallerThanTheBudgetAreRefused) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     model::Document document;
-    model::Result result = readOdt(odtOf("", c.body, c.stylesXml), document);
-    EXPECT_EQ(model::Status::Damaged, result.status);
+    Status result = readOdt(odtOf("", c.body, c.stylesXml), document);
+    EXPECT_EQ(StatusCode::Damaged, result.code);
     EXPECT_EQ(c.message, result.message);
     EXPECT_FALSE(document.isOpen());
   }
@@ -326,15 +326,15 @@ TEST(OdtReaderTest, HostileNestingKeepsItsTextAndEnds) {
 
 TEST(OdtReaderTest, RefusesWhatIsNoTextDocument) {
   model::Document document;
-  EXPECT_EQ(model::Status::Damaged, readOdt("not a zip at all", document).status);
-  EXPECT_EQ(model::Status::Damaged, readOdt(zipOf({{"other.xml", "<a/>"}}), document).status);
-  EXPECT_EQ(model::Status::Damaged,
-            readOdt(zipOf({{"content.xml", "<office:document-content"}}), document).status);
-  EXPECT_EQ(model::Status::Unsupported,
+  EXPECT_EQ(StatusCode::Damaged, readOdt("not a zip at all", document).code);
+  EXPECT_EQ(StatusCode::Damaged, readOdt(zipOf({{"other.xml", "<a/>"}}), document).code);
+  EXPECT_EQ(StatusCode::Damaged,
+            readOdt(zipOf({{"content.xml", "<office:document-content"}}), document).code);
+  EXPECT_EQ(StatusCode::Unsupported,
             readOdt(zipOf({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
                            {"content.xml", "<a/>"}}),
                     document)
-                .status);
+                .code);
   EXPECT_FALSE(document.isOpen());
 }
 

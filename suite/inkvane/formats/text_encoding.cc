@@ -7,56 +7,15 @@
 #include <vector>
 
 #include "ascii.h"
-#include "utf8_encoding.h"
+#include "utf8.h"
 
 namespace inkvane::formats {
 namespace {
 
-const char kReplacement[] = "\xEF\xBF\xBD";
-
-// Length of the well-formed UTF-8 sequence at `i`, or 0 when it is ill-formed.
-size_t sequenceLength(const std::string& s, size_t i) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char lead = byte(i);
-  if (lead < 0x80) return 1;
-  size_t length;
-  unsigned char low = 0x80, high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;  // no encoded surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (i + length > s.size()) return 0;
-  if (byte(i + 1) < low || byte(i + 1) > high) return 0;
-  for (size_t k = 2; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-  }
-  return length;
-}
-
-std::string trimAscii(const std::string& s) {
-  size_t begin = 0, end = s.size();
-  while (begin < end && (s[begin] == ' ' || s[begin] == '\t' || s[begin] == '\n' ||
-                         s[begin] == '\r' || s[begin] == '\f'))
-    ++begin;
-  while (end > begin && (s[end - 1] == ' ' || s[end - 1] == '\t' || s[end - 1] == '\n' ||
-                         s[end - 1] == '\r' || s[end - 1] == '\f'))
-    --end;
-  return s.substr(begin, end - begin);
-}
-
 // Labels as web pages write them, mapped to the names iconv knows. Browsers
 // read latin-1 and ascii labels as windows-1252, and so does this.
 std::string iconvName(const std::string& label) {
-  std::string l = lowerAscii(trimAscii(label));
+  std::string l = lowerAscii(trimWhiteSpace(label));
   if (l == "utf8" || l == "unicode-1-1-utf-8") return "utf-8";
   if (l == "latin1" || l == "iso-8859-1" || l == "iso8859-1" || l == "l1" || l == "ascii" ||
       l == "us-ascii" || l == "cp1252" || l == "x-cp1252" || l == "iso_8859-1")
@@ -84,7 +43,7 @@ bool convertWithIconv(const std::string& bytes, const std::string& from, std::st
       if (errno == E2BIG) continue;
       // EILSEQ or an incomplete sequence at the end: one byte is lost to a
       // replacement character and decoding goes on after it.
-      result += kReplacement;
+      appendUtf8(result, kReplacementCharacter);
       ++in;
       --inLeft;
       iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -178,12 +137,12 @@ std::string prescanMetaCharset(const std::string& head) {
         }
         if (name == "charset") charset = value;
         if (name == "content") content = value;
-        if (name == "http-equiv" && trimAscii(value) == "content-type") httpEquivContentType = true;
+        if (name == "http-equiv" && trimWhiteSpace(value) == "content-type") httpEquivContentType = true;
       }
-      if (!charset.empty()) return trimAscii(charset);
+      if (!charset.empty()) return trimWhiteSpace(charset);
       if (httpEquivContentType) {
         std::string fromContent = charsetFromContent(content);
-        if (!fromContent.empty()) return trimAscii(fromContent);
+        if (!fromContent.empty()) return trimWhiteSpace(fromContent);
       }
       i = end;
       continue;
@@ -199,63 +158,6 @@ bool startsWith(const std::string& s, const char* prefix, size_t length) {
 
 }  // namespace
 
-bool isValidUtf8(const std::string& bytes) {
-  for (size_t i = 0; i < bytes.size();) {
-    size_t length = sequenceLength(bytes, i);
-    if (length == 0) return false;
-    i += length;
-  }
-  return true;
-}
-
-std::string sanitizeUtf8(const std::string& bytes) {
-  if (isValidUtf8(bytes)) return bytes;
-  std::string out;
-  out.reserve(bytes.size() + 8);
-  for (size_t i = 0; i < bytes.size();) {
-    size_t length = sequenceLength(bytes, i);
-    if (length == 0) {
-      out += kReplacement;
-      ++i;
-    } else {
-      out.append(bytes, i, length);
-      i += length;
-    }
-  }
-  return out;
-}
-
-std::string utf16ToUtf8(const std::string& bytes, bool bigEndian) {
-  std::string out;
-  out.reserve(bytes.size());
-  const auto unit = [&](size_t i) -> uint32_t {
-    auto b0 = static_cast<unsigned char>(bytes[i]);
-    auto b1 = static_cast<unsigned char>(bytes[i + 1]);
-    return bigEndian ? (b0 << 8 | b1) : (b1 << 8 | b0);
-  };
-  size_t i = 0;
-  for (; i + 1 < bytes.size(); i += 2) {
-    uint32_t u = unit(i);
-    if (u >= 0xD800 && u <= 0xDBFF) {
-      if (i + 3 < bytes.size()) {
-        uint32_t next = unit(i + 2);
-        if (next >= 0xDC00 && next <= 0xDFFF) {
-          model::appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (next - 0xDC00));
-          i += 2;
-          continue;
-        }
-      }
-      out += kReplacement;
-    } else if (u >= 0xDC00 && u <= 0xDFFF) {
-      out += kReplacement;
-    } else {
-      model::appendUtf8(out, u);
-    }
-  }
-  if (i < bytes.size()) out += kReplacement;
-  return out;
-}
-
 bool decodeCharset(const std::string& bytes, const std::string& label, std::string& out) {
   std::string name = iconvName(label);
   if (name.empty()) return false;
@@ -264,7 +166,7 @@ bool decodeCharset(const std::string& bytes, const std::string& label, std::stri
     return true;
   }
   if (name == "utf-16le" || name == "utf-16be") {
-    out = utf16ToUtf8(bytes, name == "utf-16be");
+    out = utf8FromUtf16Bytes(bytes, name == "utf-16be");
     return true;
   }
   return convertWithIconv(bytes, name, out);
@@ -272,8 +174,8 @@ bool decodeCharset(const std::string& bytes, const std::string& label, std::stri
 
 std::string decodePlainText(const std::string& bytes) {
   if (startsWith(bytes, "\xEF\xBB\xBF", 3)) return sanitizeUtf8(bytes.substr(3));
-  if (startsWith(bytes, "\xFF\xFE", 2)) return utf16ToUtf8(bytes.substr(2), false);
-  if (startsWith(bytes, "\xFE\xFF", 2)) return utf16ToUtf8(bytes.substr(2), true);
+  if (startsWith(bytes, "\xFF\xFE", 2)) return utf8FromUtf16Bytes(bytes.substr(2), false);
+  if (startsWith(bytes, "\xFE\xFF", 2)) return utf8FromUtf16Bytes(bytes.substr(2), true);
   return sanitizeUtf8(bytes);
 }
 
@@ -288,7 +190,7 @@ std::string sniffHtmlCharset(const std::string& bytes) {
     std::string probe;
     if (decodeCharset(std::string(), declared, probe)) return iconvName(declared);
   }
-  return isValidUtf8(bytes) ? "utf-8" : "windows-1252";
+  return isWellFormedUtf8(bytes) ? "utf-8" : "windows-1252";
 }
 
 std::string decodeHtml(const std::string& bytes) {

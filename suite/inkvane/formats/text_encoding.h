@@ -1,22 +1,11 @@
 // Character-set decoding for the text and web readers: everything becomes
-// UTF-8 before it reaches the document model.
+// UTF-8 (by the codec of utf8.h) before it reaches the document model.
 #ifndef INKVANE_FORMATS_TEXT_ENCODING_H_
 #define INKVANE_FORMATS_TEXT_ENCODING_H_
 
 #include <string>
 
 namespace inkvane::formats {
-
-// Replaces every ill-formed UTF-8 sequence by U+FFFD; well-formed input is
-// returned unchanged.
-std::string sanitizeUtf8(const std::string& bytes);
-
-// True when the bytes are well-formed UTF-8 (the empty string is).
-bool isValidUtf8(const std::string& bytes);
-
-// UTF-16 code units in the given byte order to UTF-8; unpaired surrogates and
-// a trailing odd byte become U+FFFD.
-std::string utf16ToUtf8(const std::string& bytes, bool bigEndian);
 
 // Decodes bytes in a named character set (a label such as "windows-1251",
 // "koi8-r", "utf-16le"; case-insensitive) to UTF-8. Undecodable bytes become

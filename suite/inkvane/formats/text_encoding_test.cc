@@ -28,14 +28,6 @@ TEST(TextEncodingTest, PlainTextByteOrderMarks) {
   }
 }
 
-TEST(TextEncodingTest, RejectsOverlongAndSurrogateUtf8) {
-  EXPECT_TRUE(isValidUtf8("\xE2\x82\xAC"));
-  EXPECT_FALSE(isValidUtf8("\xC0\xAF"));          // overlong "/"
-  EXPECT_FALSE(isValidUtf8("\xED\xA0\x80"));      // encoded surrogate
-  EXPECT_FALSE(isValidUtf8("\xF4\x90\x80\x80"));  // beyond U+10FFFF
-  EXPECT_FALSE(isValidUtf8("\xE2\x82"));          // cut short
-}
-
 TEST(TextEncodingTest, HtmlCharsetSniffing) {
   struct Case {
     std::string bytes;

@@ -5,10 +5,10 @@
 
 namespace inkvane::formats {
 
-model::Result readPlainText(const std::string& bytes, model::Document& out) {
+Status readPlainText(const std::string& bytes, model::Document& out) {
   std::string text = decodePlainText(bytes);
   model::Document document;
-  model::Result created = model::Document::create(document);
+  Status created = model::Document::create(document);
   if (!created) return created;
   model::Content body = document.body();
   body.removeAll();
@@ -35,7 +35,7 @@ model::Result readPlainText(const std::string& bytes, model::Document& out) {
     builder.finish();
   }
   out = std::move(document);
-  return model::Result::ok();
+  return Status::ok();
 }
 
 }  // namespace inkvane::formats

@@ -11,7 +11,7 @@
 
 namespace inkvane::formats {
 
-model::Result readPlainText(const std::string& bytes, model::Document& out);
+Status readPlainText(const std::string& bytes, model::Document& out);
 
 }  // namespace inkvane::formats
 

@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 
 #include "document_state.h"
-#include "file_output.h"
 #include "template_parts.h"
 #include "xml.h"
 
@@ -32,38 +29,6 @@ bool isBlockName(std::string_view name) {
   return name == "w:p" || name == "w:tbl" || name == "w:sdt" || name == "w:customXml";
 }
 
-std::string lowerAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
-std::size_t utf16Length(std::string_view text) {
-  std::size_t units = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if ((c & 0xC0) == 0x80) continue;  // continuation byte
-    units += (c >= 0xF0) ? 2 : 1;
-  }
-  return units;
-}
-
-std::size_t byteOffsetOfUtf16(std::string_view text, std::size_t units) {
-  std::size_t counted = 0;
-  std::size_t i = 0;
-  while (i < text.size() && counted < units) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    std::size_t length = 1;
-    if (c >= 0xF0) length = 4;
-    else if (c >= 0xE0) length = 3;
-    else if (c >= 0xC0) length = 2;
-    counted += (length == 4) ? 2 : 1;
-    i += length;
-  }
-  return std::min(i, text.size());
-}
-
 std::string hexColor(int red, int green, int blue) {
   static const char digits[] = "0123456789ABCDEF";
   std::string out;
@@ -84,25 +49,9 @@ bool sameRelationshipType(std::string_view type, std::string_view transitional) 
          type.rfind("http://purl.oclc.org/ooxml/officeDocument/relationships", 0) == 0;
 }
 
-FileRead readFile(const std::string& path, std::uint64_t limit, std::string& out) {
-  // Directories, devices and pipes hold no document or picture; a pipe could block forever.
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return FileRead::NoFile;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return FileRead::CannotRead;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0) return FileRead::CannotRead;
-  if (static_cast<std::uint64_t>(size) > limit) return FileRead::TooBig;
-  in.seekg(0, std::ios::beg);
-  out.resize(static_cast<std::size_t>(size));
-  if (size > 0 && !in.read(out.data(), size)) return FileRead::CannotRead;
-  return FileRead::Ok;
-}
-
 // ---------------------------------------------------------------- state
 
-Result DocumentState::parsePart(const std::string& name, const std::string& bytes,
+Status DocumentState::parsePart(const std::string& name, const std::string& bytes,
                                 pugi::xml_node& root) {
   root = pugi::xml_node();
   pugi::xml_node wrapper = tree.append_child(kPartWrapper);
@@ -112,7 +61,7 @@ Result DocumentState::parsePart(const std::string& name, const std::string& byte
       pugi::encoding_auto);
   if (!parsed) {
     xml::removeTree(wrapper);
-    return Result::failure(Status::Damaged, "XML error in " + name + " at offset " +
+    return Status::failure(StatusCode::Damaged, "XML error in " + name + " at offset " +
                                                 std::to_string(parsed.offset) + ": " +
                                                 parsed.description());
   }
@@ -120,11 +69,11 @@ Result DocumentState::parsePart(const std::string& name, const std::string& byte
   while (element && element.type() != pugi::node_element) element = element.next_sibling();
   if (!element) {
     xml::removeTree(wrapper);
-    return Result::failure(Status::Damaged, name + " has no root element");
+    return Status::failure(StatusCode::Damaged, name + " has no root element");
   }
   if (xml::depthOf(element, options.maxXmlDepth) > options.maxXmlDepth) {
     xml::removeTree(wrapper);
-    return Result::failure(Status::Damaged, name + " nests its elements too deeply");
+    return Status::failure(StatusCode::Damaged, name + " nests its elements too deeply");
   }
   // Bytes that are no UTF-8 would be saved again as they came, into parts
   // that no reader accepts.
@@ -137,7 +86,7 @@ Result DocumentState::parsePart(const std::string& name, const std::string& byte
   xml::normalizePrefixes(element, canonical);
   parts[name] = element;
   root = element;
-  return Result::ok();
+  return Status::ok();
 }
 
 pugi::xml_node DocumentState::partRoot(const std::string& name) {
@@ -384,15 +333,15 @@ std::vector<Paragraph> Content::paragraphs() const {
   return out;
 }
 
-Result Content::insert(int index, const Element& element) {
+Status Content::insert(int index, const Element& element) {
   DocumentState* state = this->state();
-  if (!state) return Result::failure(Status::InvalidArgument, "the container is not available");
+  if (!state) return Status::failure(StatusCode::InvalidArgument, "the container is not available");
   if (!element.isAlive() || element.documentId() != documentId()) {
-    return Result::failure(Status::InvalidArgument, "the element belongs to no open document of this container");
+    return Status::failure(StatusCode::InvalidArgument, "the element belongs to no open document of this container");
   }
   const pugi::xml_node moving = element.node();
   if (!isBlockName(moving.name())) {
-    return Result::failure(Status::InvalidArgument, "only paragraphs and tables can be placed in block content");
+    return Status::failure(StatusCode::InvalidArgument, "only paragraphs and tables can be placed in block content");
   }
   // Blocks are kept within the nesting that a saved document may have,
   // with room left for what paragraphs hold (runs, links, drawings).
@@ -400,7 +349,7 @@ Result Content::insert(int index, const Element& element) {
   int depth = 0;
   for (pugi::xml_node up = node_; up && up.type() != pugi::node_document; up = up.parent()) ++depth;
   if (depth + xml::depthOf(moving, limit) > limit) {
-    return Result::failure(Status::InvalidArgument, "the content would nest too deeply");
+    return Status::failure(StatusCode::InvalidArgument, "the content would nest too deeply");
   }
   pugi::xml_node before = blockAt(*state, node_, index);
   if (!before) {
@@ -408,18 +357,18 @@ Result Content::insert(int index, const Element& element) {
     pugi::xml_node last = node_.last_child();
     if (last && std::string_view(last.name()) == "w:sectPr") before = last;
   }
-  if (before == moving) return Result::ok();
+  if (before == moving) return Status::ok();
   state->forgetChildrenOf(moving.parent());
   state->forgetChildrenOf(node_);
   const pugi::xml_node moved =
       before ? node_.insert_move_before(moving, before) : node_.append_move(moving);
   if (!moved) {
-    return Result::failure(Status::InvalidArgument, "an element cannot be placed inside itself");
+    return Status::failure(StatusCode::InvalidArgument, "an element cannot be placed inside itself");
   }
-  return Result::ok();
+  return Status::ok();
 }
 
-Result Content::push(const Element& element) { return insert(-1, element); }
+Status Content::push(const Element& element) { return insert(-1, element); }
 
 void Content::removeAll() {
   DocumentState* state = this->state();
@@ -556,31 +505,31 @@ Document& Document::operator=(Document&&) noexcept = default;
 namespace {
 
 // A part that is absent is fine; one that is there must be well-formed XML.
-Result wellFormed(const Package& package, const std::string& name) {
-  if (!package.hasPart(name)) return Result::ok();
+Status wellFormed(const Package& package, const std::string& name) {
+  if (!package.hasPart(name)) return Status::ok();
   const std::string& bytes = package.part(name);
   pugi::xml_document document;
   const pugi::xml_parse_result parsed = document.load_buffer(bytes.data(), bytes.size());
   if (!parsed || !document.document_element()) {
-    return Result::failure(Status::Damaged, "XML error in " + name + ": " + parsed.description());
+    return Status::failure(StatusCode::Damaged, "XML error in " + name + ": " + parsed.description());
   }
-  return Result::ok();
+  return Status::ok();
 }
 
-Result load(std::shared_ptr<DocumentState> state, std::shared_ptr<DocumentState>& slot) {
+Status load(std::shared_ptr<DocumentState> state, std::shared_ptr<DocumentState>& slot) {
   state->id = nextDocumentId++;
   state->detached = state->tree.append_child("inkvane-detached");
   state->removed = state->tree.append_child("inkvane-removed");
   Package& package = state->package;
   if (!package.hasPart("[Content_Types].xml")) {
-    return Result::failure(Status::Damaged, "the package has no [Content_Types].xml");
+    return Status::failure(StatusCode::Damaged, "the package has no [Content_Types].xml");
   }
   // The model rewrites these when it adds parts; broken ones would lose what
   // they held.
-  if (Result valid = wellFormed(package, "[Content_Types].xml"); !valid) return valid;
+  if (Status valid = wellFormed(package, "[Content_Types].xml"); !valid) return valid;
   for (const std::string& name : package.partNames()) {
     if (name.size() > 5 && name.compare(name.size() - 5, 5, ".rels") == 0) {
-      if (Result valid = wellFormed(package, name); !valid) return valid;
+      if (Status valid = wellFormed(package, name); !valid) return valid;
     }
   }
   for (const Relationship& relationship : package.relationships("")) {
@@ -593,13 +542,13 @@ Result load(std::shared_ptr<DocumentState> state, std::shared_ptr<DocumentState>
     state->mainPart = "word/document.xml";
   }
   if (state->mainPart.empty() || !package.hasPart(state->mainPart)) {
-    return Result::failure(Status::Damaged, "the package has no main document part");
+    return Status::failure(StatusCode::Damaged, "the package has no main document part");
   }
   pugi::xml_node root;
-  Result parsed = state->parsePart(state->mainPart, package.part(state->mainPart), root);
+  Status parsed = state->parsePart(state->mainPart, package.part(state->mainPart), root);
   if (!parsed) return parsed;
   if (std::string_view(root.name()) != "w:document") {
-    return Result::failure(Status::Damaged,
+    return Status::failure(StatusCode::Damaged,
                            "the main part is not a word-processing document (root " +
                                std::string(root.name()) + ")");
   }
@@ -615,7 +564,7 @@ Result load(std::shared_ptr<DocumentState> state, std::shared_ptr<DocumentState>
   for (const std::string* name : {&state->stylesPart, &state->numberingPart, &state->settingsPart}) {
     if (name->empty()) continue;
     pugi::xml_node partRoot;
-    Result result = state->parsePart(*name, package.part(*name), partRoot);
+    Status result = state->parsePart(*name, package.part(*name), partRoot);
     if (!result) return result;
   }
   state->body();
@@ -643,38 +592,33 @@ Result load(std::shared_ptr<DocumentState> state, std::shared_ptr<DocumentState>
   state->nextDrawingId = static_cast<int>(drawing) + 1;
   state->nextBookmarkId = static_cast<int>(bookmark) + 1;
   slot = std::move(state);
-  return Result::ok();
+  return Status::ok();
 }
 
 }  // namespace
 
-Result Document::create(Document& out) {
+Status Document::create(Document& out) {
   out.close();
   auto state = std::make_shared<DocumentState>();
   for (const TemplatePart& part : templateParts()) state->package.setPart(part.name, part.bytes);
   return load(std::move(state), out.state_);
 }
 
-Result Document::openBytes(const std::string& bytes, Document& out, const OpenOptions& options) {
+Status Document::openBytes(const std::string& bytes, Document& out, const OpenOptions& options) {
   out.close();
   auto state = std::make_shared<DocumentState>();
   state->options = options;
-  Result read = Package::readZip(bytes, state->package, options.limits);
+  Status read = Package::readZip(bytes, state->package, options.limits);
   if (!read) return read;
   return load(std::move(state), out.state_);
 }
 
-Result Document::open(const std::string& path, Document& out, const OpenOptions& options) {
+Status Document::open(const std::string& path, Document& out, const OpenOptions& options) {
   out.close();
   std::string bytes;
-  switch (readFile(path, options.limits.maxFileBytes, bytes)) {
-    case FileRead::Ok: break;
-    case FileRead::TooBig: return Result::failure(Status::Damaged, "the file is too big: " + path);
-    case FileRead::NoFile:
-    case FileRead::CannotRead: return Result::failure(Status::CannotRead, "cannot read " + path);
-  }
-  Result result = openBytes(bytes, out, options);
-  if (!result) result.message += ": " + path;
+  if (Status read = readWholeFile(path, options.limits.maxFileBytes, bytes); !read) return read;
+  Status result = openBytes(bytes, out, options);
+  if (!result) result.message = path + ": " + result.message;
   return result;
 }
 
@@ -735,23 +679,23 @@ bool Document::updateFields() const {
   return xml::toggleValue(state_->settingsRoot(false), "w:updateFields") == 1;
 }
 
-Result Document::saveBytes(std::string& bytes) const {
+Status Document::saveBytes(std::string& bytes) const {
   bytes.clear();
-  if (!state_) return Result::failure(Status::InvalidArgument, "no document is open");
-  Result prepared = state_->prepareSave();
+  if (!state_) return Status::failure(StatusCode::InvalidArgument, "no document is open");
+  Status prepared = state_->prepareSave();
   if (!prepared) return prepared;
   return state_->package.writeZip(bytes);
 }
 
-Result Document::save(const std::string& path) const {
+Status Document::save(const std::string& path) const {
   std::string bytes;
-  Result result = saveBytes(bytes);
+  Status result = saveBytes(bytes);
   if (!result) return result;
   return writeFileAtomically(path, bytes);
 }
 
-Result Document::savePlainText(const std::string& path) const {
-  if (!state_) return Result::failure(Status::InvalidArgument, "no document is open");
+Status Document::savePlainText(const std::string& path) const {
+  if (!state_) return Status::failure(StatusCode::InvalidArgument, "no document is open");
   return writeFileAtomically(path, plainText());
 }
 

@@ -12,7 +12,7 @@
 // handle is empty; so is every handle once its document is closed or
 // destroyed: isAlive() is false for both, documentId() is 0 only for the
 // never-filled one. Every call on an empty handle does nothing and returns
-// an empty or zero value, or a failed Result. Handles of one document passed
+// an empty or zero value, or a failed Status. Handles of one document passed
 // to another document's calls are refused (InvalidArgument).
 //
 // Elements made by Document::createParagraph/createRun/createTable/
@@ -39,7 +39,7 @@
 #include <pugixml.hpp>
 
 #include "package.h"
-#include "result.h"
+#include "status.h"
 
 namespace inkvane::model {
 
@@ -255,9 +255,9 @@ class Content : public Element {
   // handle of another document, on an element that contains this content,
   // and when the result would nest deeper than a saved document may
   // (OpenOptions::maxXmlDepth, less room for paragraph content).
-  Result push(const Element& element);
+  Status push(const Element& element);
   // Inserts before the element at index; index == count (or beyond) appends.
-  Result insert(int index, const Element& element);
+  Status insert(int index, const Element& element);
   // Removes every block element (cell properties and the final section stay).
   void removeAll();
   // Convenience: the paragraphs directly here, in order.
@@ -342,11 +342,11 @@ class Run : public Element {
   void addPageBreak();
   // Appends a placed copy of the image if it is already in a run, the image
   // itself when it is detached.
-  Result addDrawing(const Image& image);
+  Status addDrawing(const Image& image);
 
   // Turns the run into a MERGEFIELD named by its text; the run then shows
   // «name». Fails when the run is not in a paragraph or its text is empty.
-  Result wrapInMailMergeField();
+  Status wrapInMailMergeField();
 
   // Visible text: w:t, tab "\t", break "\n"; field-code runs give "".
   std::string text() const;
@@ -370,7 +370,7 @@ class Hyperlink : public Element {
   Hyperlink() = default;
   std::string url() const;     // external target, empty for an anchor link
   std::string anchor() const;  // bookmark name, empty for an external link
-  Result addElement(const Run& run);
+  Status addElement(const Run& run);
   std::vector<Run> runs() const;
   std::string text() const;
  private:
@@ -396,12 +396,12 @@ class Paragraph : public Element {
   std::string styleId() const;
 
   // w:numPr; an invalid level removes the numbering.
-  Result setNumbering(const NumberingLevel& level);
+  Status setNumbering(const NumberingLevel& level);
   // The numbering set directly on the paragraph (numId 0 when none).
   NumberingLevel numbering() const;
 
   // Appends a run (or moves it here). Fails on other kinds.
-  Result addElement(const Element& element);
+  Status addElement(const Element& element);
   // Appends a new run with the text and returns it.
   Run addText(const std::string& text);
   Run addLineBreak();
@@ -420,7 +420,7 @@ class Paragraph : public Element {
   // cached result computed from the document. Fails (NotFound) when the
   // bookmark does not exist, (InvalidArgument) for another refType or when
   // the paragraph is detached.
-  Result addBookmarkCrossRef(const std::string& refType, const std::string& bookmark,
+  Status addBookmarkCrossRef(const std::string& refType, const std::string& bookmark,
                              bool link, bool aboveBelow);
 
   // The visible text of all runs (hyperlinks, fields' results, inserted
@@ -501,7 +501,7 @@ class Range {
   bool isValid() const;
   // A bookmark from start to end; runs are split so that it covers exactly
   // the range. Fails on an empty or duplicate name or an invalid range.
-  Result addBookmark(const std::string& name);
+  Status addBookmark(const std::string& name);
   std::string text() const;
  private:
   friend class Document;
@@ -531,12 +531,12 @@ class Document {
   // A new document from the bundled template (A4, styles "Normal",
   // "Heading 1".."Heading 9", "Title", "Subtitle", "Caption", "List
   // Paragraph", "Table Grid", "Hyperlink", "Header", "Footer", ...).
-  static Result create(Document& out);
+  static Status create(Document& out);
   // Opens a .docx file / bytes. CannotRead when the file cannot be read,
   // Damaged for anything that is not a usable package (see OpenOptions).
-  static Result open(const std::string& path, Document& out,
+  static Status open(const std::string& path, Document& out,
                      const OpenOptions& options = OpenOptions());
-  static Result openBytes(const std::string& bytes, Document& out,
+  static Status openBytes(const std::string& bytes, Document& out,
                           const OpenOptions& options = OpenOptions());
 
   // True between create/open and close.
@@ -545,12 +545,12 @@ class Document {
   // Closes the document: every handle into it becomes empty.
   void close();
 
-  Result save(const std::string& path) const;
-  Result saveBytes(std::string& bytes) const;
+  Status save(const std::string& path) const;
+  Status saveBytes(std::string& bytes) const;
   // Plain text: UTF-8, one line ("\n"-terminated) per body paragraph, and
   // per paragraph of every table cell (row by row), field results as shown.
   std::string plainText() const;
-  Result savePlainText(const std::string& path) const;
+  Status savePlainText(const std::string& path) const;
 
   Content body() const;
   Section finalSection() const;
@@ -579,9 +579,9 @@ class Document {
   // data URI (InvalidArgument), remote or no PNG/JPEG/GIF/BMP/TIFF picture
   // (Unsupported). Non-positive sizes take the picture's own (96 dpi), or
   // keep its proportions when only one is given.
-  Result createImage(const std::string& source, std::int64_t widthEmu,
+  Status createImage(const std::string& source, std::int64_t widthEmu,
                      std::int64_t heightEmu, Image& out) const;
-  Result createImageFromData(const std::string& bytes, std::int64_t widthEmu,
+  Status createImageFromData(const std::string& bytes, std::int64_t widthEmu,
                              std::int64_t heightEmu, Image& out) const;
   // kind "bullet" or anything else for decimal: a new definition, nine levels.
   Numbering createNumbering(const std::string& kind) const;

@@ -14,8 +14,11 @@
 
 #include <pugixml.hpp>
 
+#include "ascii.h"
 #include "document.h"
+#include "file_io.h"
 #include "package.h"
+#include "utf8.h"
 
 namespace inkvane::model {
 
@@ -100,7 +103,7 @@ struct DocumentState {
   // missing or does not parse.
   pugi::xml_node partRoot(const std::string& name);
   // Parses bytes as a part; Damaged on XML errors or too deep nesting.
-  Result parsePart(const std::string& name, const std::string& bytes, pugi::xml_node& root);
+  Status parsePart(const std::string& name, const std::string& bytes, pugi::xml_node& root);
   // The part a node belongs to; empty for detached nodes.
   std::string partOf(pugi::xml_node node) const;
   bool isDetached(pugi::xml_node node) const;
@@ -150,7 +153,7 @@ struct DocumentState {
   bool refreshFields();
   // Everything the save needs: pending relationships resolved, required
   // content filled in, field results refreshed, parts serialised.
-  Result prepareSave();
+  Status prepareSave();
 };
 
 // Access to handle internals for the model's own sources.
@@ -185,10 +188,6 @@ struct DocumentAccess {
 bool isBlockName(std::string_view name);
 // A relationship type as written, transitional or strict, is the given one.
 bool sameRelationshipType(std::string_view type, std::string_view transitional);
-std::string lowerAscii(std::string text);
-std::size_t utf16Length(std::string_view text);
-// The byte offset of a UTF-16 offset into UTF-8 text (clamped to its end).
-std::size_t byteOffsetOfUtf16(std::string_view text, std::size_t units);
 // Calls visit for each shown piece of text below node, in order: w:t with
 // its text, w:tab "\t", w:br/w:cr "\n" (page and column breaks give none).
 void forEachTextPiece(pugi::xml_node node,
@@ -204,10 +203,6 @@ int tableTextWidth(DocumentState& state);
 // Appends a cell of the given width (w:tcW in twips) holding one empty
 // paragraph; the table's grid is left as it is.
 pugi::xml_node appendTableCell(pugi::xml_node row, int width);
-// Reads a whole regular file of at most `limit` bytes into `out`;
-// directories, devices and pipes count as no file.
-enum class FileRead { Ok, NoFile, CannotRead, TooBig };
-FileRead readFile(const std::string& path, std::uint64_t limit, std::string& out);
 
 }  // namespace inkvane::model
 

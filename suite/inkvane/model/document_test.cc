@@ -48,7 +48,7 @@ std::string fixturePackage(const std::string& bodyXml) {
 
 Document openFixture(const std::string& bodyXml) {
   Document document;
-  Result result = Document::openBytes(fixturePackage(bodyXml), document);
+  Status result = Document::openBytes(fixturePackage(bodyXml), document);
   EXPECT_TRUE(result.isOk()) << result.message;
   return document;
 }
@@ -83,7 +83,7 @@ TEST(HandleTest, EmptyHandlesAreSafe) {
   Document closed;
   EXPECT_FALSE(closed.body().isAlive());
   std::string bytes;
-  EXPECT_EQ(closed.saveBytes(bytes).status, Status::InvalidArgument);
+  EXPECT_EQ(closed.saveBytes(bytes).code, StatusCode::InvalidArgument);
 }
 
 TEST(HandleTest, HandlesDieWithTheirDocumentButKeepItsId) {
@@ -103,8 +103,8 @@ TEST(HandleTest, ElementsOfAnotherDocumentAreRefused) {
   Document second = newDocument();
   EXPECT_NE(first.id(), second.id());
   Paragraph stranger = second.createParagraph();
-  EXPECT_EQ(first.body().push(stranger).status, Status::InvalidArgument);
-  EXPECT_EQ(first.createParagraph().addElement(second.createRun()).status, Status::InvalidArgument);
+  EXPECT_EQ(first.body().push(stranger).code, StatusCode::InvalidArgument);
+  EXPECT_EQ(first.createParagraph().addElement(second.createRun()).code, StatusCode::InvalidArgument);
 }
 
 TEST(TemplateTest, NewDocumentHasTheExpectedStylesByName) {
@@ -150,7 +150,7 @@ TEST(ContentTest, PushInsertAndRemoveKeepTheSectionLast) {
   EXPECT_TRUE(body.push(b).isOk());
   EXPECT_EQ(document.plainText(), "0\na\nc\nb\n");
   // A run is no block element.
-  EXPECT_EQ(body.push(document.createRun()).status, Status::InvalidArgument);
+  EXPECT_EQ(body.push(document.createRun()).code, StatusCode::InvalidArgument);
 }
 
 TEST(ContentTest, PositionsStayRightWhileWalkingAndEditing) {
@@ -187,7 +187,7 @@ TEST(ContentTest, PositionsStayRightWhileWalkingAndEditing) {
 TEST(ContentTest, ATableCannotGoIntoItsOwnCell) {
   Document document = newDocument();
   Table table = document.createTable(1, 1);
-  EXPECT_EQ(table.row(0).cell(0).content().push(table).status, Status::InvalidArgument);
+  EXPECT_EQ(table.row(0).cell(0).content().push(table).code, StatusCode::InvalidArgument);
 }
 
 TEST(ParagraphTest, FormattingIsWrittenInSchemaOrder) {
@@ -293,9 +293,9 @@ TEST(ParagraphTest, TextThatXmlCannotHoldIsCleaned) {
   Document document = newDocument();
   Paragraph paragraph = document.body().element(0).asParagraph();
   // A bell, a NUL-free control, a lone surrogate, a stray continuation byte
-  // and a truncated sequence.
+  // and a truncated sequence (one replacement, as browsers count it).
   paragraph.addText(std::string("a\x07" "b\x1F" "c\xED\xA0\x80" "d\x80" "e\xE2\x82"));
-  EXPECT_EQ(paragraph.text(), "abc\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "d\xEF\xBF\xBD" "e\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(paragraph.text(), "abc\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "d\xEF\xBF\xBD" "e\xEF\xBF\xBD");
   paragraph.addHyperlink(std::string("http://x/\x01y"), "link");
   std::string bytes;
   ASSERT_TRUE(document.saveBytes(bytes).isOk());
@@ -408,9 +408,9 @@ TEST(TableTest, NestingStopsWhereASavedDocumentCouldNotBeReadBack) {
   int depth = 0;
   for (; depth < 1000; ++depth) {
     Table inner = document.createTable(1, 1);
-    Result pushed = current.row(0).cell(0).content().push(inner);
+    Status pushed = current.row(0).cell(0).content().push(inner);
     if (!pushed) {
-      EXPECT_EQ(pushed.status, Status::InvalidArgument);
+      EXPECT_EQ(pushed.code, StatusCode::InvalidArgument);
       break;
     }
     current = inner;
@@ -585,7 +585,7 @@ TEST(BookmarkTest, RangesSplitRunsAndCrossReferencesShowTheirTarget) {
   ASSERT_TRUE(range.isValid());
   EXPECT_EQ(range.text(), "S");
   ASSERT_TRUE(range.addBookmark("target").isOk());
-  EXPECT_EQ(range.addBookmark("target").status, Status::InvalidArgument);
+  EXPECT_EQ(range.addBookmark("target").code, StatusCode::InvalidArgument);
   EXPECT_EQ(second.text(), "Second item");
   EXPECT_EQ(second.bookmarkNames(), std::vector<std::string>{"target"});
   ASSERT_EQ(second.runs().size(), 2u);
@@ -597,10 +597,10 @@ TEST(BookmarkTest, RangesSplitRunsAndCrossReferencesShowTheirTarget) {
   ASSERT_TRUE(refs.addBookmarkCrossRef("text", "target", true, false).isOk());
   ASSERT_TRUE(refs.addBookmarkCrossRef("pageNum", "target", false, false).isOk());
   ASSERT_TRUE(refs.addBookmarkCrossRef("paraNum", "target", true, false).isOk());
-  EXPECT_EQ(refs.addBookmarkCrossRef("text", "missing", true, false).status, Status::NotFound);
-  EXPECT_EQ(refs.addBookmarkCrossRef("other", "target", true, false).status, Status::InvalidArgument);
-  EXPECT_EQ(document.createParagraph().addBookmarkCrossRef("text", "target", true, false).status,
-            Status::InvalidArgument);
+  EXPECT_EQ(refs.addBookmarkCrossRef("text", "missing", true, false).code, StatusCode::NotFound);
+  EXPECT_EQ(refs.addBookmarkCrossRef("other", "target", true, false).code, StatusCode::InvalidArgument);
+  EXPECT_EQ(document.createParagraph().addBookmarkCrossRef("text", "target", true, false).code,
+            StatusCode::InvalidArgument);
   EXPECT_EQ(refs.text(), "See S12.");
 
   pugi::xml_document xml = savedPart(document, "word/document.xml");
@@ -744,7 +744,7 @@ TEST(SaveTest, SavingKeepsPermissionBitsAndWritesThroughSymbolicLinks) {
   pushParagraph(document, "saved words");
   struct Case {
     const char* name;
-    std::function<Result(const std::string&)> save;
+    std::function<Status(const std::string&)> save;
     std::function<bool(const std::string&)> holdsTheDocument;
   };
   const Case cases[] = {
@@ -772,7 +772,7 @@ TEST(SaveTest, SavingKeepsPermissionBitsAndWritesThroughSymbolicLinks) {
     ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
     fs::create_symlink(real, link);
     for (const std::string& path : {real, link}) {
-      Result saved = item.save(path);
+      Status saved = item.save(path);
       ASSERT_TRUE(saved.isOk()) << saved.message;
       EXPECT_TRUE(fs::is_symlink(link)) << path;
       EXPECT_TRUE(item.holdsTheDocument(real)) << path;

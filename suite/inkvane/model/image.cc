@@ -94,62 +94,56 @@ bool decodeBase64(std::string_view text, std::string& out) {
   return true;
 }
 
-Result loadSource(const std::string& source, std::uint64_t limit, std::string& bytes) {
+Status loadSource(const std::string& source, std::uint64_t limit, std::string& bytes) {
   const std::string lowered = lowerAscii(source.substr(0, std::min<std::size_t>(source.size(), 16)));
   if (lowered.rfind("data:", 0) == 0) {
     const std::size_t comma = source.find(',');
     if (comma == std::string::npos) {
-      return Result::failure(Status::InvalidArgument, "the picture's data URI has no data");
+      return Status::failure(StatusCode::InvalidArgument, "the picture's data URI has no data");
     }
     const std::string meta = lowerAscii(source.substr(5, comma - 5));
     const std::string_view payload = std::string_view(source).substr(comma + 1);
     if (meta.size() >= 7 && meta.compare(meta.size() - 7, 7, ";base64") == 0) {
       if (!decodeBase64(payload, bytes)) {
-        return Result::failure(Status::InvalidArgument, "the picture's data URI is not valid base64");
+        return Status::failure(StatusCode::InvalidArgument, "the picture's data URI is not valid base64");
       }
     } else {
       bytes = percentDecode(payload);
     }
-    return Result::ok();
+    return Status::ok();
   }
   std::string path = source;
   if (lowered.rfind("file://", 0) == 0) {
     path = percentDecode(source.substr(7));
     if (path.rfind("localhost/", 0) == 0) path = path.substr(9);
   } else if (source.find("://") != std::string::npos) {
-    return Result::failure(Status::Unsupported, "remote pictures are not loaded: " + source);
+    return Status::failure(StatusCode::Unsupported, "remote pictures are not loaded: " + source);
   }
-  if (path.empty()) return Result::failure(Status::CannotRead, "the picture has no source");
-  switch (readFile(path, limit, bytes)) {
-    case FileRead::Ok: return Result::ok();
-    case FileRead::NoFile:
-      return Result::failure(Status::CannotRead, "cannot read the picture " + path + " (no file)");
-    case FileRead::TooBig:
-      return Result::failure(Status::CannotRead, "the picture is too big: " + path);
-    case FileRead::CannotRead: break;
-  }
-  return Result::failure(Status::CannotRead, "cannot read the picture " + path);
+  if (path.empty()) return Status::failure(StatusCode::CannotRead, "the picture has no source");
+  Status read = readWholeFile(path, limit, bytes);
+  if (!read) read.message = "the picture: " + read.message;
+  return read;
 }
 
 }  // namespace
 
-Result Document::createImage(const std::string& source, std::int64_t widthEmu,
+Status Document::createImage(const std::string& source, std::int64_t widthEmu,
                              std::int64_t heightEmu, Image& out) const {
   out = Image();
-  if (!state_) return Result::failure(Status::InvalidArgument, "no document is open");
+  if (!state_) return Status::failure(StatusCode::InvalidArgument, "no document is open");
   std::string bytes;
-  Result loaded = loadSource(source, state_->options.limits.maxEntryBytes, bytes);
+  Status loaded = loadSource(source, state_->options.limits.maxEntryBytes, bytes);
   if (!loaded) return loaded;
   return createImageFromData(bytes, widthEmu, heightEmu, out);
 }
 
-Result Document::createImageFromData(const std::string& bytes, std::int64_t widthEmu,
+Status Document::createImageFromData(const std::string& bytes, std::int64_t widthEmu,
                                      std::int64_t heightEmu, Image& out) const {
   out = Image();
-  if (!state_) return Result::failure(Status::InvalidArgument, "no document is open");
+  if (!state_) return Status::failure(StatusCode::InvalidArgument, "no document is open");
   PictureFormat format;
   if (bytes.empty() || !detectFormat(bytes, format)) {
-    return Result::failure(Status::Unsupported, "the picture is not PNG, JPEG, GIF, BMP or TIFF");
+    return Status::failure(StatusCode::Unsupported, "the picture is not PNG, JPEG, GIF, BMP or TIFF");
   }
   // Sizes the caller leaves out come from the picture itself.
   if (widthEmu <= 0 && heightEmu <= 0) {
@@ -208,28 +202,28 @@ Result Document::createImageFromData(const std::string& bytes, std::int64_t widt
       "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic>"
       "</a:graphicData></a:graphic></wp:inline></w:drawing>";
   if (!state_->detached.append_buffer(text.data(), text.size())) {
-    return Result::failure(Status::InvalidArgument, "cannot build the picture");
+    return Status::failure(StatusCode::InvalidArgument, "cannot build the picture");
   }
   out = DocumentAccess::make<Image>(state_, state_->detached.last_child());
-  return Result::ok();
+  return Status::ok();
 }
 
-Result Run::addDrawing(const Image& image) {
+Status Run::addDrawing(const Image& image) {
   DocumentState* state = this->state();
-  if (!state) return Result::failure(Status::InvalidArgument, "the run is not available");
+  if (!state) return Status::failure(StatusCode::InvalidArgument, "the run is not available");
   if (!image.isAlive() || image.documentId() != documentId()) {
-    return Result::failure(Status::InvalidArgument, "the picture belongs to no open document of this run");
+    return Status::failure(StatusCode::InvalidArgument, "the picture belongs to no open document of this run");
   }
   pugi::xml_node drawing = image.node();
   if (drawing.parent() == state->detached) {
     node_.append_move(drawing);
-    return Result::ok();
+    return Status::ok();
   }
   // Placed already: the run gets its own copy with its own id.
   pugi::xml_node copy = node_.append_copy(drawing);
   pugi::xml_node docPr = copy.first_child().child("wp:docPr");
   xml::setAttribute(docPr, "id", std::to_string(state->nextDrawingId++));
-  return Result::ok();
+  return Status::ok();
 }
 
 namespace {

@@ -8,6 +8,8 @@
 
 #include <pugixml.hpp>
 
+#include "ascii.h"
+#include "markup.h"
 #include "xml.h"
 
 namespace inkvane::model {
@@ -21,35 +23,7 @@ std::string folderOf(const std::string& partName) {
   return slash == std::string::npos ? std::string() : partName.substr(0, slash + 1);
 }
 
-std::string lowerAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
-std::string extensionOf(const std::string& partName) {
-  const std::size_t dot = partName.rfind('.');
-  const std::size_t slash = partName.rfind('/');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  return lowerAscii(partName.substr(dot + 1));
-}
-
-std::string escapeAttribute(const std::string& raw) {
-  const std::string text = xml::clean(raw);
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+std::string escapeAttribute(const std::string& raw) { return escapedMarkup(xml::clean(raw)); }
 
 // Closes a libzip archive handle on every path.
 struct ZipCloser {
@@ -58,29 +32,29 @@ struct ZipCloser {
 
 }  // namespace
 
-Result Package::readZip(const std::string& bytes, Package& out, const PackageLimits& limits) {
+Status Package::readZip(const std::string& bytes, Package& out, const PackageLimits& limits) {
   out = Package();
-  if (bytes.size() < 22) return Result::failure(Status::Damaged, "not a zip archive (too short)");
+  if (bytes.size() < 22) return Status::failure(StatusCode::Damaged, "not a zip archive (too short)");
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
   if (!source) {
     zip_error_fini(&error);
-    return Result::failure(Status::Damaged, "cannot read the zip archive");
+    return Status::failure(StatusCode::Damaged, "cannot read the zip archive");
   }
   zip_t* raw = zip_open_from_source(source, ZIP_RDONLY, &error);
   if (!raw) {
     std::string message = std::string("not a readable zip archive: ") + zip_error_strerror(&error);
     zip_source_free(source);
     zip_error_fini(&error);
-    return Result::failure(Status::Damaged, message);
+    return Status::failure(StatusCode::Damaged, message);
   }
   zip_error_fini(&error);
   std::unique_ptr<zip_t, ZipCloser> archive(raw);
 
   const zip_int64_t count = zip_get_num_entries(raw, 0);
   if (count < 0 || static_cast<std::uint64_t>(count) > limits.maxEntries) {
-    return Result::failure(Status::Damaged, "the zip archive has too many entries");
+    return Status::failure(StatusCode::Damaged, "the zip archive has too many entries");
   }
   std::uint64_t total = 0;
   for (zip_int64_t index = 0; index < count; ++index) {
@@ -88,17 +62,17 @@ Result Package::readZip(const std::string& bytes, Package& out, const PackageLim
     zip_stat_init(&stat);
     if (zip_stat_index(raw, static_cast<zip_uint64_t>(index), 0, &stat) != 0 ||
         !(stat.valid & ZIP_STAT_NAME) || !(stat.valid & ZIP_STAT_SIZE)) {
-      return Result::failure(Status::Damaged, "a zip entry cannot be read");
+      return Status::failure(StatusCode::Damaged, "a zip entry cannot be read");
     }
     std::string name = stat.name;
     while (!name.empty() && name.front() == '/') name.erase(0, 1);
     if (name.empty() || name.back() == '/') continue;  // folder entry
     if (stat.size > limits.maxEntryBytes || total + stat.size > limits.maxTotalBytes) {
-      return Result::failure(Status::Damaged,
+      return Status::failure(StatusCode::Damaged,
                              "zip entry " + name + " would inflate past the size limit");
     }
     zip_file_t* file = zip_fopen_index(raw, static_cast<zip_uint64_t>(index), 0);
-    if (!file) return Result::failure(Status::Damaged, "zip entry " + name + " cannot be opened");
+    if (!file) return Status::failure(StatusCode::Damaged, "zip entry " + name + " cannot be opened");
     // The buffer grows with what really inflates, not with what the header
     // claims, so a lying header costs no memory.
     std::string content;
@@ -119,16 +93,16 @@ Result Package::readZip(const std::string& bytes, Package& out, const PackageLim
     char extra = 0;
     if (!failed && zip_fread(file, &extra, 1) != 0) failed = true;
     if (zip_fclose(file) != 0) failed = true;
-    if (failed) return Result::failure(Status::Damaged, "zip entry " + name + " is damaged");
+    if (failed) return Status::failure(StatusCode::Damaged, "zip entry " + name + " is damaged");
     total += stat.size;
     if (out.parts_.count(name)) continue;
     out.order_.push_back(name);
     out.parts_.emplace(std::move(name), std::move(content));
   }
-  return Result::ok();
+  return Status::ok();
 }
 
-Result Package::writeZip(std::string& bytes) const {
+Status Package::writeZip(std::string& bytes) const {
   bytes.clear();
   // Parsed, changed forms are written in place of the bytes read.
   std::map<std::string, std::string> rewritten;
@@ -148,11 +122,11 @@ Result Package::writeZip(std::string& bytes) const {
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
-  if (!target) return Result::failure(Status::CannotWrite, "cannot make the zip archive");
+  if (!target) return Status::failure(StatusCode::CannotWrite, "cannot make the zip archive");
   zip_t* archive = zip_open_from_source(target, ZIP_TRUNCATE, &error);
   if (!archive) {
     zip_source_free(target);
-    return Result::failure(Status::CannotWrite, "cannot make the zip archive");
+    return Status::failure(StatusCode::CannotWrite, "cannot make the zip archive");
   }
   zip_source_keep(target);
   for (const std::string& name : names) {
@@ -173,20 +147,20 @@ Result Package::writeZip(std::string& bytes) const {
       if (entry) zip_source_free(entry);
       zip_discard(archive);
       zip_source_free(target);
-      return Result::failure(Status::CannotWrite, "cannot add " + name + " to the zip archive");
+      return Status::failure(StatusCode::CannotWrite, "cannot add " + name + " to the zip archive");
     }
     zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
   }
   if (zip_close(archive) != 0) {
     zip_discard(archive);
     zip_source_free(target);
-    return Result::failure(Status::CannotWrite, "cannot write the zip archive");
+    return Status::failure(StatusCode::CannotWrite, "cannot write the zip archive");
   }
   zip_stat_t stat;
   zip_stat_init(&stat);
   if (zip_source_stat(target, &stat) != 0 || zip_source_open(target) != 0) {
     zip_source_free(target);
-    return Result::failure(Status::CannotWrite, "cannot read back the zip archive");
+    return Status::failure(StatusCode::CannotWrite, "cannot read back the zip archive");
   }
   bytes.resize(static_cast<std::size_t>(stat.size));
   std::uint64_t done = 0;
@@ -199,9 +173,9 @@ Result Package::writeZip(std::string& bytes) const {
   zip_source_free(target);
   if (done != stat.size) {
     bytes.clear();
-    return Result::failure(Status::CannotWrite, "cannot read back the zip archive");
+    return Status::failure(StatusCode::CannotWrite, "cannot read back the zip archive");
   }
-  return Result::ok();
+  return Status::ok();
 }
 
 bool Package::hasPart(const std::string& name) const { return parts_.count(name) != 0; }
@@ -264,7 +238,7 @@ std::string Package::contentType(const std::string& partName) const {
   parseContentTypes();
   auto override = overrides_.find(partName);
   if (override != overrides_.end()) return override->second;
-  auto fallback = defaults_.find(extensionOf(partName));
+  auto fallback = defaults_.find(fileTypeOf(partName));
   if (fallback != defaults_.end()) return fallback->second;
   return {};
 }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "result.h"
+#include "status.h"
 
 namespace inkvane::model {
 
@@ -37,10 +37,10 @@ class Package {
  public:
   // Reads a zip archive from memory. Fails (Damaged) on anything that is not
   // a readable zip within the limits; entries are read in full or not at all.
-  static Result readZip(const std::string& bytes, Package& out,
+  static Status readZip(const std::string& bytes, Package& out,
                         const PackageLimits& limits = PackageLimits());
   // Writes every part, "[Content_Types].xml" first, deflated.
-  Result writeZip(std::string& bytes) const;
+  Status writeZip(std::string& bytes) const;
 
   bool hasPart(const std::string& name) const;
   // Empty string when absent.

@@ -111,14 +111,14 @@ TEST(BadInputTest, AreErrorsNeverCrashes) {
   };
   for (const Case& c : cases) {
     Document document;
-    Result result = Document::openBytes(c.bytes, document);
-    EXPECT_EQ(result.status, Status::Damaged) << c.what;
+    Status result = Document::openBytes(c.bytes, document);
+    EXPECT_EQ(result.code, StatusCode::Damaged) << c.what;
     EXPECT_FALSE(result.message.empty()) << c.what;
     EXPECT_FALSE(document.isOpen()) << c.what;
   }
   Document document;
   for (const char* path : {"/nonexistent/dir/file.docx", "/", "/dev/null"}) {
-    EXPECT_EQ(Document::open(path, document).status, Status::CannotRead) << path;
+    EXPECT_EQ(Document::open(path, document).code, StatusCode::CannotRead) << path;
   }
 }
 
@@ -149,8 +149,8 @@ TEST(BadInputTest, FilesPastTheLimitAreRefusedBeforeReading) {
   OpenOptions options;
   options.limits.maxFileBytes = bytes.size() - 1;
   Document document;
-  Result result = Document::open(path, document, options);
-  EXPECT_EQ(result.status, Status::Damaged);
+  Status result = Document::open(path, document, options);
+  EXPECT_EQ(result.code, StatusCode::CannotRead);
   EXPECT_NE(result.message.find("too big"), std::string::npos) << result.message;
   options.limits.maxFileBytes = bytes.size();
   ASSERT_TRUE(Document::open(path, document, options).isOk());
@@ -160,10 +160,10 @@ TEST(BadInputTest, FilesPastTheLimitAreRefusedBeforeReading) {
   ASSERT_TRUE(Document::open(path, document, options).isOk());
   Image image;
   result = document.createImage(path, 100, 100, image);
-  EXPECT_EQ(result.status, Status::CannotRead);
+  EXPECT_EQ(result.code, StatusCode::CannotRead);
   EXPECT_NE(result.message.find("too big"), std::string::npos) << result.message;
   result = document.createImage("/", 100, 100, image);
-  EXPECT_NE(result.message.find("(no file)"), std::string::npos) << result.message;
+  EXPECT_NE(result.message.find("it is a folder"), std::string::npos) << result.message;
   std::remove(path.c_str());
 }
 
@@ -173,7 +173,7 @@ TEST(BadInputTest, DamagedCompressedDataIsRefused) {
   std::string damaged = valid;
   for (std::size_t i = damaged.size() / 3; i < damaged.size() / 3 + 8; ++i) damaged[i] ^= 0x5A;
   Document document;
-  EXPECT_NE(Document::openBytes(damaged, document).status, Status::Ok);
+  EXPECT_NE(Document::openBytes(damaged, document).code, StatusCode::Ok);
 }
 
 TEST(BadInputTest, EntryInflatingPastTheLimitIsRefused) {
@@ -186,12 +186,12 @@ TEST(BadInputTest, EntryInflatingPastTheLimitIsRefused) {
   OpenOptions options;
   options.limits.maxEntryBytes = 1 << 20;
   Document document;
-  Result result = Document::openBytes(bomb, document, options);
-  EXPECT_EQ(result.status, Status::Damaged);
+  Status result = Document::openBytes(bomb, document, options);
+  EXPECT_EQ(result.code, StatusCode::Damaged);
   EXPECT_NE(result.message.find("size limit"), std::string::npos) << result.message;
   options.limits.maxEntryBytes = 4 << 20;
   options.limits.maxTotalBytes = 1 << 20;
-  EXPECT_EQ(Document::openBytes(bomb, document, options).status, Status::Damaged);
+  EXPECT_EQ(Document::openBytes(bomb, document, options).code, StatusCode::Damaged);
   EXPECT_TRUE(Document::openBytes(bomb, document).isOk());
 }
 
@@ -262,9 +262,9 @@ TEST(SaveTest, ReplacesWholeFilesAndLeavesNothingBehindOnFailure) {
   EXPECT_EQ(reopened.plainText(), "text\n");
   ASSERT_TRUE(document.savePlainText((folder / "out.txt").string()).isOk());
 
-  EXPECT_EQ(document.save((folder / "taken").string()).status, Status::CannotWrite);
+  EXPECT_EQ(document.save((folder / "taken").string()).code, StatusCode::CannotWrite);
   EXPECT_TRUE(fs::is_directory(folder / "taken"));
-  EXPECT_EQ(document.save((folder / "missing" / "out.docx").string()).status, Status::CannotWrite);
+  EXPECT_EQ(document.save((folder / "missing" / "out.docx").string()).code, StatusCode::CannotWrite);
   int entries = 0;
   for (const auto& entry : fs::directory_iterator(folder)) {
     (void)entry;
@@ -287,7 +287,7 @@ TEST(BadInputTest, AnEntryHoldingMoreOrLessThanItsHeaderSaysIsRefused) {
     std::string lying = valid;
     for (int i = 0; i < 4; ++i) lying[entry + 24 + static_cast<std::size_t>(i)] = static_cast<char>((claimed >> (8 * i)) & 0xFF);
     Document document;
-    EXPECT_EQ(Document::openBytes(lying, document).status, Status::Damaged) << claimed;
+    EXPECT_EQ(Document::openBytes(lying, document).code, StatusCode::Damaged) << claimed;
   }
 }
 
@@ -329,7 +329,7 @@ TEST(RoundTripTest, OtherPrefixesForTheSameNamespacesAreRead) {
                                          {"_rels/.rels", kRootRels},
                                          {"word/document.xml", main}});
     Document document;
-    Result opened = Document::openBytes(bytes, document);
+    Status opened = Document::openBytes(bytes, document);
     ASSERT_TRUE(opened.isOk()) << opened.message;
     EXPECT_EQ(document.plainText(), "one\ntwo \n");
     EXPECT_EQ(document.body().element(0).asParagraph().runs()[0].textProperties().bold(), true);
@@ -504,22 +504,22 @@ TEST(ImageTest, SourcesThatCannotBeLoadedFailClearly) {
   ASSERT_TRUE(Document::create(document).isOk());
   struct Case {
     std::string source;
-    Status status;
+    StatusCode status;
   };
   const std::vector<Case> cases = {
-      {"/nonexistent/picture.png", Status::CannotRead},
-      {"/", Status::CannotRead},
-      {"", Status::CannotRead},
-      {"data:image/png;base64,@@@@", Status::InvalidArgument},
-      {"data:image/png;base64", Status::InvalidArgument},
-      {"data:text/plain,hello", Status::Unsupported},
-      {"data:image/png;base64,", Status::Unsupported},
-      {"http://example.com/a.png", Status::Unsupported},
+      {"/nonexistent/picture.png", StatusCode::CannotRead},
+      {"/", StatusCode::CannotRead},
+      {"", StatusCode::CannotRead},
+      {"data:image/png;base64,@@@@", StatusCode::InvalidArgument},
+      {"data:image/png;base64", StatusCode::InvalidArgument},
+      {"data:text/plain,hello", StatusCode::Unsupported},
+      {"data:image/png;base64,", StatusCode::Unsupported},
+      {"http://example.com/a.png", StatusCode::Unsupported},
   };
   for (const Case& c : cases) {
     Image image;
-    Result result = document.createImage(c.source, 100, 100, image);
-    EXPECT_EQ(result.status, c.status) << c.source;
+    Status result = document.createImage(c.source, 100, 100, image);
+    EXPECT_EQ(result.code, c.status) << c.source;
     EXPECT_FALSE(result.message.empty()) << c.source;
     EXPECT_FALSE(image.isAlive()) << c.source;
   }

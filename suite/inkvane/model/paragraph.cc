@@ -179,17 +179,17 @@ std::string Run::hyperlinkTarget() const {
   return {};
 }
 
-Result Run::wrapInMailMergeField() {
+Status Run::wrapInMailMergeField() {
   DocumentState* state = this->state();
-  if (!state) return Result::failure(Status::InvalidArgument, "the run is not available");
-  if (!paragraph()) return Result::failure(Status::InvalidArgument, "the run is not in a paragraph");
+  if (!state) return Status::failure(StatusCode::InvalidArgument, "the run is not available");
+  if (!paragraph()) return Status::failure(StatusCode::InvalidArgument, "the run is not in a paragraph");
   std::string name = text();
   while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
   while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.erase(0, 1);
-  if (name.empty()) return Result::failure(Status::InvalidArgument, "a merge field needs a name");
+  if (name.empty()) return Status::failure(StatusCode::InvalidArgument, "a merge field needs a name");
   wrapRunInField(node_, mergeFieldInstruction(name));
   setText("\xC2\xAB" + name + "\xC2\xBB");
-  return Result::ok();
+  return Status::ok();
 }
 
 // ---------------------------------------------------------------- Hyperlink
@@ -211,15 +211,15 @@ std::string Hyperlink::anchor() const {
   return isAlive() ? node_.attribute("w:anchor").value() : std::string();
 }
 
-Result Hyperlink::addElement(const Run& run) {
-  if (!isAlive()) return Result::failure(Status::InvalidArgument, "the hyperlink is not available");
+Status Hyperlink::addElement(const Run& run) {
+  if (!isAlive()) return Status::failure(StatusCode::InvalidArgument, "the hyperlink is not available");
   if (!run.isAlive() || run.documentId() != documentId()) {
-    return Result::failure(Status::InvalidArgument, "the run belongs to no open document of this hyperlink");
+    return Status::failure(StatusCode::InvalidArgument, "the run belongs to no open document of this hyperlink");
   }
   if (!node_.append_move(run.node())) {
-    return Result::failure(Status::InvalidArgument, "the run cannot be placed here");
+    return Status::failure(StatusCode::InvalidArgument, "the run cannot be placed here");
   }
-  return Result::ok();
+  return Status::ok();
 }
 
 std::vector<Run> Hyperlink::runs() const {
@@ -274,21 +274,21 @@ Style Paragraph::style() const {
   return DocumentAccess::wrap<Style>(*this, state->styleWithId(id));
 }
 
-Result Paragraph::setNumbering(const NumberingLevel& level) {
-  if (!isAlive()) return Result::failure(Status::InvalidArgument, "the paragraph is not available");
+Status Paragraph::setNumbering(const NumberingLevel& level) {
+  if (!isAlive()) return Status::failure(StatusCode::InvalidArgument, "the paragraph is not available");
   if (!level.isValid()) {
     xml::removeChildren(xml::child(node_, "w:pPr"), "w:numPr");
-    return Result::ok();
+    return Status::ok();
   }
   if (level.documentId() != documentId()) {
-    return Result::failure(Status::InvalidArgument, "the numbering belongs to another document");
+    return Status::failure(StatusCode::InvalidArgument, "the numbering belongs to another document");
   }
   pugi::xml_node ppr = xml::ensureFirstChild(node_, "w:pPr");
   pugi::xml_node numPr = xml::ensureChild(ppr, "w:numPr", xml::paragraphPropertiesOrder());
   numPr.remove_children();
   numPr.append_child("w:ilvl").append_attribute("w:val").set_value(std::to_string(level.level()).c_str());
   numPr.append_child("w:numId").append_attribute("w:val").set_value(std::to_string(level.numId()).c_str());
-  return Result::ok();
+  return Status::ok();
 }
 
 NumberingLevel Paragraph::numbering() const {
@@ -301,20 +301,20 @@ NumberingLevel Paragraph::numbering() const {
   return NumberingLevel(documentId(), numId, std::clamp(level, 0, 8));
 }
 
-Result Paragraph::addElement(const Element& element) {
-  if (!isAlive()) return Result::failure(Status::InvalidArgument, "the paragraph is not available");
+Status Paragraph::addElement(const Element& element) {
+  if (!isAlive()) return Status::failure(StatusCode::InvalidArgument, "the paragraph is not available");
   if (!element.isAlive() || element.documentId() != documentId()) {
-    return Result::failure(Status::InvalidArgument, "the element belongs to no open document of this paragraph");
+    return Status::failure(StatusCode::InvalidArgument, "the element belongs to no open document of this paragraph");
   }
   const std::string_view name = element.node().name();
   if (name != "w:r" && name != "w:hyperlink" && name != "w:fldSimple" && name != "w:ins" &&
       name != "w:bookmarkStart" && name != "w:bookmarkEnd" && name != "w:sdt") {
-    return Result::failure(Status::InvalidArgument, "only runs can be added to a paragraph");
+    return Status::failure(StatusCode::InvalidArgument, "only runs can be added to a paragraph");
   }
   if (!node_.append_move(element.node())) {
-    return Result::failure(Status::InvalidArgument, "the element cannot be placed here");
+    return Status::failure(StatusCode::InvalidArgument, "the element cannot be placed here");
   }
-  return Result::ok();
+  return Status::ok();
 }
 
 Run Paragraph::addText(const std::string& text) {
@@ -372,12 +372,12 @@ Run Paragraph::addPagesCount() {
   return DocumentAccess::wrap<Run>(*this, result);
 }
 
-Result Paragraph::addBookmarkCrossRef(const std::string& refType, const std::string& bookmark,
+Status Paragraph::addBookmarkCrossRef(const std::string& refType, const std::string& bookmark,
                                       bool link, bool aboveBelow) {
   DocumentState* state = this->state();
-  if (!state) return Result::failure(Status::InvalidArgument, "the paragraph is not available");
+  if (!state) return Status::failure(StatusCode::InvalidArgument, "the paragraph is not available");
   if (state->isDetached(node_)) {
-    return Result::failure(Status::InvalidArgument, "a cross-reference needs a paragraph in the document");
+    return Status::failure(StatusCode::InvalidArgument, "a cross-reference needs a paragraph in the document");
   }
   TrackedField::Kind kind;
   std::string instruction;
@@ -391,10 +391,10 @@ Result Paragraph::addBookmarkCrossRef(const std::string& refType, const std::str
     kind = TrackedField::Kind::ParaNum;
     instruction = " REF " + bookmark + " \\r";
   } else {
-    return Result::failure(Status::InvalidArgument, "unknown cross-reference type \"" + refType + "\"");
+    return Status::failure(StatusCode::InvalidArgument, "unknown cross-reference type \"" + refType + "\"");
   }
   if (!findBookmarkStart(*state, bookmark)) {
-    return Result::failure(Status::NotFound, "no bookmark named \"" + bookmark + "\"");
+    return Status::failure(StatusCode::NotFound, "no bookmark named \"" + bookmark + "\"");
   }
   if (link) instruction += " \\h";
   if (aboveBelow) instruction += " \\p";
@@ -402,7 +402,7 @@ Result Paragraph::addBookmarkCrossRef(const std::string& refType, const std::str
   const std::string shown = fieldResult(*state, kind, bookmark, node_);
   pugi::xml_node result = appendField(node_, instruction, shown);
   state->trackedFields.push_back({kind, result, bookmark});
-  return Result::ok();
+  return Status::ok();
 }
 
 std::string Paragraph::text() const { return isAlive() ? visibleText(node_) : std::string(); }
@@ -466,12 +466,12 @@ std::string Range::text() const {
   return all.substr(from, to - from);
 }
 
-Result Range::addBookmark(const std::string& name) {
-  if (!isValid()) return Result::failure(Status::InvalidArgument, "the range is not available");
+Status Range::addBookmark(const std::string& name) {
+  if (!isValid()) return Status::failure(StatusCode::InvalidArgument, "the range is not available");
   DocumentState* state = DocumentAccess::state(paragraph_);
-  if (name.empty()) return Result::failure(Status::InvalidArgument, "a bookmark needs a name");
+  if (name.empty()) return Status::failure(StatusCode::InvalidArgument, "a bookmark needs a name");
   if (findBookmarkStart(*state, name)) {
-    return Result::failure(Status::InvalidArgument, "a bookmark named \"" + name + "\" exists already");
+    return Status::failure(StatusCode::InvalidArgument, "a bookmark named \"" + name + "\" exists already");
   }
   pugi::xml_node paragraph = paragraph_.node();
   // The end boundary first: splitting at the start cannot move it.
@@ -485,7 +485,7 @@ Result Range::addBookmark(const std::string& name) {
   pugi::xml_node end = endBefore ? endBefore.parent().insert_child_before("w:bookmarkEnd", endBefore)
                                  : paragraph.append_child("w:bookmarkEnd");
   end.append_attribute("w:id").set_value(id.c_str());
-  return Result::ok();
+  return Status::ok();
 }
 
 Range Document::createRange(const Paragraph& paragraph, int start, int end) const {

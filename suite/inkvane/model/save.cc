@@ -70,7 +70,7 @@ bool DocumentState::refreshFields() {
   return anyField;
 }
 
-Result DocumentState::prepareSave() {
+Status DocumentState::prepareSave() {
   if (refreshFields()) {
     pugi::xml_node settings = settingsRoot(true);
     pugi::xml_node update = xml::ensureChild(settings, "w:updateFields", xml::settingsOrder());
@@ -115,7 +115,7 @@ Result DocumentState::prepareSave() {
     if (root) package.setPart(name, xml::serialize(root));
   }
   for (auto& [attribute, token] : restore) attribute.set_value(token.c_str());
-  return Result::ok();
+  return Status::ok();
 }
 
 std::string Document::plainText() const {

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "utf8.h"
+
 namespace inkvane::model::xml {
 
 namespace {
@@ -202,47 +204,19 @@ void setAttribute(pugi::xml_node node, std::string_view name, std::string_view v
 }
 
 std::string clean(std::string_view text) {
-  static const char kReplacement[] = "\xEF\xBF\xBD";
+  const std::string wellFormed = sanitizeUtf8(text);
   std::string out;
-  out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const unsigned char lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80) {
-      if (lead >= 0x20 || lead == '\t' || lead == '\n' || lead == '\r') out += static_cast<char>(lead);
-      ++i;
+  out.reserve(wellFormed.size());
+  for (std::size_t i = 0; i < wellFormed.size(); ++i) {
+    const unsigned char byte = static_cast<unsigned char>(wellFormed[i]);
+    if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') continue;
+    // U+FFFE and U+FFFF, EF BF BE and EF BF BF.
+    if (byte == 0xEF && wellFormed.compare(i + 1, 1, "\xBF") == 0 && i + 2 < wellFormed.size() &&
+        (wellFormed[i + 2] == '\xBE' || wellFormed[i + 2] == '\xBF')) {
+      i += 2;
       continue;
     }
-    int length = 0;
-    std::uint32_t code = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      code = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      code = lead & 0x07;
-    }
-    bool valid = length > 0 && i + static_cast<std::size_t>(length) <= text.size();
-    for (int k = 1; valid && k < length; ++k) {
-      const unsigned char next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-      if ((next & 0xC0) != 0x80) valid = false;
-      code = (code << 6) | (next & 0x3F);
-    }
-    // Overlong forms, surrogates and code points past U+10FFFF are invalid.
-    if (valid && ((length == 3 && code < 0x800) || (length == 4 && code < 0x10000) ||
-                  (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)) {
-      valid = false;
-    }
-    if (!valid) {
-      out += kReplacement;
-      ++i;
-      continue;
-    }
-    if (code != 0xFFFE && code != 0xFFFF) out.append(text.substr(i, static_cast<std::size_t>(length)));
-    i += static_cast<std::size_t>(length);
+    out += static_cast<char>(byte);
   }
   return out;
 }

@@ -15,12 +15,12 @@ int main(int argc, char** argv) {
   }
   const std::string folder = argv[1];
   inkvane::model::Document document;
-  inkvane::model::Result created = inkvane::model::Document::create(document);
+  inkvane::Status created = inkvane::model::Document::create(document);
   if (!created) {
     std::fprintf(stderr, "cannot create the blank document: %s\n", created.message.c_str());
     return 1;
   }
-  inkvane::model::Result saved = document.save(folder + "/new.docx");
+  inkvane::Status saved = document.save(folder + "/new.docx");
   if (!saved) {
     std::fprintf(stderr, "%s\n", saved.message.c_str());
     return 1;

@@ -8,10 +8,11 @@
 #include "document.h"
 
 using namespace inkvane::model;
+using inkvane::Status;
 
 namespace {
 
-int fail(const Result& result) {
+int fail(const Status& result) {
   std::fprintf(stderr, "%s\n", result.message.c_str());
   return 1;
 }
@@ -26,7 +27,7 @@ Paragraph textParagraph(Document& document, const std::string& text) {
 
 int writeSample(const std::string& path, const std::string& picture) {
   Document document;
-  if (Result result = Document::create(document); !result) return fail(result);
+  if (Status result = Document::create(document); !result) return fail(result);
   Content body = document.body();
   body.removeAll();
 
@@ -72,7 +73,7 @@ int writeSample(const std::string& path, const std::string& picture) {
   }
 
   Image image;
-  if (Result result = document.createImage(picture, 5 * 360000, 3 * 360000, image); !result) {
+  if (Status result = document.createImage(picture, 5 * 360000, 3 * 360000, image); !result) {
     return fail(result);
   }
   Paragraph pictureParagraph = document.createParagraph();
@@ -116,7 +117,7 @@ int writeSample(const std::string& path, const std::string& picture) {
   first.push(textParagraph(document, "First Header"));
   section.setTitlePage(true);
 
-  if (Result result = document.save(path); !result) return fail(result);
+  if (Status result = document.save(path); !result) return fail(result);
   return 0;
 }
 
@@ -130,11 +131,11 @@ int main(int argc, char** argv) {
   const std::string mode = argv[1];
   if (mode == "sample") return writeSample(argv[2], argv[3]);
   Document document;
-  if (Result result = Document::open(argv[2], document); !result) return fail(result);
+  if (Status result = Document::open(argv[2], document); !result) return fail(result);
   if (mode == "roundtrip") {
-    if (Result result = document.save(argv[3]); !result) return fail(result);
+    if (Status result = document.save(argv[3]); !result) return fail(result);
     return 0;
   }
-  if (Result result = document.savePlainText(argv[3]); !result) return fail(result);
+  if (Status result = document.savePlainText(argv[3]); !result) return fail(result);
   return 0;
 }

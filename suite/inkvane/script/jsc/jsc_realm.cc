@@ -5,7 +5,7 @@
 #include "jsc_leak_check.h"
 #include "realm.h"
 #include "source_parts.h"
-#include "unicode.h"
+#include "utf8.h"
 
 namespace inkvane {
 

@@ -12,7 +12,7 @@
 #include "jsc_leak_check.h"
 #include <jsc/jsc.h>
 #include "realm.h"
-#include "unicode.h"
+#include "utf8.h"
 
 extern char** environ;
 
@@ -219,20 +219,6 @@ JSStringRef makeScriptString(const std::string& utf8) {
 }
 
 JSStringRef makeScriptString(std::string_view utf8) { return makeScriptString(std::string(utf8)); }
-
-namespace {
-
-// UTF-16 units of well-formed UTF-8: one per sequence, two for four bytes.
-std::size_t utf16Length(std::string_view utf8) {
-  std::size_t units = 0;
-  for (char c : utf8) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    if ((byte & 0xC0) != 0x80) units += byte >= 0xF0 ? 2 : 1;
-  }
-  return units;
-}
-
-}  // namespace
 
 std::string utf8FromScriptString(JSStringRef string) {
   // The engine's own conversion reads one-byte strings without widening

@@ -1,4 +1,4 @@
-#include "file_output.h"
+#include "file_io.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,10 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include <gtest/gtest.h>
 
-namespace inkvane::model {
+namespace inkvane {
 namespace {
 
 namespace fs = std::filesystem;
@@ -60,8 +61,8 @@ TEST_F(FileOutputTest, AFailedWriteLeavesTheOldFile) {
   if (::geteuid() != 0) {
     // A folder that cannot take a new file (root may write anyway).
     fs::permissions(root_, fs::perms::owner_read | fs::perms::owner_exec);
-    Result refused = writeFileAtomically(path("keep.docx"), "lost?");
-    EXPECT_EQ(refused.status, Status::CannotWrite);
+    Status refused = writeFileAtomically(path("keep.docx"), "lost?");
+    EXPECT_EQ(refused.code, StatusCode::CannotWrite);
     EXPECT_NE(refused.message.find(path("keep.docx")), std::string::npos) << refused.message;
     fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add);
     EXPECT_EQ(read("keep.docx"), "precious");
@@ -72,16 +73,55 @@ TEST_F(FileOutputTest, AFailedWriteLeavesTheOldFile) {
     EXPECT_TRUE(fs::is_character_file("/dev/full"));
   }
   if (fs::is_character_file("/dev/null")) {
-    Result written = writeFileAtomically("/dev/null", "data");
+    Status written = writeFileAtomically("/dev/null", "data");
     EXPECT_TRUE(written.isOk()) << written.message;
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
   }
-  Result folder = writeFileAtomically(root_.string(), "x");
-  EXPECT_EQ(folder.status, Status::CannotWrite);
+  Status folder = writeFileAtomically(root_.string(), "x");
+  EXPECT_EQ(folder.code, StatusCode::CannotWrite);
   EXPECT_NE(folder.message.find("folder"), std::string::npos) << folder.message;
   EXPECT_FALSE(writeFileAtomically(path("missing/dir/x.docx"), "x").isOk());
   EXPECT_EQ(read("keep.docx"), "precious");
 }
 
+TEST_F(FileOutputTest, ANewFileGetsTheUmasksBits) {
+  const mode_t mask = ::umask(027);
+  ASSERT_TRUE(writeFileAtomically(path("new.txt"), "x").isOk());
+  ::umask(mask);
+  struct stat info;
+  ASSERT_EQ(::stat(path("new.txt").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST_F(FileOutputTest, ReadsRegularFilesWholeAndRefusesTheRest) {
+  ASSERT_TRUE(writeFileAtomically(path("script.js"), std::string("a\0b", 3)).isOk());
+  std::string bytes = "untouched";
+  ASSERT_TRUE(readWholeFile(path("script.js"), kNoSizeLimit, bytes).isOk());
+  EXPECT_EQ(bytes, std::string("a\0b", 3));
+  ASSERT_TRUE(readWholeFile(path("script.js"), 3, bytes).isOk());
+
+  ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    std::uint64_t limit;
+    std::string message;
+  } cases[] = {
+      {path("script.js"), 2, "cannot read " + path("script.js") + ": the file is too big (over 2 bytes)"},
+      {path("absent"), kNoSizeLimit, "cannot read " + path("absent") + ": No such file or directory"},
+      {root_.string(), kNoSizeLimit, "cannot read " + root_.string() + ": it is a folder"},
+      // Neither blocks: a pipe nobody writes to, a device that never ends.
+      {path("fifo"), kNoSizeLimit, "cannot read " + path("fifo") + ": not a regular file"},
+      {"/dev/zero", kNoSizeLimit, "cannot read /dev/zero: not a regular file"},
+      {"", kNoSizeLimit, "cannot read: no path given"},
+  };
+  for (const Case& c : cases) {
+    bytes = "untouched";
+    Status status = readWholeFile(c.path, c.limit, bytes);
+    EXPECT_EQ(status.code, StatusCode::CannotRead) << c.path;
+    EXPECT_EQ(status.message, c.message);
+    EXPECT_EQ(bytes, "untouched");
+  }
+}
+
 }  // namespace
-}  // namespace inkvane::model
+}  // namespace inkvane
