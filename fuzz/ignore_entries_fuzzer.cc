@@ -1,5 +1,5 @@
 // readIgnoreEntries over an arbitrary list file, then one add or delete on
-// it through the ignore command: read back, the list must be the old one
+// it through the ignore commands: read back, the list must be the old one
 // with the word appended or its first occurrence removed, nothing else
 // changed. The input is the word, a line feed, then the file's content.
 #include <sys/types.h>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/run_options.h"
+#include "modes/modes.h"
 #include "platform/text.h"
 #include "spell/ignore_list.h"
 #include "testing/fake_host.h"
@@ -60,15 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.ignoreWord = fromUtf8(wordBytes);
   std::string word = toUtf8(options.ignoreWord);
   bool adding = !wordBytes.empty() && (static_cast<unsigned char>(wordBytes[0]) & 1) != 0;
-  if (adding) {
-    options.ignoreAdd = true;
-  } else {
-    options.ignoreDel = true;
-  }
   // A word the list cannot hold is refused and nothing changes.
   bool storable = options.ignoreWord.find(u'\0') == std::u16string::npos &&
                   word.find_first_of("\r\n") == std::string::npos && word.size() <= 511;
-  require(runIgnoreCommand(options, fake.host) == (storable ? 0 : 1));
+  int status = adding ? runIgnoreAddMode(options, fake.host) : runIgnoreDelMode(options, fake.host);
+  require(status == (storable ? 0 : 1));
   std::vector<std::string> after = readIgnoreEntries(listPath(), fake.files);
 
   std::vector<std::string> expected = before;

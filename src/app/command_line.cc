@@ -1,10 +1,5 @@
 #include "app/command_line.h"
 
-#include "app/installation.h"
-#include "host/file_names.h"
-#include "platform/console.h"
-#include "platform/paths.h"
-
 namespace loomrun {
 
 namespace {
@@ -87,76 +82,6 @@ bool parseArguments(const std::vector<std::u16string>& arguments, RunOptions& op
     }
   }
   return true;
-}
-
-bool selectMode(const RunOptions& options, RunMode& mode, std::u16string& failureMessage) {
-  if (options.ignoreGet) {
-    mode = RunMode::IgnoreGet;
-  } else if (options.ignoreAdd) {
-    mode = RunMode::IgnoreAdd;
-  } else if (options.ignoreDel) {
-    mode = RunMode::IgnoreDel;
-  } else if (options.convert) {
-    if (options.inputPath.empty() || options.outputPath.empty()) {
-      failureMessage = u"-conv requires -i <input> and -o <output>\n";
-      return false;
-    }
-    mode = RunMode::Convert;
-  } else if (options.grammarCheck) {
-    if (options.inputPath.empty()) {
-      failureMessage = u"-grammar_check requires -i <input>\n";
-      return false;
-    }
-    mode = RunMode::GrammarCheck;
-  } else if (!options.inputPath.empty() && lowerExtension(std::u16string_view(options.inputPath)) == u"json" &&
-             !options.outputPath.empty()) {
-    mode = RunMode::JsonDocument;
-  } else if (options.scriptPath.empty()) {
-    mode = RunMode::Usage;
-  } else if (!options.outputPath.empty()) {
-    mode = RunMode::JsBody;
-  } else {
-    mode = RunMode::PageloomScript;
-  }
-  return true;
-}
-
-std::u16string usageText(const RunOptions& options) {
-  const std::u16string& n = options.invocationName;
-  std::u16string separator(1, kPathSeparator);
-  std::u16string text;
-  text += u"usage:\n";
-  text += u"  " + n + u" <script.pageloom> [-editor_path <path>] [-w work-dir]\n";
-  text += u"      Run a self-contained pageloom script.\n";
-  text += u"\n";
-  text += u"  " + n + u" <script.js> -o <output> [-i <input>] [-editor_path <path>] [-w work-dir]\n";
-  text += u"      Open <input> (or create new), run JS body, save to <output>.\n";
-  text += u"\n";
-  text += u"  " + n + u" -i <doc.json> -o <output> [-editor_path <path>] [-w work-dir]\n";
-  text += u"      Generate a document from a simple JSON description.\n";
-  text += u"\n";
-  text += u"  " + n + u" -conv -i <input> -o <output> [-editor_path <path>]\n";
-  text += u"      Convert <input> to <output> directly via morphex (no script execution).\n";
-  text += u"      Format is auto-detected from file extensions.\n";
-  text += u"\n";
-  text += u"  " + n + u" -grammar_check -i <input> [-grammar_lang <lang>] [-editor_path <path>]\n";
-  text += u"      Spell-check <input>.  Prints JSON errors to stdout.\n";
-  text += u"      Ignored words are loaded from <exeDir>" + separator + u"grammar_ignore.txt.\n";
-  text += u"      Default editor path: " + defaultEditorPath(options.exeDirectory) + u"\n";
-  text += u"\n";
-  text += u"  " + n + u" -grammar_ignore_add <word>\n";
-  text += u"      Add <word> to the persistent ignore list.\n";
-  text += u"\n";
-  text += u"  " + n + u" -grammar_ignore_get\n";
-  text += u"      Print all words in the ignore list.\n";
-  text += u"\n";
-  text += u"  " + n + u" -grammar_ignore_del <word>\n";
-  text += u"      Remove <word> from the ignore list.\n";
-  return text;
-}
-
-void printUsage(const RunOptions& options, Console& console) {
-  console.writeError(usageText(options));
 }
 
 }  // namespace loomrun

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/console.h"
+#include "modes/mode_table.h"
+
 #include "platform/text.h"
 
 namespace loomrun {
@@ -76,32 +77,32 @@ TEST(ParseArgumentsTest, EmptyArgumentIsAnEmptyScriptPath) {
 TEST(SelectModeTest, FirstMatchingRuleWins) {
   struct Case {
     std::initializer_list<const char*> arguments;
-    RunMode mode;
+    std::string_view mode;
   } cases[] = {
-      {{"-grammar_ignore_get", "-conv", "-i", "a", "-o", "b"}, RunMode::IgnoreGet},
-      {{"-grammar_ignore_add", "w", "-grammar_ignore_get"}, RunMode::IgnoreGet},
-      {{"-grammar_ignore_add", "w", "-grammar_ignore_del", "v"}, RunMode::IgnoreAdd},
-      {{"-grammar_ignore_del", "w", "-conv"}, RunMode::IgnoreDel},
-      {{"-conv", "-grammar_check", "-i", "a", "-o", "b"}, RunMode::Convert},
-      {{"-grammar_check", "-i", "a.json", "-o", "b"}, RunMode::GrammarCheck},
-      {{"-i", "doc.JSON", "-o", "out.docx"}, RunMode::JsonDocument},
-      {{"-i", "doc.json", "-o", "out.docx", "script.js"}, RunMode::JsonDocument},
-      {{"-i", "doc.json"}, RunMode::Usage},
-      {{"-i", "doc.docx", "-o", "out.docx"}, RunMode::Usage},
-      {{""}, RunMode::Usage},
-      {{"script.pageloom", "-o", "out.docx"}, RunMode::JsBody},
-      {{"a.js", "b.js", "-o", "out.docx"}, RunMode::JsBody},
-      {{"script.js"}, RunMode::PageloomScript},
-      {{"script.js", "-o", ""}, RunMode::PageloomScript},
+      {{"-grammar_ignore_get", "-conv", "-i", "a", "-o", "b"}, "ignore-get"},
+      {{"-grammar_ignore_add", "w", "-grammar_ignore_get"}, "ignore-get"},
+      {{"-grammar_ignore_add", "w", "-grammar_ignore_del", "v"}, "ignore-add"},
+      {{"-grammar_ignore_del", "w", "-conv"}, "ignore-del"},
+      {{"-conv", "-grammar_check", "-i", "a", "-o", "b"}, "convert"},
+      {{"-grammar_check", "-i", "a.json", "-o", "b"}, "grammar-check"},
+      {{"-i", "doc.JSON", "-o", "out.docx"}, "json-document"},
+      {{"-i", "doc.json", "-o", "out.docx", "script.js"}, "json-document"},
+      {{"-i", "doc.json"}, "usage"},
+      {{"-i", "doc.docx", "-o", "out.docx"}, "usage"},
+      {{""}, "usage"},
+      {{"script.pageloom", "-o", "out.docx"}, "script-body"},
+      {{"a.js", "b.js", "-o", "out.docx"}, "script-body"},
+      {{"script.js"}, "pageloom-script"},
+      {{"script.js", "-o", ""}, "pageloom-script"},
   };
   for (const Case& c : cases) {
     RunOptions options;
     std::u16string offending;
     ASSERT_TRUE(parseArguments(argumentsOf(c.arguments), options, offending));
-    RunMode mode = RunMode::Usage;
     std::u16string failure;
-    EXPECT_TRUE(selectMode(options, mode, failure));
-    EXPECT_EQ(mode, c.mode) << *c.arguments.begin();
+    const Mode* mode = selectMode(options, failure);
+    ASSERT_NE(mode, nullptr) << *c.arguments.begin();
+    EXPECT_EQ(mode->name, c.mode) << *c.arguments.begin();
   }
 }
 
@@ -120,33 +121,10 @@ TEST(SelectModeTest, MissingRequiredPaths) {
     RunOptions options;
     std::u16string offending;
     ASSERT_TRUE(parseArguments(argumentsOf(c.arguments), options, offending));
-    RunMode mode;
     std::u16string failure;
-    EXPECT_FALSE(selectMode(options, mode, failure));
+    EXPECT_EQ(selectMode(options, failure), nullptr);
     EXPECT_EQ(toUtf8(failure), c.message);
   }
-}
-
-TEST(UsageTest, NamesTheInvocationInEightPlacesOnTwentySevenLines) {
-  RunOptions options;
-  options.invocationName = u"./tool name";
-  std::string text = toUtf8(usageText(options));
-  std::size_t lines = 0, names = 0;
-  for (char c : text) lines += c == '\n';
-  for (std::size_t at = text.find("./tool name"); at != std::string::npos;
-       at = text.find("./tool name", at + 1)) {
-    ++names;
-  }
-  EXPECT_EQ(lines, 27u);
-  EXPECT_EQ(names, 8u);
-  EXPECT_EQ(text.substr(0, 7), "usage:\n");
-  EXPECT_NE(text.find("      Spell-check <input>.  Prints JSON errors to stdout.\n"),
-            std::string::npos);
-  RecordingConsole console;
-  options.invocationName = u"x";
-  printUsage(options, console);
-  EXPECT_EQ(console.error, toUtf8(usageText(options)));
-  EXPECT_EQ(console.output, "");
 }
 
 }  // namespace

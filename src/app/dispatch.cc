@@ -3,44 +3,18 @@
 #include "app/command_line.h"
 #include "app/installation.h"
 #include "host/file_names.h"
-#include "engine/script_modes.h"
-#include "jsondoc/json_document.h"
+#include "modes/mode_table.h"
 #include "platform/console.h"
 #include "platform/paths.h"
-#include "spell/ignore_list.h"
-#include "spell/spell_check.h"
-#include "workdir/converter.h"
 #include "workdir/prepare.h"
 
 namespace loomrun {
-
-int runMode(RunMode mode, RunOptions& options, Host& host) {
-  switch (mode) {
-    case RunMode::Usage:
-      printUsage(options, host.console);
-      return 1;
-    case RunMode::IgnoreGet:
-    case RunMode::IgnoreAdd:
-    case RunMode::IgnoreDel:
-      return runIgnoreCommand(options, host);
-    case RunMode::Convert:
-      return runConvertMode(options, host);
-    case RunMode::GrammarCheck:
-      return runSpellCheck(options, host);
-    case RunMode::JsonDocument:
-      return runJsonDocument(options, host);
-    case RunMode::PageloomScript:
-      return runPageloomScript(options, host);
-    case RunMode::JsBody:
-      return runJsBody(options, host);
-  }
-  return 1;
-}
 
 int runInvocation(const std::vector<std::u16string>& arguments, Host& host) {
   RunOptions options;
   if (!arguments.empty()) options.invocationName = arguments[0];
   options.exeDirectory = exeDirectory(host.system);
+  options.defaultEditorPath = defaultEditorPath(options.exeDirectory);
   if (arguments.size() < 2) {
     printUsage(options, host.console);
     return 1;
@@ -64,13 +38,13 @@ int runInvocation(const std::vector<std::u16string>& arguments, Host& host) {
   prepareWorkDirectory(options.exeDirectory, options.editorPath, host.fileSystem, host.console);
   if (options.workDirectory.empty()) options.workDirectory = options.exeDirectory;
 
-  RunMode mode;
   std::u16string failureMessage;
-  if (!selectMode(options, mode, failureMessage)) {
+  const Mode* mode = selectMode(options, failureMessage);
+  if (mode == nullptr) {
     host.console.writeError(failureMessage);
     return 1;
   }
-  return runMode(mode, options, host);
+  return mode->run(options, host);
 }
 
 }  // namespace loomrun

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "host/host.h"
-#include "host/run_options.h"
 
 namespace loomrun {
 
@@ -15,9 +14,6 @@ namespace loomrun {
 // usage and touches nothing; an unknown option ends the run before the
 // installation is looked up or anything is prepared.
 int runInvocation(const std::vector<std::u16string>& arguments, Host& host);
-
-// The body of a selected mode.
-int runMode(RunMode mode, RunOptions& options, Host& host);
 
 }  // namespace loomrun
 

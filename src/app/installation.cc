@@ -36,7 +36,7 @@ std::u16string recordedInstallationPath(System& system) {
 void resolveEditorPath(RunOptions& options, System& system) {
   if (!options.editorPathGiven) {
     options.editorPath = recordedInstallationPath(system);
-    if (options.editorPath.empty()) options.editorPath = defaultEditorPath(options.exeDirectory);
+    if (options.editorPath.empty()) options.editorPath = options.defaultEditorPath;
   }
   while (!options.editorPath.empty() && options.editorPath.back() == kPathSeparator) {
     options.editorPath.pop_back();

@@ -23,8 +23,8 @@ std::u16string defaultEditorPath(const std::u16string& exeDirectory);
 std::u16string recordedInstallationPath(System& system);
 
 // Fills options.editorPath from -editor_path (even an empty one), else the
-// recorded installation path, else the default beside options.exeDirectory;
-// then removes trailing separators.
+// recorded installation path, else options.defaultEditorPath; then removes
+// trailing separators.
 void resolveEditorPath(RunOptions& options, System& system);
 
 // The PATH value that puts the converter directory and the editor path in

@@ -17,7 +17,6 @@ std::u16string withSeparators(std::u16string path) {
 }
 
 TEST(ResolveEditorPathTest, OptionThenRecordedThenDefault) {
-  const std::u16string exe = withSeparators(u"|exe");
   struct Case {
     bool given;
     std::u16string option, recorded, expected;
@@ -25,8 +24,8 @@ TEST(ResolveEditorPathTest, OptionThenRecordedThenDefault) {
       {true, u"|opt|suite|||", u"|recorded", u"|opt|suite"},
       {true, u"", u"|recorded", u""},
       {false, u"", u"|recorded|", u"|recorded"},
-      {false, u"", u"", defaultEditorPath(exe)},
-      {false, u"ignored", u"", defaultEditorPath(exe)},
+      {false, u"", u"", u"|default"},
+      {false, u"ignored", u"", u"|default"},
       {true, u"|", u"|recorded", u""},
   };
   for (const Case& c : cases) {
@@ -37,7 +36,7 @@ TEST(ResolveEditorPathTest, OptionThenRecordedThenDefault) {
     system.environment[u"QUILLMARK_EDITORS_PATH"] = withSeparators(c.recorded);
 #endif
     RunOptions options;
-    options.exeDirectory = exe;
+    options.defaultEditorPath = withSeparators(u"|default");
     options.editorPathGiven = c.given;
     options.editorPath = withSeparators(c.option);
     resolveEditorPath(options, system);

@@ -26,6 +26,10 @@ class Pageloom {
   virtual void CloseFile() = 0;
 };
 
+// The numeric save type of plain text (the engine library's
+// INKVANE_SAVE_TYPE_TEXT).
+extern const int kPlainTextSaveType;
+
 // The engine library's static side.
 class Engine {
  public:

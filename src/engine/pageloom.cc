@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 
+#include "engine/engine.h"
 #include "inkvane.h"
 #include "platform/library.h"
 
@@ -137,6 +138,8 @@ void CPageloom::CloseFile() {
 }  // namespace NSInkvane
 
 namespace loomrun {
+
+const int kPlainTextSaveType = INKVANE_SAVE_TYPE_TEXT;
 
 std::u16string engineLibraryName() {
 #ifdef _WIN32

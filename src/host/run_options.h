@@ -17,6 +17,7 @@ struct RunOptions {
   std::u16string workDirectory;
   std::u16string editorPath;
   bool editorPathGiven = false;
+  std::u16string defaultEditorPath;  // the built-in one, beside exeDirectory
   std::u16string grammarLang;
   std::u16string ignoreWord;
   std::u16string scriptPath;
@@ -25,18 +26,6 @@ struct RunOptions {
   bool ignoreAdd = false;
   bool ignoreGet = false;
   bool ignoreDel = false;
-};
-
-enum class RunMode {
-  Usage,
-  IgnoreGet,
-  IgnoreAdd,
-  IgnoreDel,
-  Convert,
-  GrammarCheck,
-  JsonDocument,
-  PageloomScript,
-  JsBody,
 };
 
 }  // namespace loomrun

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/console.h"
 #include "platform/file_lock.h"
 #include "platform/file_system.h"
 #include "platform/text.h"
@@ -21,23 +20,6 @@ constexpr std::string_view kLineEnd = "\r\n";
 #else
 constexpr std::string_view kLineEnd = "\n";
 #endif
-
-// Why the list cannot hold the word, or empty when it can: a line break
-// would cut it into several entries, a NUL would end it early, and a word
-// past a line's length would read back as several.
-std::u16string_view unstorableWord(const std::u16string& word, const std::string& utf8) {
-  if (word.find(u'\0') != std::u16string::npos || utf8.find_first_of("\r\n") != std::string::npos) {
-    return u"the ignore list cannot hold a word with a line break or a NUL\n";
-  }
-  if (utf8.size() > kPieceLength) {
-    return u"the ignore list cannot hold a word longer than 511 bytes\n";
-  }
-  return {};
-}
-
-void reportCannotOpen(Host& host, const RunOptions& options) {
-  host.console.writeError(u"cannot open ignore file: " + options.ignoreListPath + u"\n");
-}
 
 // The list's bytes as stored; empty when the file is missing or unreadable.
 std::string readListContent(const std::u16string& path, FileSystem& fileSystem) {
@@ -85,55 +67,44 @@ void loadIgnoreList(const std::u16string& path, SpellDictionary& primary,
   }
 }
 
-int runIgnoreCommand(RunOptions& options, Host& host) {
-  FileSystem& fileSystem = host.fileSystem;
-  std::string word = toUtf8(options.ignoreWord);
-
-  if (options.ignoreGet) {
-    std::string listing;
-    for (const std::string& entry : readIgnoreEntries(options.ignoreListPath, fileSystem)) {
-      listing += entry;
-      listing += '\n';
-    }
-    host.console.writeOutputBytes(listing);
-    return 0;
+// A line break would cut the word into several entries, a NUL would end it
+// early, and a word past a line's length would read back as several.
+std::u16string_view unstorableIgnoreWord(const std::u16string& word) {
+  std::string utf8 = toUtf8(word);
+  if (word.find(u'\0') != std::u16string::npos || utf8.find_first_of("\r\n") != std::string::npos) {
+    return u"the ignore list cannot hold a word with a line break or a NUL\n";
   }
-
-  std::u16string_view refusal = unstorableWord(options.ignoreWord, word);
-  if (!refusal.empty()) {
-    host.console.writeError(std::u16string(refusal));
-    return 1;
+  if (utf8.size() > kPieceLength) {
+    return u"the ignore list cannot hold a word longer than 511 bytes\n";
   }
+  return {};
+}
 
-  // Without the lock file (say, a read-only directory) the command still
-  // runs, as it would have without locking.
-  std::unique_ptr<FileLock> lock = FileLock::acquire(options.ignoreListPath + u".lock");
-  std::string existing = readListContent(options.ignoreListPath, fileSystem);
+IgnoreListChange addIgnoreEntry(const std::u16string& path, const std::string& word,
+                                FileSystem& fileSystem) {
+  // Without the lock file (say, a read-only directory) the change still
+  // goes ahead, as it would have without locking.
+  std::unique_ptr<FileLock> lock = FileLock::acquire(path + u".lock");
+  std::string existing = readListContent(path, fileSystem);
   std::vector<std::string> entries = entriesOf(existing);
+  if (std::find(entries.begin(), entries.end(), word) != entries.end()) {
+    return IgnoreListChange::Unchanged;
+  }
+  std::string line = word + std::string(kLineEnd);
+  // A hand-edited list may end without a line end; the new word must not
+  // run on into its last entry.
+  if (!existing.empty() && existing.back() != '\n') line.insert(0, kLineEnd);
+  unsigned long error = 0;
+  if (!fileSystem.appendFile(path, line, error)) return IgnoreListChange::CannotWrite;
+  return IgnoreListChange::Changed;
+}
+
+IgnoreListChange removeIgnoreEntry(const std::u16string& path, const std::string& word,
+                                   FileSystem& fileSystem) {
+  std::unique_ptr<FileLock> lock = FileLock::acquire(path + u".lock");
+  std::vector<std::string> entries = entriesOf(readListContent(path, fileSystem));
   auto found = std::find(entries.begin(), entries.end(), word);
-
-  if (options.ignoreAdd) {
-    if (found != entries.end()) {
-      host.console.writeOutputBytes("'" + word + "' is already in the ignore list\n");
-      return 0;
-    }
-    std::string line = word + std::string(kLineEnd);
-    // A hand-edited list may end without a line end; the new word must not
-    // run on into its last entry.
-    if (!existing.empty() && existing.back() != '\n') line.insert(0, kLineEnd);
-    unsigned long error = 0;
-    if (!fileSystem.appendFile(options.ignoreListPath, line, error)) {
-      reportCannotOpen(host, options);
-      return 1;
-    }
-    host.console.writeOutputBytes("added '" + word + "' to ignore list\n");
-    return 0;
-  }
-
-  if (found == entries.end()) {
-    host.console.writeOutputBytes("'" + word + "' not found in ignore list\n");
-    return 0;
-  }
+  if (found == entries.end()) return IgnoreListChange::Unchanged;
   entries.erase(found);
   std::string content;
   for (const std::string& entry : entries) {
@@ -143,20 +114,14 @@ int runIgnoreCommand(RunOptions& options, Host& host) {
   unsigned long error = 0;
   // A rename would replace even a list that cannot be opened for writing;
   // such a list stays as it is.
-  if (!fileSystem.appendFile(options.ignoreListPath, {}, error)) {
-    reportCannotOpen(host, options);
-    return 1;
-  }
+  if (!fileSystem.appendFile(path, {}, error)) return IgnoreListChange::CannotWrite;
   // Readers see the old list or the new one, never half of either. A list
   // that is a symbolic link (shared with another installation) is replaced
   // where the link leads, so the link stays and keeps sharing it.
-  if (!replaceFileContent(fileSystem, fileSystem.linkTarget(options.ignoreListPath), content,
-                          error)) {
-    reportCannotOpen(host, options);
-    return 1;
+  if (!replaceFileContent(fileSystem, fileSystem.linkTarget(path), content, error)) {
+    return IgnoreListChange::CannotWrite;
   }
-  host.console.writeOutputBytes("removed '" + word + "' from ignore list\n");
-  return 0;
+  return IgnoreListChange::Changed;
 }
 
 }  // namespace loomrun

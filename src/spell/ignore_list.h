@@ -8,9 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "host/host.h"
-#include "host/run_options.h"
-
 namespace loomrun {
 
 class FileSystem;
@@ -29,14 +26,25 @@ std::vector<std::string> readIgnoreEntries(const std::u16string& path, FileSyste
 void loadIgnoreList(const std::u16string& path, SpellDictionary& primary,
                     SpellDictionary* cyrillic, FileSystem& fileSystem);
 
-// -grammar_ignore_get / _add / _del on options.ignoreListPath with
-// options.ignoreWord. Add and delete hold a lock beside the list across
-// read-modify-write; delete rewrites through a temporary file and a rename,
-// beside the file a symbolic-link list leads to. Add and delete refuse, with
-// one line and nothing written, a word the list cannot hold: one with CR, LF
-// or NUL, or longer than 511 bytes in UTF-8. 0, or 1 for such a word or
-// when the list cannot be written.
-int runIgnoreCommand(RunOptions& options, Host& host);
+// Why the list cannot hold `word` (one line ending in a line feed), or
+// empty when it can: a word with CR, LF or NUL, or longer than 511 bytes in
+// UTF-8, is refused.
+std::u16string_view unstorableIgnoreWord(const std::u16string& word);
+
+enum class IgnoreListChange {
+  Changed,
+  Unchanged,    // the word was already there (add) or was not (remove)
+  CannotWrite,  // the list is as it was
+};
+
+// Both hold a lock beside the list across read-modify-write. Adding appends
+// one line; removing takes out the first equal entry and rewrites the list
+// through a temporary file and a rename, beside the file a symbolic-link
+// list leads to.
+IgnoreListChange addIgnoreEntry(const std::u16string& path, const std::string& word,
+                                FileSystem& fileSystem);
+IgnoreListChange removeIgnoreEntry(const std::u16string& path, const std::string& word,
+                                   FileSystem& fileSystem);
 
 }  // namespace loomrun
 

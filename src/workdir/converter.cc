@@ -30,8 +30,4 @@ bool runConverter(const std::u16string& converterDirectory, const std::u16string
   return result.exitCode == 0;
 }
 
-int runConvertMode(RunOptions& options, Host& host) {
-  return runConverter(options.exeDirectory, options.inputPath, options.outputPath, host) ? 0 : 2;
-}
-
 }  // namespace loomrun

@@ -1,12 +1,10 @@
-// Running the converter copy kept in the executable's directory, and the
-// direct conversion mode.
+// Running the converter copy kept in the executable's directory.
 #ifndef LOOMRUN_WORKDIR_CONVERTER_H_
 #define LOOMRUN_WORKDIR_CONVERTER_H_
 
 #include <string>
 
 #include "host/host.h"
-#include "host/run_options.h"
 
 namespace loomrun {
 
@@ -15,10 +13,6 @@ namespace loomrun {
 // for it. True exactly when it started and ended with exit code 0.
 bool runConverter(const std::u16string& converterDirectory, const std::u16string& inputPath,
                   const std::u16string& outputPath, Host& host);
-
-// -conv, once both paths are known to be given: 0 when the converter
-// succeeded, else 2.
-int runConvertMode(RunOptions& options, Host& host);
 
 }  // namespace loomrun
 

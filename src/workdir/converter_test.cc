@@ -46,17 +46,5 @@ TEST_F(ConverterTest, Failures) {
   EXPECT_EQ(runner.requests.size(), 2u);
 }
 
-TEST_F(ConverterTest, ConvertModeExitStatuses) {
-  RunOptions options;
-  options.exeDirectory = u"/exe";
-  options.workDirectory = u"/elsewhere";
-  options.inputPath = u"in.docx";
-  options.outputPath = u"/o.pdf";
-  EXPECT_EQ(runConvertMode(options, host), 0);
-  EXPECT_EQ(runner.requests.back().currentDirectory, u"/exe");
-  runner.result.exitCode = 1;
-  EXPECT_EQ(runConvertMode(options, host), 2);
-}
-
 }  // namespace
 }  // namespace loomrun

@@ -1,22 +1,18 @@
-#include "engine/script_modes.h"
+#include "modes/modes.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/paths.h"
 #include "platform/text.h"
-#include "testing/fake_host.h"
+#include "testing/mode_test.h"
 #include "workdir/prepare.h"
 
 namespace loomrun {
 namespace {
 
-using Calls = std::vector<std::string>;
-
-class ScriptModesTest : public testing::Test, protected FakeHost {
+class ScriptModesTest : public ModeTest {
  protected:
   ScriptModesTest() {
-    options.exeDirectory = u"/exe";
-    options.workDirectory = u"/work";
     files.addFile(converterPath(), "converter");
     // What a save writes, so that the conversion and the deletion can be seen.
     engine.onSave = [this](const std::string&, const std::string& path) {
@@ -30,13 +26,12 @@ class ScriptModesTest : public testing::Test, protected FakeHost {
     return toUtf8(system.temporary) + "morphex_4711." + type;
   }
 
-  RunOptions options;
 };
 
 TEST_F(ScriptModesTest, PageloomScriptHandsThePathToRun) {
   options.scriptPath = u"jobs/build.pageloom";
   options.inputPath = u"ignored.docx";
-  EXPECT_EQ(runPageloomScript(options, host), 0);
+  EXPECT_EQ(runPageloomScriptMode(options, host), 0);
   EXPECT_EQ(engine.calls, (Calls{"Initialize(/work)", "construct", "SetProperty(--work-directory,/work)",
                                  "Run(jobs/build.pageloom)", "Dispose", "destroy"}));
   EXPECT_EQ(console.output, "Run(jobs/build.pageloom) -> 1\n");
@@ -45,7 +40,7 @@ TEST_F(ScriptModesTest, PageloomScriptHandsThePathToRun) {
   engine.calls.clear();
   console.output.clear();
   engine.runResult = false;
-  EXPECT_EQ(runPageloomScript(options, host), 2);
+  EXPECT_EQ(runPageloomScriptMode(options, host), 2);
   EXPECT_EQ(console.output, "Run(jobs/build.pageloom) -> 0\n");
   EXPECT_EQ(engine.calls.back(), "destroy");
 }
@@ -53,9 +48,9 @@ TEST_F(ScriptModesTest, PageloomScriptHandsThePathToRun) {
 TEST_F(ScriptModesTest, EngineThatCannotStartStopsEitherMode) {
   engine.initializeResult = false;
   options.scriptPath = u"s.js";
-  EXPECT_EQ(runPageloomScript(options, host), 2);
+  EXPECT_EQ(runPageloomScriptMode(options, host), 2);
   options.outputPath = u"/out/r.docx";
-  EXPECT_EQ(runJsBody(options, host), 2);
+  EXPECT_EQ(runScriptBodyMode(options, host), 2);
   EXPECT_EQ(engine.calls, (Calls{"Initialize(/work)", "Initialize(/work)"}));
 }
 
@@ -63,7 +58,7 @@ TEST_F(ScriptModesTest, JsBodyOnNewDocumentReadsScriptAsText) {
   files.addFile(u"s.js", "var a = 1;\r\nvar b = 2;\r\n");
   options.scriptPath = u"s.js";
   options.outputPath = u"/out/r.docx";
-  EXPECT_EQ(runJsBody(options, host), 0);
+  EXPECT_EQ(runScriptBodyMode(options, host), 0);
   EXPECT_EQ(engine.calls,
             (Calls{"Initialize(/work)", "construct", "SetProperty(--work-directory,/work)", "CreateFile(docx)",
                    "RunTextA", "SaveFile(docx,/out/r.docx,null)", "CloseFile", "Dispose", "destroy"}));
@@ -80,7 +75,7 @@ TEST_F(ScriptModesTest, JsBodyOpensTheInputAndSavesAfterAFailedRun) {
   options.outputPath = u"/out/letter.PDF";
   engine.runTextResult = false;
   engine.openResult = 3;  // not examined: the run goes on
-  EXPECT_EQ(runJsBody(options, host), 2);
+  EXPECT_EQ(runScriptBodyMode(options, host), 2);
   EXPECT_EQ(engine.calls, (Calls{"Initialize(/work)", "construct", "SetProperty(--work-directory,/work)",
                                  "OpenFile(in/letter.odt,)", "RunTextA", "SaveFile(pdf,/out/letter.PDF,null)",
                                  "CloseFile", "Dispose", "destroy"}));
@@ -93,7 +88,7 @@ TEST_F(ScriptModesTest, JsBodySaveCodeAndOutputWithoutExtension) {
   options.scriptPath = u"s.js";
   options.outputPath = u"/out/noext";
   engine.saveResult = 5;
-  EXPECT_EQ(runJsBody(options, host), 2);
+  EXPECT_EQ(runScriptBodyMode(options, host), 2);
   EXPECT_EQ(engine.calls[3], "CreateFile()");
   EXPECT_EQ(engine.calls[5], "SaveFile(,/out/noext,null)");
   EXPECT_EQ(console.output, "RunTextA(s.js) -> 1\nSaveFile(/out/noext) -> 5\n");
@@ -102,7 +97,7 @@ TEST_F(ScriptModesTest, JsBodySaveCodeAndOutputWithoutExtension) {
 TEST_F(ScriptModesTest, JsBodyMissingScriptTouchesNoDocument) {
   options.scriptPath = u"missing.js";
   options.outputPath = u"/out/r.docx";
-  EXPECT_EQ(runJsBody(options, host), 1);
+  EXPECT_EQ(runScriptBodyMode(options, host), 1);
   EXPECT_EQ(console.error, "cannot open script: missing.js\n");
   EXPECT_EQ(console.output, "");
   EXPECT_EQ(engine.calls, (Calls{"Initialize(/work)", "construct", "SetProperty(--work-directory,/work)",
@@ -139,7 +134,7 @@ TEST_F(ScriptModesTest, HtmlOutputGoesThroughANativeTemporaryFile) {
       temporaryExistedAtConversion = files.isFile(fromUtf8(temporary));
     };
 
-    EXPECT_EQ(runJsBody(options, host), 0);
+    EXPECT_EQ(runScriptBodyMode(options, host), 0);
     EXPECT_EQ(engine.calls[3], c.input.empty() ? "CreateFile(" + c.type + ")" : "OpenFile(" + toUtf8(c.input) + ",)");
     EXPECT_EQ(engine.calls[5], "SaveFile(" + c.type + "," + temporary + ",null)");
     EXPECT_EQ(engine.calls[6], "CloseFile");
@@ -161,7 +156,7 @@ TEST_F(ScriptModesTest, HtmlFailuresStillDeleteTheTemporaryFile) {
 
   // A failed save: no conversion at all.
   engine.saveResult = 4;
-  EXPECT_EQ(runJsBody(options, host), 2);
+  EXPECT_EQ(runScriptBodyMode(options, host), 2);
   EXPECT_TRUE(runner.requests.empty());
   EXPECT_FALSE(files.isFile(temporary));
   EXPECT_EQ(files.operations.back(), "delete " + toUtf8(temporary));
@@ -170,7 +165,7 @@ TEST_F(ScriptModesTest, HtmlFailuresStillDeleteTheTemporaryFile) {
   engine.saveResult = 0;
   runner.result.exitCode = 1;
   console.error.clear();
-  EXPECT_EQ(runJsBody(options, host), 2);
+  EXPECT_EQ(runScriptBodyMode(options, host), 2);
   EXPECT_EQ(runner.requests.size(), 1u);
   EXPECT_EQ(console.error, "morphex conversion failed\n");
   EXPECT_FALSE(files.isFile(temporary));
@@ -179,7 +174,7 @@ TEST_F(ScriptModesTest, HtmlFailuresStillDeleteTheTemporaryFile) {
   runner.result.exitCode = 0;
   engine.runTextResult = false;
   console.error.clear();
-  EXPECT_EQ(runJsBody(options, host), 2);
+  EXPECT_EQ(runScriptBodyMode(options, host), 2);
   EXPECT_EQ(runner.requests.size(), 2u);
   EXPECT_EQ(console.error, "");
   EXPECT_FALSE(files.isFile(temporary));

@@ -1,4 +1,4 @@
-#include "spell/spell_check.h"
+#include "modes/modes.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,7 @@ class SpellCheckTest : public ::testing::Test {
 
   int run(unsigned cores = 1) {
     system.cores = cores;
-    return runSpellCheck(options, host);
+    return runSpellCheckMode(options, host);
   }
 
   Strings createdAffixes() const {
@@ -256,7 +256,7 @@ TEST(SpellCheckMemoryTest, TextTooBigToHoldFailsWithOneAndReleasesTheDictionarie
   options.editorPath = fromUtf8(native("/suite"));
   options.ignoreListPath = fromUtf8(native("/exe/grammar_ignore.txt"));
 
-  EXPECT_EQ(runSpellCheck(options, host), 1);
+  EXPECT_EQ(runSpellCheckMode(options, host), 1);
   EXPECT_EQ(console.output, "");
   EXPECT_EQ(console.error, "not enough memory to check notes.txt\n");
   auto made = library.made();

@@ -1,11 +1,10 @@
-#include "engine/script_modes.h"
-
 #include <optional>
 
+#include "engine/engine_session.h"
 #include "host/decimal.h"
 #include "host/file_names.h"
 #include "host/scratch_file.h"
-#include "engine/engine.h"
+#include "modes/modes.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
@@ -14,8 +13,6 @@
 
 namespace loomrun {
 namespace {
-
-std::u16string flag(bool value) { return value ? u"1" : u"0"; }
 
 // A closing comment that names the script in the engine's error messages,
 // lines unchanged; engines that do not know it see a comment.
@@ -41,27 +38,7 @@ std::u16string nativeSaveType(std::u16string_view inputPath) {
   return u"docx";
 }
 
-EngineSession::EngineSession(const RunOptions& options, Host& host) : engine_(host.engine) {
-  if (!engine_.Initialize(options.workDirectory)) return;
-  initialized_ = true;
-  pageloom_ = engine_.CreatePageloom();
-  if (pageloom_) pageloom_->SetProperty("--work-directory", options.workDirectory);
-}
-
-EngineSession::~EngineSession() {
-  if (initialized_) engine_.Dispose();
-  pageloom_.reset();
-}
-
-int runPageloomScript(RunOptions& options, Host& host) {
-  EngineSession session(options, host);
-  if (!session.started()) return 2;
-  bool ok = session.pageloom().Run(options.scriptPath);
-  host.console.writeOutput(u"Run(" + options.scriptPath + u") -> " + flag(ok) + u"\n");
-  return ok ? 0 : 2;
-}
-
-int runJsBody(RunOptions& options, Host& host) {
+int runScriptBodyMode(const RunOptions& options, Host& host) {
   EngineSession session(options, host);
   if (!session.started()) return 2;
   Pageloom& pageloom = session.pageloom();
@@ -89,16 +66,14 @@ int runJsBody(RunOptions& options, Host& host) {
     pageloom.CreateFile(documentType);
   }
   bool ok = pageloom.RunTextA(script);
-  host.console.writeOutput(u"RunTextA(" + options.scriptPath + u") -> " + flag(ok) + u"\n");
+  host.console.writeOutput(u"RunTextA(" + options.scriptPath + u") -> " + decimalText(ok ? 1 : 0) + u"\n");
   int saveCode = pageloom.SaveFile(documentType, saveTarget, nullptr);
   host.console.writeOutput(u"SaveFile(" + saveTarget + u") -> " + decimalText(saveCode) + u"\n");
   pageloom.CloseFile();
-  if (html) {
-    if (saveCode == 0) {
-      bool converted = runConverter(options.exeDirectory, saveTarget, options.outputPath, host);
-      if (!converted) host.console.writeError(u"morphex conversion failed\n");
-      saveCode = converted ? 0 : 2;
-    }
+  if (html && saveCode == 0) {
+    bool converted = runConverter(options.exeDirectory, saveTarget, options.outputPath, host);
+    if (!converted) host.console.writeError(u"morphex conversion failed\n");
+    saveCode = converted ? 0 : 2;
   }
   return ok && saveCode == 0 ? 0 : 2;
 }

@@ -1,22 +1,18 @@
-#include "jsondoc/json_document.h"
+#include "modes/modes.h"
 
 #include <gtest/gtest.h>
 
 #include "jsondoc/bridge_script.h"
 #include "platform/paths.h"
 #include "platform/text.h"
-#include "testing/fake_host.h"
+#include "testing/mode_test.h"
 
 namespace loomrun {
 namespace {
 
-using Calls = std::vector<std::string>;
-
-class JsonDocumentTest : public testing::Test, protected FakeHost {
+class JsonDocumentTest : public ModeTest {
  protected:
   JsonDocumentTest() {
-    options.exeDirectory = u"/exe";
-    options.workDirectory = u"/work";
     files.addDirectory(system.temporary.substr(0, system.temporary.size() - 1));
     options.inputPath = u"/data/doc.json";
     options.outputPath = u"/out/report.docx";
@@ -32,10 +28,9 @@ class JsonDocumentTest : public testing::Test, protected FakeHost {
 
   int run(const std::string& json) {
     files.addFile(options.inputPath, json);
-    return runJsonDocument(options, host);
+    return runJsonDocumentMode(options, host);
   }
 
-  RunOptions options;
   std::string templateScript;
 };
 
@@ -90,7 +85,7 @@ TEST_F(JsonDocumentTest, NormalModeTypeIsTheOutputExtension) {
 
 TEST_F(JsonDocumentTest, UnreadableOrIllFormedJsonNeverReachesTheEngine) {
   options.inputPath = u"/data/missing.json";
-  EXPECT_EQ(runJsonDocument(options, host), 1);
+  EXPECT_EQ(runJsonDocumentMode(options, host), 1);
   EXPECT_EQ(console.error, "cannot open JSON: /data/missing.json\n");
 
   options.inputPath = u"/data/doc.json";

@@ -1,13 +1,12 @@
-#include "jsondoc/json_document.h"
-
+#include "engine/engine_session.h"
 #include "host/decimal.h"
 #include "host/file_names.h"
 #include "host/scratch_file.h"
-#include "engine/engine.h"
-#include "engine/script_modes.h"
 #include "jsondoc/bridge_script.h"
 #include "jsondoc/image_inlining.h"
 #include "jsondoc/json_text.h"
+#include "jsondoc/template_script.h"
+#include "modes/modes.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
@@ -53,24 +52,7 @@ int runTemplateMode(Pageloom& pageloom, const std::string& templatePath, const s
 
 }  // namespace
 
-std::string buildTemplateScript(std::string_view templatePath, std::string_view documentText,
-                                std::string_view outputType, std::string_view outputPath) {
-  std::string script = "builder.OpenFile(\"";
-  script += jsStringEscape(templatePath);
-  script += "\", \"\");\n";
-  script += buildPreamble(documentText);
-  script += bridgeScriptText();
-  script += "\n";
-  script += "builder.SaveFile(\"";
-  script += jsStringEscape(outputType);
-  script += "\", \"";
-  script += jsStringEscape(outputPath);
-  script += "\");\n";
-  script += "builder.CloseFile();\n";
-  return script;
-}
-
-int runJsonDocument(RunOptions& options, Host& host) {
+int runJsonDocumentMode(const RunOptions& options, Host& host) {
   std::string raw;
   if (!host.fileSystem.readFile(options.inputPath, raw)) {
     host.console.writeError(u"cannot open JSON: " + options.inputPath + u"\n");

@@ -1,12 +1,12 @@
-#include "spell/spell_check.h"
-
 #include <new>
 #include <optional>
 #include <vector>
 
+#include "engine/engine_session.h"
+#include "host/decimal.h"
 #include "host/file_names.h"
 #include "host/scratch_file.h"
-#include "engine/engine.h"
+#include "modes/modes.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
@@ -20,8 +20,6 @@
 
 namespace loomrun {
 namespace {
-
-constexpr int kPlainTextFormat = 69;
 
 // Passes everything on and remembers the added words, so that the handles
 // of the suggestion threads can be taught exactly the same ones.
@@ -45,32 +43,22 @@ class RecordingDictionary : public SpellDictionary {
 // One engine session that saves the document's plain text to `textPath`.
 // 0 on success, else the mode's exit status.
 int extractText(const RunOptions& options, Host& host, const std::u16string& textPath) {
-  Engine& engine = host.engine;
-  if (!engine.Initialize(options.workDirectory)) return 2;
-  std::unique_ptr<Pageloom> pageloom = engine.CreatePageloom();
-  if (!pageloom) {
-    engine.Dispose();
-    return 2;
-  }
-  pageloom->SetProperty("--work-directory", options.workDirectory);
-  int opened = pageloom->OpenFile(options.inputPath, u"");
+  EngineSession session(options, host);
+  if (!session.started()) return 2;
+  Pageloom& pageloom = session.pageloom();
+  int opened = pageloom.OpenFile(options.inputPath, u"");
   if (opened != 0) {
-    host.console.writeError(u"OpenFile failed (" + fromUtf8(std::to_string(opened)) + u"): " +
-                            options.inputPath + u"\n");
-    engine.Dispose();
-    pageloom.reset();
+    host.console.writeError(u"OpenFile failed (" + decimalText(opened) + u"): " + options.inputPath +
+                            u"\n");
     return 1;
   }
-  int saved = pageloom->SaveFile(kPlainTextFormat, textPath, nullptr);
-  pageloom->CloseFile();
-  pageloom.reset();
-  engine.Dispose();
+  int saved = pageloom.SaveFile(kPlainTextSaveType, textPath, nullptr);
+  pageloom.CloseFile();
+  session.endPageloomFirst();
   // Text the engine could not write (a full disk) is no text to check: an
   // empty report would call the document free of misspellings.
   if (saved != 0) {
-    host.fileSystem.deleteFile(textPath);
-    host.console.writeError(u"SaveFile failed (" + fromUtf8(std::to_string(saved)) + u"): " +
-                            textPath + u"\n");
+    host.console.writeError(u"SaveFile failed (" + decimalText(saved) + u"): " + textPath + u"\n");
     return 2;
   }
   return 0;
@@ -97,7 +85,7 @@ bool isConvertibleExtension(std::u16string_view extension) {
          extension == u"html" || extension == u"htm";
 }
 
-int runSpellCheck(RunOptions& options, Host& host) {
+int runSpellCheckMode(const RunOptions& options, Host& host) {
   FileSystem& fileSystem = host.fileSystem;
   Console& console = host.console;
 
