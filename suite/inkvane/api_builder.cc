@@ -12,20 +12,20 @@ namespace {
 
 // The builder's failures are script errors carrying the engine's message, so
 // a script that cannot open or save its document does not end as a success.
-void failOutcome(Call& call, const Outcome& outcome) {
-  call.fail(outcome.message + " (error " + std::to_string(outcome.code) + ")");
+void failOutcome(Call& call, const Status& outcome) {
+  call.fail(outcome.message);
 }
 
 void builderCreateFile(Call& call) {
   Pageloom& pageloom = session(call);
-  Outcome outcome = pageloom.createFile(call.hasArgument(0) ? call.stringArgument(0) : "docx");
+  Status outcome = pageloom.createFile(call.hasArgument(0) ? call.stringArgument(0) : "docx");
   if (!outcome.isOk()) failOutcome(call, outcome);
   call.returnBool(true);
 }
 
 void builderOpenFile(Call& call) {
   if (!call.hasArgument(0)) call.fail("no path given", ErrorKind::TypeError);
-  Outcome outcome = session(call).openFile(call.stringArgument(0), call.stringArgument(1));
+  Status outcome = session(call).openFile(call.stringArgument(0), call.stringArgument(1));
   if (!outcome.isOk()) failOutcome(call, outcome);
   call.returnNumber(0);
 }
@@ -33,7 +33,7 @@ void builderOpenFile(Call& call) {
 // SaveFile(type, path) or SaveFile(69, path) for plain text.
 void builderSaveFile(Call& call) {
   if (!call.hasArgument(1)) call.fail("no path given", ErrorKind::TypeError);
-  Outcome outcome = call.isNumberArgument(0)
+  Status outcome = call.isNumberArgument(0)
                         ? session(call).saveFileType(call.intArgument(0), call.stringArgument(1))
                         : session(call).saveFile(call.stringArgument(0), call.stringArgument(1));
   if (!outcome.isOk()) failOutcome(call, outcome);

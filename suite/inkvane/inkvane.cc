@@ -68,9 +68,31 @@ std::shared_ptr<const inkvane::EngineSetup> setupNow() {
   return currentSetup;
 }
 
-int report(const inkvane::Outcome& outcome) {
-  if (!outcome.isOk() && !outcome.message.empty()) reportLine(outcome.message);
-  return outcome.code;
+static_assert(inkvane::kPlainTextSaveType == INKVANE_SAVE_TYPE_TEXT);
+
+// The one map from the engine's statuses to the codes of the C interface.
+int codeOf(inkvane::StatusCode code) {
+  using inkvane::StatusCode;
+  switch (code) {
+    case StatusCode::Ok: return INKVANE_OK;
+    case StatusCode::CannotRead: return INKVANE_ERROR_CANNOT_READ;
+    case StatusCode::Unsupported: return INKVANE_ERROR_UNSUPPORTED_TYPE;
+    case StatusCode::CannotWrite: return INKVANE_ERROR_CANNOT_WRITE;
+    case StatusCode::NoDocument: return INKVANE_ERROR_NO_DOCUMENT;
+    case StatusCode::NotInitialized: return INKVANE_ERROR_NOT_INITIALIZED;
+    case StatusCode::ScriptStopped: return INKVANE_ERROR_SCRIPT_STOPPED;
+    // A named thing missing from a document, or a bad value in it, makes
+    // the document not a valid one.
+    case StatusCode::Damaged:
+    case StatusCode::InvalidArgument:
+    case StatusCode::NotFound: break;
+  }
+  return INKVANE_ERROR_DAMAGED_FILE;
+}
+
+int report(const inkvane::Status& status) {
+  if (!status.isOk() && !status.message.empty()) reportLine(status.message);
+  return codeOf(status.code);
 }
 
 }  // namespace

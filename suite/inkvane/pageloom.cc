@@ -1,66 +1,15 @@
 #include "pageloom.h"
 
-#include <sys/stat.h>
-
 #include "api_bindings.h"
 #include "ascii.h"
 #include "file_io.h"
-#include "inkvane.h"
-
-#if defined(INKVANE_HAVE_FORMATS)
-#include "formats.h"
-#endif
+#include "registry.h"
 
 namespace inkvane {
 namespace {
 
-// The OOXML word-processing packages the model opens itself.
-bool isWordPackageType(const std::string& type) {
-  return type == "docx" || type == "docm" || type == "dotx" || type == "dotm";
-}
-
-int codeOf(const Status& result) {
-  switch (result.code) {
-    case StatusCode::Ok:
-      return INKVANE_OK;
-    case StatusCode::CannotRead:
-    case StatusCode::NotFound:
-      return INKVANE_ERROR_CANNOT_READ;
-    case StatusCode::Unsupported:
-      return INKVANE_ERROR_UNSUPPORTED_TYPE;
-    case StatusCode::CannotWrite:
-      return INKVANE_ERROR_CANNOT_WRITE;
-    case StatusCode::NoDocument:
-      return INKVANE_ERROR_NO_DOCUMENT;
-    case StatusCode::NotInitialized:
-      return INKVANE_ERROR_NOT_INITIALIZED;
-    case StatusCode::ScriptStopped:
-      return INKVANE_ERROR_SCRIPT_STOPPED;
-    case StatusCode::Damaged:
-    case StatusCode::InvalidArgument:
-      break;
-  }
-  return INKVANE_ERROR_DAMAGED_FILE;
-}
-
-std::string namingPath(const std::string& message, const std::string& action,
-                       const std::string& path) {
-  if (message.empty()) return action;
-  if (message.find(path) != std::string::npos) return message;
-  return action + ": " + message;
-}
-
-// The failure with a message that always names the file: `action` is
-// "cannot open <path>" or the like.
-Outcome outcomeOf(const Status& result, const std::string& action,
-                  const std::string& path) {
-  if (result.isOk()) return Outcome{};
-  return Outcome{codeOf(result), namingPath(result.message, action, path)};
-}
-
-Outcome unsupportedSave(const std::string& path, const std::string& type) {
-  return Outcome{INKVANE_ERROR_UNSUPPORTED_TYPE,
-                 "cannot save " + path + " as type '" + type + "': unsupported type"};
+Status notInitialized() {
+  return Status::failure(StatusCode::NotInitialized, "the engine is not initialised");
 }
 
 }  // namespace
@@ -100,109 +49,64 @@ ScriptRealm* Pageloom::scriptRealm(std::string& error) {
   return script_.get();
 }
 
-Outcome Pageloom::callNativeOpen(const std::string& type, long long size,
-                                 const std::string& path) {
+Status Pageloom::callNativeOpen(const std::string& type, std::uint64_t size,
+                               const std::string& path) {
   std::string error;
   ScriptRealm* script = scriptRealm(error);
-  if (script == nullptr) return Outcome{INKVANE_ERROR_CANNOT_READ, "cannot open " + path + ": " + error};
+  if (script == nullptr) {
+    return Status::failure(StatusCode::CannotRead, "cannot open " + path + ": " + error);
+  }
   ActivePageloomScope active(this);
   if (!script->callGlobalFunction("NativeOpenFileData",
                                   {type, static_cast<double>(size), path}, error)) {
-    if (script->stopped()) return Outcome{INKVANE_ERROR_SCRIPT_STOPPED, error};
-    return Outcome{INKVANE_ERROR_CANNOT_READ,
-                   "cannot open " + path + ": NativeOpenFileData: " + error};
+    if (script->stopped()) return Status::failure(StatusCode::ScriptStopped, error);
+    return Status::failure(StatusCode::CannotRead,
+                           "cannot open " + path + ": NativeOpenFileData: " + error);
   }
-  return Outcome{};
+  return Status::ok();
 }
 
-Outcome Pageloom::openFile(const std::string& path, const std::string& /*parameters*/) {
+Status Pageloom::openFile(const std::string& path, const std::string& /*parameters*/) {
   closeFile();
-  if (!initialized()) return Outcome{INKVANE_ERROR_NOT_INITIALIZED, "the engine is not initialised"};
-  struct stat info;
-  if (path.empty() || ::stat(path.c_str(), &info) != 0) {
-    return Outcome{INKVANE_ERROR_CANNOT_READ, "cannot read " + path + ": no such file"};
-  }
-  if (S_ISDIR(info.st_mode)) {
-    return Outcome{INKVANE_ERROR_CANNOT_READ, "cannot read " + path + ": it is a folder"};
-  }
-  std::string type = fileTypeOf(path);
-  Outcome native = callNativeOpen(type, static_cast<long long>(info.st_size), path);
-  if (!native.isOk()) return native;
-
+  if (!initialized()) return notInitialized();
+  // The native script hears of every file read, before it is parsed.
   model::Document opened;
-  Outcome outcome;
-  if (isWordPackageType(type)) {
-    outcome = outcomeOf(model::Document::open(path, opened), "cannot open " + path, path);
-  } else {
-#if defined(INKVANE_HAVE_FORMATS)
-    std::string error;
-    int code = formats::readDocument(path, type, opened, error);
-    if (code != INKVANE_OK) outcome = Outcome{code, namingPath(error, "cannot open " + path, path)};
-#else
-    outcome = Outcome{INKVANE_ERROR_UNSUPPORTED_TYPE,
-                      "cannot open " + path + ": unsupported type '" + type + "'"};
-#endif
-  }
-  if (!outcome.isOk()) return outcome;
+  Status read = formats::readDocumentFile(
+      path, fileTypeOf(path), opened,
+      [&](const std::string& type, std::uint64_t size) { return callNativeOpen(type, size, path); });
+  if (!read) return read;
   document_ = std::move(opened);
-  return Outcome{};
+  return Status::ok();
 }
 
-Outcome Pageloom::createFile(const std::string& requestedType) {
+Status Pageloom::createFile(const std::string& requestedType) {
   closeFile();
-  if (!initialized()) return Outcome{INKVANE_ERROR_NOT_INITIALIZED, "the engine is not initialised"};
+  if (!initialized()) return notInitialized();
   std::string type = lowerAscii(requestedType);
-  bool known = isWordPackageType(type) || type == "txt";
-#if defined(INKVANE_HAVE_FORMATS)
-  known = known || formats::canWrite(type);
-#endif
-  if (!known) {
-    return Outcome{INKVANE_ERROR_UNSUPPORTED_TYPE,
-                   "cannot create a document of type '" + type + "': unsupported type"};
+  if (!formats::canWrite(type)) {
+    return Status::failure(StatusCode::Unsupported,
+                           "cannot create a document of type '" + type + "': unsupported type");
   }
   model::Document created;
-  Outcome outcome = outcomeOf(model::Document::create(created), "cannot create a document", "");
-  if (!outcome.isOk()) return outcome;
+  Status status = model::Document::create(created);
+  if (!status) return status;
   document_ = std::move(created);
-  return Outcome{};
+  return Status::ok();
 }
 
-Outcome Pageloom::saveFile(const std::string& requestedType, const std::string& path) {
-  if (!initialized()) return Outcome{INKVANE_ERROR_NOT_INITIALIZED, "the engine is not initialised"};
+Status Pageloom::saveFile(const std::string& requestedType, const std::string& path) {
+  if (!initialized()) return notInitialized();
   // A document a stopped script was building is left unsaved; the stop was
   // reported already.
-  if (script_ != nullptr && script_->stopped()) return Outcome{INKVANE_ERROR_SCRIPT_STOPPED, ""};
-  if (!document_.isOpen()) {
-    return Outcome{INKVANE_ERROR_NO_DOCUMENT, "cannot save " + path + ": no document is open"};
-  }
-  if (path.empty()) return Outcome{INKVANE_ERROR_CANNOT_WRITE, "cannot save: no path given"};
-  std::string type = lowerAscii(requestedType);
-  // Every format is written to memory first and then replaces the file at
-  // once, so a failed save never leaves a damaged or emptied document.
-  std::string bytes;
-  if (isWordPackageType(type)) {
-    Outcome outcome = outcomeOf(document_.saveBytes(bytes), "cannot write " + path, path);
-    if (!outcome.isOk()) return outcome;
-  } else if (type == "txt") {
-    bytes = document_.plainText();
-  } else {
-#if defined(INKVANE_HAVE_FORMATS)
-    if (!formats::canWrite(type)) return unsupportedSave(path, type);
-    std::string error;
-    int code = formats::writeDocumentBytes(document_, type, bytes, error);
-    if (code != INKVANE_OK) return Outcome{code, namingPath(error, "cannot write " + path, path)};
-#else
-    return unsupportedSave(path, type);
-#endif
-  }
-  return outcomeOf(writeFileAtomically(path, bytes), "cannot write " + path, path);
+  if (script_ != nullptr && script_->stopped()) return Status::failure(StatusCode::ScriptStopped, "");
+  return formats::writeDocumentFile(document_, lowerAscii(requestedType), path);
 }
 
-Outcome Pageloom::saveFileType(int type, const std::string& path) {
-  if (type == INKVANE_SAVE_TYPE_TEXT) return saveFile("txt", path);
-  if (!initialized()) return Outcome{INKVANE_ERROR_NOT_INITIALIZED, "the engine is not initialised"};
-  return Outcome{INKVANE_ERROR_UNSUPPORTED_TYPE,
-                 "cannot save " + path + " as type " + std::to_string(type) + ": unsupported type"};
+Status Pageloom::saveFileType(int type, const std::string& path) {
+  if (type == kPlainTextSaveType) return saveFile("txt", path);
+  if (!initialized()) return notInitialized();
+  return Status::failure(StatusCode::Unsupported, "cannot save " + path + " as type " +
+                                                      std::to_string(type) + ": unsupported type");
 }
 
 void Pageloom::closeFile() {

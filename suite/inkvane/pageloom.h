@@ -3,6 +3,7 @@
 #ifndef INKVANE_PAGELOOM_H_
 #define INKVANE_PAGELOOM_H_
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "document.h"
 #include "realm.h"
+#include "status.h"
 
 namespace inkvane {
 
@@ -29,12 +31,9 @@ struct EngineSetup {
   std::unique_ptr<ScriptRealm> takeSpareRealm() const;
 };
 
-// A failure code of inkvane.h with the one line that explains it.
-struct Outcome {
-  int code = 0;
-  std::string message;
-  bool isOk() const { return code == 0; }
-};
+// The numeric save type of plain text (INKVANE_SAVE_TYPE_TEXT of the C
+// interface, which checks that the two agree).
+inline constexpr int kPlainTextSaveType = 69;
 
 class Pageloom {
  public:
@@ -47,16 +46,18 @@ class Pageloom {
   // The one property, "--work-directory", repeats what Initialize was
   // given; nothing in the engine depends on it.
   void setProperty(const std::string& name, const std::string& value);
-  Outcome openFile(const std::string& path, const std::string& parameters);
-  Outcome createFile(const std::string& type);
+  // Documents are opened and saved by the format table (registry.h), the
+  // type taken from the path's extension; its messages name the file.
+  Status openFile(const std::string& path, const std::string& parameters);
+  Status createFile(const std::string& type);
   // Script runs: false after an uncaught exception or a stop, with
   // `error` set.
   bool runFile(const std::string& path, std::string& error);
   bool runText(const std::string& text, const std::string& fileName, std::string& error);
   // `type` is a bare extension; case does not matter.
-  Outcome saveFile(const std::string& type, const std::string& path);
-  // The numeric types: 69 is plain text.
-  Outcome saveFileType(int type, const std::string& path);
+  Status saveFile(const std::string& type, const std::string& path);
+  // The numeric types: kPlainTextSaveType is plain text.
+  Status saveFileType(int type, const std::string& path);
   void closeFile();
 
   model::Document& document() { return document_; }
@@ -70,7 +71,7 @@ class Pageloom {
   // on first use. Null, with `error`, when it cannot be set up or a limit
   // stopped a script in it.
   ScriptRealm* scriptRealm(std::string& error);
-  Outcome callNativeOpen(const std::string& type, long long size, const std::string& path);
+  Status callNativeOpen(const std::string& type, std::uint64_t size, const std::string& path);
 
   std::shared_ptr<const EngineSetup> setup_;
   std::unique_ptr<ScriptRealm> script_;

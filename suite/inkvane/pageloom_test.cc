@@ -2,9 +2,6 @@
 // do, against a scratch work directory holding an Inkvane.config.
 #include "pageloom.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -13,106 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "inkvane.h"
 #include "utf8.h"
+#include "work_directory_test.h"
 
 namespace inkvane {
 namespace {
-
-namespace fs = std::filesystem;
-
-std::string readText(const fs::path& path) {
-  std::ifstream stream(path, std::ios::binary);
-  std::ostringstream buffer;
-  buffer << stream.rdbuf();
-  return buffer.str();
-}
-
-void writeText(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream stream(path, std::ios::binary);
-  stream << text;
-}
-
-// Standard error of the process, redirected into a file for one scope.
-class StderrCapture {
- public:
-  StderrCapture() {
-    std::fflush(stderr);
-    file_ = std::tmpfile();
-    saved_ = dup(2);
-    dup2(fileno(file_), 2);
-  }
-  ~StderrCapture() { restore(); }
-  std::string text() {
-    restore();
-    std::rewind(file_);
-    std::string out;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file_)) > 0) out.append(buffer, n);
-    return out;
-  }
-
- private:
-  void restore() {
-    if (saved_ < 0) return;
-    std::fflush(stderr);
-    dup2(saved_, 2);
-    close(saved_);
-    saved_ = -1;
-  }
-  FILE* file_;
-  int saved_ = -1;
-};
-
-// A work directory like the one the tool prepares: the native script copy
-// (patched or not) and a config naming the tree's other scripts.
-class WorkDirectory {
- public:
-  explicit WorkDirectory(bool patched = true) {
-    root_ = fs::temp_directory_path() /
-            ("inkvane-test-" + std::to_string(getpid()) + "-" + std::to_string(counter_++));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-    const fs::path tree = INKVANE_TREE_SOURCE;
-    std::string native = readText(tree / "editors/vellum/common/Native/nimbet.js");
-    if (patched) {
-      const std::string searched = "function NativeOpenFileData(t,i,n,e){";
-      size_t at = native.find(searched);
-      if (at != std::string::npos) native.insert(at + searched.size(), "e=e||{};");
-    }
-    writeText(root_ / "nimbet.js", native);
-    std::string editors = (tree / "editors").string();
-    writeText(root_ / "Inkvane.config",
-              "<Settings>\r\n<file>nimbet.js</file>\r\n"
-              "<file>" + editors + "/vellum/common/Native/dovrel.js</file>\r\n"
-              "<fonthoard>" + editors + "/vellum/common/Fonthoard.js</fonthoard>\r\n"
-              "<file>" + editors + "/portico/vendor/sarnex/sarnex-all-min.js</file>\r\n"
-              "<vellum>" + editors + "/vellum</vellum>\r\n</Settings>\r\n");
-  }
-  ~WorkDirectory() { fs::remove_all(root_); }
-  const fs::path& root() const { return root_; }
-  std::string path(const std::string& name) const { return (root_ / name).string(); }
-
- private:
-  static inline int counter_ = 0;
-  fs::path root_;
-};
-
-std::shared_ptr<const EngineSetup> setupFor(const WorkDirectory& work) {
-  auto setup = std::make_shared<EngineSetup>();
-  for (const char* name : {"nimbet.js"}) {
-    setup->scripts.push_back({work.path(name), readText(work.root() / name)});
-  }
-  const fs::path tree = INKVANE_TREE_SOURCE;
-  for (const char* name : {"editors/vellum/common/Native/dovrel.js",
-                           "editors/vellum/common/Fonthoard.js",
-                           "editors/portico/vendor/sarnex/sarnex-all-min.js"}) {
-    setup->scripts.push_back({(tree / name).string(), readText(tree / name)});
-  }
-  return setup;
-}
 
 class PageloomTest : public ::testing::Test {
  protected:
@@ -215,7 +117,7 @@ TEST_F(PageloomTest, BuildsADocumentTheWayTheBridgeDoes) {
   EXPECT_TRUE(reread.updateFields());
 
   std::string textOut = work_.path("out.txt");
-  ASSERT_TRUE(engine_.saveFileType(INKVANE_SAVE_TYPE_TEXT, textOut).isOk());
+  ASSERT_TRUE(engine_.saveFileType(kPlainTextSaveType, textOut).isOk());
   std::string plain = readText(textOut);
   EXPECT_NE(plain.find("Bold red\n"), std::string::npos) << plain;
   EXPECT_NE(plain.find("cell\n"), std::string::npos) << plain;
@@ -479,36 +381,36 @@ TEST_F(PageloomTest, BuilderScriptsOpenSaveAndClose) {
 }
 
 TEST_F(PageloomTest, DispatchesByTypeAndRefusesBadFiles) {
-  EXPECT_EQ(engine_.saveFile("docx", work_.path("x.docx")).code, INKVANE_ERROR_NO_DOCUMENT);
-  EXPECT_EQ(engine_.createFile("xyz").code, INKVANE_ERROR_UNSUPPORTED_TYPE);
+  EXPECT_EQ(engine_.saveFile("docx", work_.path("x.docx")).code, StatusCode::NoDocument);
+  EXPECT_EQ(engine_.createFile("xyz").code, StatusCode::Unsupported);
   ASSERT_TRUE(engine_.createFile("docx").isOk());
-  Outcome unsupported = engine_.saveFile("xyz", work_.path("x.xyz"));
-  EXPECT_EQ(unsupported.code, INKVANE_ERROR_UNSUPPORTED_TYPE);
-  EXPECT_NE(unsupported.message.find("'xyz'"), std::string::npos);
-  EXPECT_EQ(engine_.saveFileType(12, work_.path("x.bin")).code, INKVANE_ERROR_UNSUPPORTED_TYPE);
+  Status unsupported = engine_.saveFile("xyz", work_.path("x.xyz"));
+  EXPECT_EQ(unsupported.code, StatusCode::Unsupported);
+  EXPECT_NE(unsupported.message.find("'xyz'"), std::string::npos) << unsupported.message;
+  EXPECT_EQ(engine_.saveFileType(12, work_.path("x.bin")).code, StatusCode::Unsupported);
   EXPECT_EQ(engine_.saveFile("docx", work_.path("no/such/dir/x.docx")).code,
-            INKVANE_ERROR_CANNOT_WRITE);
+            StatusCode::CannotWrite);
   ASSERT_TRUE(engine_.saveFile("DOCX", work_.path("good.docx")).isOk());
   std::string good = readText(work_.root() / "good.docx");
 
   struct Case {
     std::string name;
     std::string bytes;
-    int code;
+    StatusCode code;
   } cases[] = {
-      {"empty.docx", "", INKVANE_ERROR_DAMAGED_FILE},
-      {"text.docx", "this is not a zip archive", INKVANE_ERROR_DAMAGED_FILE},
-      {"truncated.docx", good.substr(0, good.size() / 2), INKVANE_ERROR_DAMAGED_FILE},
+      {"empty.docx", "", StatusCode::Damaged},
+      {"text.docx", "this is not a zip archive", StatusCode::Damaged},
+      {"truncated.docx", good.substr(0, good.size() / 2), StatusCode::Damaged},
   };
   for (const Case& c : cases) {
     writeText(work_.root() / c.name, c.bytes);
-    Outcome outcome = engine_.openFile(work_.path(c.name), "");
+    Status outcome = engine_.openFile(work_.path(c.name), "");
     EXPECT_EQ(outcome.code, c.code) << c.name << ": " << outcome.message;
     EXPECT_FALSE(outcome.message.empty()) << c.name;
     EXPECT_FALSE(engine_.document().isOpen()) << c.name;
   }
-  EXPECT_EQ(engine_.openFile(work_.path("absent.docx"), "").code, INKVANE_ERROR_CANNOT_READ);
-  EXPECT_EQ(engine_.openFile(work_.root().string(), "").code, INKVANE_ERROR_CANNOT_READ);
+  EXPECT_EQ(engine_.openFile(work_.path("absent.docx"), "").code, StatusCode::CannotRead);
+  EXPECT_EQ(engine_.openFile(work_.root().string(), "").code, StatusCode::CannotRead);
   EXPECT_TRUE(engine_.openFile(work_.path("good.docx"), "").isOk());
 }
 
@@ -518,100 +420,14 @@ TEST(PageloomNativeScriptTest, OpeningNeedsThePatchedNativeScript) {
   ASSERT_TRUE(unpatched.createFile("docx").isOk());
   std::string file = unpatchedWork.path("a.docx");
   ASSERT_TRUE(unpatched.saveFile("docx", file).isOk());
-  Outcome refused = unpatched.openFile(file, "");
-  EXPECT_EQ(refused.code, INKVANE_ERROR_CANNOT_READ);
+  Status refused = unpatched.openFile(file, "");
+  EXPECT_EQ(refused.code, StatusCode::CannotRead);
   EXPECT_NE(refused.message.find("NativeOpenFileData"), std::string::npos) << refused.message;
   EXPECT_NE(refused.message.find("TypeError"), std::string::npos) << refused.message;
 
   WorkDirectory patchedWork(true);
   Pageloom patched(setupFor(patchedWork));
   EXPECT_TRUE(patched.openFile(file, "").isOk());
-}
-
-// The exported interface, bound at run time as the tool binds it.
-class LibraryTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    library_ = dlopen(INKVANE_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library_, nullptr) << dlerror();
-  }
-  void TearDown() override {
-    if (library_ != nullptr) dlclose(library_);
-  }
-  template <class F>
-  F bind(const char* name) {
-    void* symbol = dlsym(library_, name);
-    EXPECT_NE(symbol, nullptr) << name;
-    return reinterpret_cast<F>(symbol);
-  }
-  void* library_ = nullptr;
-};
-
-TEST_F(LibraryTest, FailedStartsNameThePathAndLaterCallsFail) {
-  auto initialize = bind<void (*)(const char16_t*)>("Inkvane_Initialize");
-  auto dispose = bind<void (*)()>("Inkvane_Dispose");
-  auto create = bind<InkvanePageloom* (*)()>("Inkvane_Create");
-  auto destroy = bind<void (*)(InkvanePageloom*)>("Inkvane_Destroy");
-  auto createFile = bind<int (*)(InkvanePageloom*, const char16_t*)>("Inkvane_CreateFile");
-  auto runText = bind<int (*)(InkvanePageloom*, const char*)>("Inkvane_RunTextA");
-  auto saveFile = bind<int (*)(InkvanePageloom*, const char16_t*, const char16_t*,
-                               const char16_t*)>("Inkvane_SaveFile");
-  auto openFile =
-      bind<int (*)(InkvanePageloom*, const char16_t*, const char16_t*)>("Inkvane_OpenFile");
-
-  WorkDirectory work;
-  fs::remove(work.root() / "Inkvane.config");
-  {
-    StderrCapture capture;
-    initialize(utf16FromUtf8(work.root().string()).c_str());
-    std::string text = capture.text();
-    EXPECT_NE(text.find((work.root() / "Inkvane.config").string()), std::string::npos) << text;
-  }
-  InkvanePageloom* pageloom = create();
-  ASSERT_NE(pageloom, nullptr);
-  {
-    StderrCapture capture;
-    EXPECT_EQ(openFile(pageloom, u"/x.docx", u""), INKVANE_ERROR_NOT_INITIALIZED);
-    EXPECT_EQ(createFile(pageloom, u"docx"), 0);
-  }
-  destroy(pageloom);
-  dispose();
-
-  // A config naming a script that is not there.
-  writeText(work.root() / "Inkvane.config",
-            "<Settings>\r\n<file>nimbet.js</file>\r\n<file>gone.js</file>\r\n</Settings>\r\n");
-  {
-    StderrCapture capture;
-    initialize(utf16FromUtf8(work.root().string()).c_str());
-    std::string text = capture.text();
-    EXPECT_NE(text.find((work.root() / "gone.js").string()), std::string::npos) << text;
-  }
-  dispose();
-
-  // A working start, an uncaught exception, and a save.
-  WorkDirectory good;
-  initialize(utf16FromUtf8(good.root().string()).c_str());
-  pageloom = create();
-  EXPECT_EQ(createFile(pageloom, u"docx"), 1);
-  {
-    StderrCapture capture;
-    EXPECT_EQ(runText(pageloom, "var x = 1;\nundefinedFunction();"), 0);
-    std::string text = capture.text();
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
-    EXPECT_NE(text.find("script text:2:"), std::string::npos) << text;
-    EXPECT_NE(text.find("ReferenceError"), std::string::npos) << text;
-  }
-  EXPECT_EQ(runText(pageloom, "Api.GetDocument().RemoveAllElements(); var p = Api.CreateParagraph(); p.AddText('\xD0\xAF \xF0\x9F\x98\x80');"
-                              "Api.GetDocument().Push(p);"),
-            1);
-  std::u16string out = utf16FromUtf8(good.path("lib.docx"));
-  EXPECT_EQ(saveFile(pageloom, u"docx", out.c_str(), nullptr), INKVANE_OK);
-  EXPECT_EQ(openFile(pageloom, out.c_str(), u""), INKVANE_OK);
-  EXPECT_EQ(runText(pageloom, "if (Api.GetDocument().GetElement(0).GetText() !="
-                              " '\xD0\xAF \xF0\x9F\x98\x80') throw new Error('text changed');"),
-            1);
-  destroy(pageloom);
-  dispose();
 }
 
 }  // namespace

@@ -3,19 +3,26 @@
 #include <new>
 
 #include "ascii.h"
-#include "formats.h"
+#include "registry.h"
 
 namespace morphex {
 namespace {
-
-const char kInputFormats[] = "docx, odt, html, htm, txt";
-const char kOutputFormats[] = "docx, html, htm, txt";
 
 std::string shown(const std::string& extension) {
   return extension.empty() ? std::string("(no extension)") : "." + extension;
 }
 
 }  // namespace
+
+inkvane::Status convertFile(const std::string& input, const std::string& output) {
+  inkvane::model::Document document;
+  inkvane::Status read =
+      inkvane::formats::readDocumentFile(input, inkvane::fileTypeOf(input), document);
+  if (!read) return read;
+  return inkvane::formats::writeDocumentFile(document, inkvane::fileTypeOf(output), output);
+}
+
+int exitStatusOf(const inkvane::Status& status) { return status ? kSuccess : kFailure; }
 
 int runMorphex(const std::vector<std::string>& arguments, std::ostream& err) {
   if (arguments.size() != 2 || arguments[0].empty() || arguments[1].empty()) {
@@ -29,39 +36,28 @@ int runMorphex(const std::vector<std::string>& arguments, std::ostream& err) {
 
   if (!inkvane::formats::canWrite(outputType)) {
     err << "morphex: cannot write " << shown(outputType) << " files (output formats: "
-        << kOutputFormats << "): " << output << "\n";
+        << inkvane::formats::writableTypes() << "): " << output << "\n";
     return kUsage;
   }
-  // "doc" is known to the readers only so that it is refused with its own
-  // message; it falls through to readDocument.
-  if (!inkvane::formats::canRead(inputType) && inputType != "doc") {
+  // A refused type ("doc") is read only to be refused with its own message.
+  if (!inkvane::formats::canRead(inputType) && !inkvane::formats::isRefusedType(inputType)) {
     err << "morphex: cannot read " << shown(inputType) << " files (input formats: "
-        << kInputFormats << "): " << input << "\n";
+        << inkvane::formats::readableTypes() << "): " << input << "\n";
     return kUsage;
   }
 
   // A small input can need more memory than there is (millions of empty
   // paragraphs compress to a few hundred kilobytes): that is a failure like
   // any other, and unwinding removes a half-written output.
+  inkvane::Status converted;
   try {
-    inkvane::model::Document document;
-    std::string error;
-    if (inkvane::formats::readDocument(input, inputType, document, error) != INKVANE_OK) {
-      err << "morphex: " << error << "\n";
-      return kFailure;
-    }
-
-    // The write is all or nothing: no partial output, an old one replaced
-    // only by a complete new one.
-    if (inkvane::formats::writeDocument(document, outputType, output, error) != INKVANE_OK) {
-      err << "morphex: " << error << "\n";
-      return kFailure;
-    }
+    converted = convertFile(input, output);
   } catch (const std::bad_alloc&) {
     err << "morphex: not enough memory to convert " << input << "\n";
     return kFailure;
   }
-  return kSuccess;
+  if (!converted) err << "morphex: " << converted.message << "\n";
+  return exitStatusOf(converted);
 }
 
 }  // namespace morphex

@@ -9,9 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "status.h"
+
 namespace morphex {
 
 enum ExitStatus { kSuccess = 0, kUsage = 1, kFailure = 2 };
+
+// Reads `input` and writes it to `output`, each as the type of its name,
+// through the format table the engine uses too; the write is all or
+// nothing (no partial output, an old one replaced only by a complete one).
+inkvane::Status convertFile(const std::string& input, const std::string& output);
+
+// The one map from a conversion's status to the exit status.
+int exitStatusOf(const inkvane::Status& status);
 
 // Runs one conversion for the arguments after the program name; messages
 // go to `err`, one line each.

@@ -50,7 +50,7 @@ TEST_F(MorphexTest, RefusalsAndFailuresLeaveNoOutputAndKeepAnOldOne) {
       {{path("in.txt"), ""}, kUsage, "usage"},
       {{path("in.txt"), path("out.pdf")}, kUsage, "cannot write .pdf files"},
       {{path("in.txt"), path("noextension")}, kUsage, "(no extension)"},
-      {{path("in.txt"), path("out.odt")}, kUsage, "output formats: docx, html, htm, txt"},
+      {{path("in.txt"), path("out.odt")}, kUsage, "output formats: docx, docm, dotx, dotm, html, htm, txt"},
       {{path("in.rtf"), path("out.html")}, kUsage, "cannot read .rtf files"},
       {{path("missing.txt"), path("keep.docx")}, kFailure, "missing.txt"},
       {{path("old.doc"), path("keep.docx")}, kFailure, "(.doc) is not supported"},

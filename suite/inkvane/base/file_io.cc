@@ -54,11 +54,17 @@ Status writeInPlace(const std::string& path, const std::string& target, const st
 
 }  // namespace
 
-Status readWholeFile(const std::string& path, std::uint64_t limit, std::string& bytes) {
+Status checkRegularFile(const std::string& path) {
   if (path.empty()) return Status::failure(StatusCode::CannotRead, "cannot read: no path given");
   struct stat info;
   if (::stat(path.c_str(), &info) != 0) return cannotRead(path, std::strerror(errno));
   if (!S_ISREG(info.st_mode)) return cannotRead(path, notRegular(info));
+  return Status::ok();
+}
+
+Status readWholeFile(const std::string& path, std::uint64_t limit, std::string& bytes) {
+  if (Status regular = checkRegularFile(path); !regular) return regular;
+  struct stat info;
   // Non-blocking, in case the path became a pipe since the check.
   int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (descriptor < 0) return cannotRead(path, std::strerror(errno));

@@ -20,6 +20,10 @@ inline constexpr std::uint64_t kNoSizeLimit = std::numeric_limits<std::uint64_t>
 // with "cannot read <path>: <cause>" on failure, `bytes` then untouched.
 Status readWholeFile(const std::string& path, std::uint64_t limit, std::string& bytes);
 
+// What readWholeFile checks before it opens the file: ok when `path` names
+// a regular file, else its failure.
+Status checkRegularFile(const std::string& path);
+
 // Replaces the file at `path` with `bytes` all at once: they go to a new
 // file in the same folder, which then takes the name, so a failed write
 // (a full disk, a folder that cannot be written) leaves what was there

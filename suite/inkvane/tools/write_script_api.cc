@@ -1,6 +1,5 @@
 // Writes or checks docs/script-api.md's reference part from the engine's binding table.
 #include <cstdio>
-#include <fstream>
 #include <set>
 #include <span>
 #include <sstream>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "api_table.h"
+#include "file_io.h"
 
 #ifndef INKVANE_SCRIPT_API_BUILD_DIR
 #define INKVANE_SCRIPT_API_BUILD_DIR "<build>"
@@ -186,15 +186,6 @@ std::vector<std::string> referencedMethodNames(const std::string& reference) {
   return names;
 }
 
-bool readFile(const std::string& path, std::string& contents) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  contents = buffer.str();
-  return !in.bad();
-}
-
 bool splitAtMarker(const std::string& text, std::string& head, std::string& reference) {
   std::size_t start = 0;
   while (start < text.size()) {
@@ -216,8 +207,8 @@ bool splitAtMarker(const std::string& text, std::string& head, std::string& refe
 
 bool committedParts(const std::string& path, std::string& head, std::string& reference) {
   std::string text;
-  if (!readFile(path, text)) {
-    std::fprintf(stderr, "inkvane_script_api: cannot read %s\n", path.c_str());
+  if (inkvane::Status read = inkvane::readWholeFile(path, inkvane::kNoSizeLimit, text); !read) {
+    std::fprintf(stderr, "inkvane_script_api: %s\n", read.message.c_str());
     return false;
   }
   if (!splitAtMarker(text, head, reference)) {
@@ -262,11 +253,8 @@ int write(const std::string& committedPath, const std::string& outputPath) {
   std::string reference;
   if (!committedParts(committedPath, head, reference)) return 1;
   std::string text = head + generatedReference(inkvane::scriptApi());
-  std::ofstream out(outputPath, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) {
-    std::fprintf(stderr, "inkvane_script_api: cannot write %s\n", outputPath.c_str());
+  if (inkvane::Status written = inkvane::writeFileAtomically(outputPath, text); !written) {
+    std::fprintf(stderr, "inkvane_script_api: %s\n", written.message.c_str());
     return 1;
   }
   return 0;

@@ -1,4 +1,4 @@
-#include "formats.h"
+#include "registry.h"
 
 #include <gtest/gtest.h>
 
@@ -142,55 +142,68 @@ class FormatsFileTest : public ScratchDirectoryTest {};
 TEST_F(FormatsFileTest, EveryReadableTypeReachesEveryWritableOne) {
   write("in.html", "<h1>Title</h1><p>Body text</p><table><tr><td>cell</td></tr></table>");
   model::Document document;
-  std::string error;
-  ASSERT_EQ(INKVANE_OK, readDocument(path("in.html"), "html", document, error)) << error;
-  ASSERT_EQ(INKVANE_OK, writeDocument(document, "docx", path("out.docx"), error)) << error;
-  ASSERT_EQ(INKVANE_OK, writeDocument(document, "txt", path("out.txt"), error)) << error;
-  ASSERT_EQ(INKVANE_OK, writeDocument(document, "htm", path("out.htm"), error)) << error;
+  Status status = readDocumentFile(path("in.html"), "html", document);
+  ASSERT_TRUE(status) << status.message;
+  for (const char* type : {"docx", "docm", "dotx", "dotm", "txt", "htm"}) {
+    status = writeDocumentFile(document, type, path(std::string("out.") + type));
+    ASSERT_TRUE(status) << status.message;
+  }
   EXPECT_EQ("Title\nBody text\ncell\n", read("out.txt"));
   EXPECT_NE(std::string::npos, read("out.htm").find("<td><p>cell</p>"));
 
   model::Document reopened;
-  ASSERT_EQ(INKVANE_OK, readDocument(path("out.docx"), "docx", reopened, error)) << error;
-  EXPECT_EQ("Title\nBody text\ncell\n", reopened.plainText());
+  for (const char* type : {"docx", "docm", "dotx", "dotm"}) {
+    status = readDocumentFile(path(std::string("out.") + type), type, reopened);
+    ASSERT_TRUE(status) << status.message;
+    EXPECT_EQ("Title\nBody text\ncell\n", reopened.plainText());
+  }
   write("in.txt", "plain\nlines\n");
-  ASSERT_EQ(INKVANE_OK, readDocument(path("in.txt"), "txt", reopened, error)) << error;
+  ASSERT_TRUE(readDocumentFile(path("in.txt"), "txt", reopened));
   EXPECT_EQ("plain\nlines\n", reopened.plainText());
+  EXPECT_EQ("docx, docm, dotx, dotm, odt, html, htm, txt", readableTypes());
+  EXPECT_EQ("docx, docm, dotx, dotm, html, htm, txt", writableTypes());
 }
 
-TEST_F(FormatsFileTest, FailuresCarryTheirCodeAndOneLine) {
-  model::Document document;
-  std::string error;
-  write("old.doc", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "binary");
-  EXPECT_EQ(INKVANE_ERROR_UNSUPPORTED_TYPE, readDocument(path("old.doc"), "doc", document, error));
-  EXPECT_NE(std::string::npos, error.find("(.doc) is not supported")) << error;
-  EXPECT_EQ(std::string::npos, error.find('\n'));
-
+TEST_F(FormatsFileTest, FailuresCarryTheirStatusAndOneLineNamingTheFile) {
+  const std::string binaryDoc = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "binary";
+  write("old.doc", binaryDoc);
   // The same binary file under a .docx name is named for what it is.
-  write("disguised.docx", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "binary");
-  EXPECT_EQ(INKVANE_ERROR_UNSUPPORTED_TYPE,
-            readDocument(path("disguised.docx"), "docx", document, error));
-  EXPECT_NE(std::string::npos, error.find(".doc")) << error;
-
-  EXPECT_EQ(INKVANE_ERROR_CANNOT_READ, readDocument(path("missing.html"), "html", document, error));
-  EXPECT_NE(std::string::npos, error.find("missing.html")) << error;
+  write("disguised.docx", binaryDoc);
   fs::create_directory(path("folder.txt"));
-  EXPECT_EQ(INKVANE_ERROR_CANNOT_READ, readDocument(path("folder.txt"), "txt", document, error));
-  EXPECT_EQ(INKVANE_ERROR_CANNOT_READ, readDocument("/dev/zero", "txt", document, error));
-  EXPECT_NE(std::string::npos, error.find("not a regular file")) << error;
   write("x.rtf", "{\\rtf1}");
-  EXPECT_EQ(INKVANE_ERROR_UNSUPPORTED_TYPE, readDocument(path("x.rtf"), "rtf", document, error));
   write("broken.odt", "PK not really");
-  EXPECT_EQ(INKVANE_ERROR_DAMAGED_FILE, readDocument(path("broken.odt"), "odt", document, error));
-  EXPECT_FALSE(document.isOpen());
+  struct Case {
+    std::string path, type;
+    StatusCode code;
+    std::string part;
+  } cases[] = {
+      {path("old.doc"), "doc", StatusCode::Unsupported, "(.doc) is not supported"},
+      {path("disguised.docx"), "docx", StatusCode::Unsupported, "(.doc) is not supported"},
+      {path("missing.html"), "html", StatusCode::CannotRead, "missing.html"},
+      {path("folder.txt"), "txt", StatusCode::CannotRead, "it is a folder"},
+      {"/dev/zero", "txt", StatusCode::CannotRead, "not a regular file"},
+      {path("x.rtf"), "rtf", StatusCode::Unsupported, "cannot be opened"},
+      {path("broken.odt"), "odt", StatusCode::Damaged, "broken.odt: "},
+  };
+  for (const Case& c : cases) {
+    model::Document document;
+    ASSERT_TRUE(model::Document::create(document).isOk());
+    Status status = readDocumentFile(c.path, c.type, document);
+    EXPECT_EQ(c.code, status.code) << c.path;
+    EXPECT_NE(std::string::npos, status.message.find(c.part)) << status.message;
+    EXPECT_NE(std::string::npos, status.message.find(c.path)) << status.message;
+    EXPECT_EQ(std::string::npos, status.message.find('\n'));
+    EXPECT_FALSE(document.isOpen()) << c.path;
+  }
 
+  model::Document document;
   ASSERT_TRUE(model::Document::create(document).isOk());
-  EXPECT_EQ(INKVANE_ERROR_UNSUPPORTED_TYPE, writeDocument(document, "odt", path("out.odt"), error));
-  EXPECT_EQ(INKVANE_ERROR_CANNOT_WRITE,
-            writeDocument(document, "html", path("no/such/dir/out.html"), error));
+  EXPECT_EQ(StatusCode::Unsupported, writeDocumentFile(document, "odt", path("out.odt")).code);
+  EXPECT_EQ(StatusCode::CannotWrite,
+            writeDocumentFile(document, "html", path("no/such/dir/out.html")).code);
   EXPECT_FALSE(fs::exists(path("out.odt")));
   model::Document closed;
-  EXPECT_EQ(INKVANE_ERROR_NO_DOCUMENT, writeDocument(closed, "html", path("c.html"), error));
+  EXPECT_EQ(StatusCode::NoDocument, writeDocumentFile(closed, "html", path("c.html")).code);
 }
 
 }  // namespace
