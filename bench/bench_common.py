@@ -93,6 +93,18 @@ def require_built(build):
     return loomrun, suite
 
 
+def compile_driver(build, source, output):
+    """Compiles bench/<source>, a small driver, against the core library of
+    the build directory into `output`."""
+    library = os.path.join(os.path.abspath(build), "libloomrun_core.a")
+    if not os.path.exists(library):
+        sys.exit("no libloomrun_core.a under %s" % os.path.abspath(build))
+    subprocess.run(["c++", "-O2", "-std=c++20", "-I", os.path.join(SOURCE_DIR, "src"),
+                    os.path.join(BENCH_DIR, source), library, "-ldl", "-lpthread", "-o", output],
+                   check=True)
+    return output
+
+
 @contextlib.contextmanager
 def scratch_dir(prefix="loomrun-bench-"):
     """A fresh temporary folder, removed with everything in it afterwards."""

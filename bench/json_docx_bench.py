@@ -8,8 +8,13 @@ The document: 5,000 paragraphs of two formatted runs, a "Heading 1"
 paragraph before every 50th, and a 10 x 5 table (every cell filled) after
 every 25th, so 200 tables. The targets are at most 1/50 of python-docx's
 time, and a peak memory of at most 2x 41 MiB = 82 MiB (the highest of the
-tool's timed runs, as wait4 reports it for the loomrun process). Whether each
-is met is printed for information; the exit status is 0 unless a run fails.
+tool's timed runs, as wait4 reports it for the loomrun process). It also
+times the document check (parse into a positioned tree and the walk against
+the document schema, by the small driver bench/json_schema_check_bench.cc)
+on the same JSON; that parse is also the syntax check, so what the check adds
+is its time less that of the plain syntax check, printed as a share of the
+tool's run with a target of at most 5%. Whether each is met is printed for information; the exit status is
+0 unless a run fails.
 
     python3 bench/json_docx_bench.py [--build BUILD_DIR] [--repeat N]
 
@@ -17,14 +22,17 @@ Use a Release build (cmake -DCMAKE_BUILD_TYPE=Release) for figures.
 """
 import json
 import os
+import subprocess
 import sys
 
 from bench_common import (HEADING_EVERY, PARAGRAPHS, TABLE_COLUMNS, TABLE_EVERY, TABLE_ROWS,
-                          best_time, body_counts, copy_loomrun, document_summary, measured, met,
+                          best_time, body_counts, compile_driver, copy_loomrun, document_summary,
+                          measured, met,
                           parse_docx_bench_arguments, require_built, scratch_dir, timed,
                           write_python_docx_script)
 
 TIME_TARGET = 50  # at most 1/TIME_TARGET of python-docx's time
+CHECK_SHARE_TARGET = 0.05  # the document check's share of the tool's run
 MEMORY_BASE_MIB = 41  # the peak may be at most twice this
 
 
@@ -65,6 +73,16 @@ def main():
         peak = max(memory for _, memory, _ in runs)
         theirs = best_time([args.python, python_script, theirs_out], args.repeat, cwd=scratch)
 
+        check_driver = compile_driver(args.build, "json_schema_check_bench.cc",
+                                      os.path.join(scratch, "check_bench"))
+        result = subprocess.run([check_driver, source, str(max(args.repeat, 5))], check=True,
+                                stdout=subprocess.PIPE).stdout.split()
+        check_seconds, syntax_seconds = float(result[0]), float(result[1])
+        check_warnings = int(result[2])
+        added = check_seconds - syntax_seconds
+        if check_warnings:
+            sys.exit("the bench document draws %d warnings" % check_warnings)
+
         ours_counts, theirs_counts = body_counts(ours_out), body_counts(theirs_out)
         if ours_counts[1] != theirs_counts[1]:
             sys.exit("the documents differ: %s vs %s (paragraphs, tables)"
@@ -76,6 +94,10 @@ def main():
         print("ratio loomrun/python-docx: %.4f  (1/%.1f; target at most 1/%d: %s)"
               % (ours / theirs, theirs / ours, TIME_TARGET,
                  met(ours * TIME_TARGET <= theirs)))
+        print("document check: %.1f ms, in place of the plain syntax check's %.1f ms: adds %.1f ms"
+              " = %.1f%% of the loomrun run  (target at most %d%%: %s)"
+              % (check_seconds * 1000, syntax_seconds * 1000, added * 1000, 100 * added / ours,
+                 100 * CHECK_SHARE_TARGET, met(added <= CHECK_SHARE_TARGET * ours)))
         print("loomrun peak memory: %.1f MiB  (highest of %d runs; target: at most 2x %d MiB"
               " = %d MiB: %s)" % (peak, len(runs), MEMORY_BASE_MIB, 2 * MEMORY_BASE_MIB,
                                    met(peak <= 2 * MEMORY_BASE_MIB)))

@@ -15,7 +15,7 @@ import subprocess
 import sys
 import time
 
-from bench_common import BENCH_DIR, SOURCE_DIR, scratch_dir
+from bench_common import compile_driver, scratch_dir
 
 
 def main():
@@ -26,15 +26,9 @@ def main():
     parser.add_argument("--repeat", type=int, default=5, help="runs of each side; the best counts")
     args = parser.parse_args()
 
-    build = os.path.abspath(args.build)
-    library = os.path.join(build, "libloomrun_core.a")
-    if not os.path.exists(library):
-        sys.exit("no libloomrun_core.a under %s" % build)
     with scratch_dir() as scratch:
-        driver = os.path.join(scratch, "inline_bench")
-        subprocess.run(["c++", "-O2", "-std=c++20", "-I", os.path.join(SOURCE_DIR, "src"),
-                        os.path.join(BENCH_DIR, "json_inline_images_bench.cc"), library,
-                        "-ldl", "-lpthread", "-o", driver], check=True)
+        driver = compile_driver(args.build, "json_inline_images_bench.cc",
+                                os.path.join(scratch, "inline_bench"))
         picture = os.path.join(scratch, "big.png")
         with open(picture, "wb") as f:
             f.write(os.urandom(args.size_mb * 1024 * 1024))

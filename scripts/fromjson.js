@@ -280,6 +280,22 @@ function buildElement(doc, item) {
   return null;
 }
 
+// Over the paragraph's whole text, so that a "text" reference shows all of
+// it; an empty paragraph gets the one-character form, and when the engine
+// refuses the whole text the first character is tried instead.
+function placeBookmark(para, name) {
+  try {
+    var length = para.GetText().length;
+    try {
+      Api.CreateRange(para, 0, length > 0 ? length : 1).AddBookmark(name);
+    } catch (e) {
+      Api.CreateRange(para, 0, 1).AddBookmark(name);
+    }
+  } catch (e) {
+    // A bookmark that cannot be placed is left out.
+  }
+}
+
 function insertContentAtIndex(doc, start, items) {
   var inserted = 0;
   (items || []).forEach(function (item) {
@@ -288,13 +304,7 @@ function insertContentAtIndex(doc, start, items) {
     var position = start + inserted;
     doc.AddElement(position, built.el);
     inserted++;
-    if (built.bookmark) {
-      try {
-        Api.CreateRange(doc.GetElement(position), 0, 1).AddBookmark(built.bookmark);
-      } catch (e) {
-        // A bookmark that cannot be placed is left out.
-      }
-    }
+    if (built.bookmark) placeBookmark(doc.GetElement(position), built.bookmark);
     built.pendingRefs.forEach(function (ref) {
       if (!ref.bookmark) return;
       try {
@@ -355,13 +365,7 @@ function populateContent(doc, container, items) {
     if (type === 'paragraph') {
       var built = makeParagraph(doc, item);
       container.Push(built.para);
-      if (built.bookmark) {
-        try {
-          Api.CreateRange(built.para, 0, 1).AddBookmark(built.bookmark);
-        } catch (e) {
-          // A bookmark that cannot be placed is left out.
-        }
-      }
+      if (built.bookmark) placeBookmark(built.para, built.bookmark);
       built.pendingRefs.forEach(function (ref) {
         if (ref.bookmark) built.para.AddBookmarkCrossRef(ref.refType, ref.bookmark, ref.link, false);
       });

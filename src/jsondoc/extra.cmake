@@ -1,4 +1,4 @@
-# JSON mode needs the bridge script compiled in, and RapidJSON's headers
+# JSON mode needs the bridge script and the document schema compiled in, and RapidJSON's headers
 # (header-only, so the Windows cross build uses the same ones).
 
 set(_loomrun_bridge_source "${CMAKE_SOURCE_DIR}/scripts/fromjson.js")
@@ -10,7 +10,16 @@ add_custom_command(
   DEPENDS "${_loomrun_bridge_source}" "${CMAKE_SOURCE_DIR}/src/jsondoc/embed_script.cmake"
   COMMENT "Embedding scripts/fromjson.js"
   VERBATIM)
-target_sources(loomrun_core PRIVATE "${_loomrun_bridge_header}")
+set(_loomrun_schema_source "${CMAKE_SOURCE_DIR}/docs/document.schema.json")
+set(_loomrun_schema_header "${CMAKE_BINARY_DIR}/generated/jsondoc/document_schema.h")
+add_custom_command(
+  OUTPUT "${_loomrun_schema_header}"
+  COMMAND "${CMAKE_COMMAND}" "-DINPUT=${_loomrun_schema_source}" "-DOUTPUT=${_loomrun_schema_header}"
+          -DVARIABLE=kDocumentSchemaBytes -P "${CMAKE_SOURCE_DIR}/src/jsondoc/embed_script.cmake"
+  DEPENDS "${_loomrun_schema_source}" "${CMAKE_SOURCE_DIR}/src/jsondoc/embed_script.cmake"
+  COMMENT "Embedding docs/document.schema.json"
+  VERBATIM)
+target_sources(loomrun_core PRIVATE "${_loomrun_bridge_header}" "${_loomrun_schema_header}")
 
 if(CMAKE_CROSSCOMPILING)
   # Only RapidJSON's own folder is copied beside the generated code: putting

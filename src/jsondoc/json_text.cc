@@ -1,5 +1,8 @@
 #include "jsondoc/json_text.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "platform/text.h"
 #include "rapidjson/error/en.h"
 #include "rapidjson/memorystream.h"
@@ -108,9 +111,87 @@ void neutraliseHighSurrogateEscapes(std::string& text) {
   }
 }
 
-rapidjson::ParseResult parseJson(std::string_view text, std::size_t& consumed) {
+// Hands a parse's values to JsonEvents with the offsets of their first
+// characters, found from the end of the previous token: the parser calls
+// back after a scalar or key is read, and before a container's bracket.
+class EventsHandler {
+ public:
+  using Ch = char;
+  EventsHandler(JsonEvents& events, std::string_view text, std::size_t base)
+      : events_(events), text_(text), base_(base) {}
+  void attach(const rapidjson::MemoryStream& stream) { stream_ = &stream; }
+
+  bool Null() { return scalar(JsonEvents::Kind::Null); }
+  bool Bool(bool value) { return scalar(value ? JsonEvents::Kind::True : JsonEvents::Kind::False); }
+  bool Int(int) { return scalar(JsonEvents::Kind::Number); }
+  bool Uint(unsigned) { return scalar(JsonEvents::Kind::Number); }
+  bool Int64(std::int64_t) { return scalar(JsonEvents::Kind::Number); }
+  bool Uint64(std::uint64_t) { return scalar(JsonEvents::Kind::Number); }
+  bool Double(double) { return scalar(JsonEvents::Kind::Number); }
+  bool RawNumber(const char*, rapidjson::SizeType, bool) { return scalar(JsonEvents::Kind::Number); }
+  bool String(const char* text, rapidjson::SizeType length, bool) {
+    std::size_t start = tokenStart();
+    next_ = stream_->Tell();
+    return events_.scalar(JsonEvents::Kind::String, base_ + start, stringText(start, text, length));
+  }
+  bool Key(const char* text, rapidjson::SizeType length, bool) {
+    std::size_t start = tokenStart();
+    next_ = stream_->Tell();
+    return events_.key(base_ + start, stringText(start, text, length));
+  }
+  bool StartObject() { return begin(JsonEvents::Kind::Object); }
+  bool StartArray() { return begin(JsonEvents::Kind::Array); }
+  bool EndObject(rapidjson::SizeType count) { return end(count); }
+  bool EndArray(rapidjson::SizeType count) { return end(count); }
+
+ private:
+  std::size_t skipWhiteSpace(std::size_t i) const {
+    while (i < text_.size() && isJsonWhiteSpace(text_[i])) ++i;
+    return i;
+  }
+  std::size_t tokenStart() const {
+    std::size_t i = skipWhiteSpace(next_);
+    if (i < text_.size() && (text_[i] == ',' || text_[i] == ':')) i = skipWhiteSpace(i + 1);
+    return i;
+  }
+  // The written text when it holds no escape, so that it outlives the call.
+  std::string_view stringText(std::size_t start, const char* decoded, std::size_t length) const {
+    std::string_view written = text_.substr(start + 1, next_ - start - 2);
+    if (written.size() == length && written.find('\\') == std::string_view::npos) return written;
+    return std::string_view(decoded, length);
+  }
+  bool scalar(JsonEvents::Kind kind) {
+    std::size_t start = tokenStart();
+    next_ = stream_->Tell();
+    std::size_t length = 0;
+    if (kind == JsonEvents::Kind::Number) {
+      while (start + length < text_.size() && isNumberCharacter(text_[start + length])) ++length;
+    }
+    return events_.scalar(kind, base_ + start, text_.substr(start, length));
+  }
+  bool begin(JsonEvents::Kind kind) {
+    std::size_t start = tokenStart();
+    next_ = start + 1;
+    return events_.beginContainer(kind, base_ + start);
+  }
+  bool end(std::size_t count) {
+    next_ = skipWhiteSpace(next_);
+    if (next_ < text_.size() && text_[next_] == ',') next_ = skipWhiteSpace(next_ + 1);
+    ++next_;
+    return events_.endContainer(count);
+  }
+
+  JsonEvents& events_;
+  std::string_view text_;
+  std::size_t base_;
+  const rapidjson::MemoryStream* stream_ = nullptr;
+  std::size_t next_ = 0;
+};
+
+template <typename Handler>
+rapidjson::ParseResult parseJson(std::string_view text, std::size_t& consumed, Handler& handler) {
   rapidjson::MemoryStream stream(text.data(), text.size());
-  rapidjson::BaseReaderHandler<> handler;
+  if constexpr (requires { handler.attach(stream); }) handler.attach(stream);
   rapidjson::Reader reader;
   // The iterative parser keeps deep nesting off the call stack; the rest of
   // the text is checked by the caller, because the parser would take an
@@ -231,22 +312,29 @@ std::string jsStringEscape(std::string_view text) {
   return escaped;
 }
 
-JsonCheck checkJsonText(std::string_view text) {
+namespace {
+
+template <typename MakeHandler>
+JsonCheck parseJsonWith(std::string_view text, MakeHandler makeHandler) {
   JsonCheck check;
   std::size_t start = text.substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size() : 0;
   std::string_view body = text.substr(start);
   std::size_t consumed = 0;
-  rapidjson::ParseResult result = parseJson(body, consumed);
+  auto handler = makeHandler(body, start);
+  rapidjson::ParseResult result = parseJson(body, consumed, handler);
   std::string neutralised;
   if (result.Code() == rapidjson::kParseErrorNumberTooBig ||
       result.Code() == rapidjson::kParseErrorStringUnicodeSurrogateInvalid) {
     neutralised = withNumbersNeutralised(body);
     neutraliseHighSurrogateEscapes(neutralised);
-    result = parseJson(neutralised, consumed);
+    // Offsets stay those of the text as written: neutralising keeps lengths.
+    auto retry = makeHandler(body, start);
+    result = parseJson(neutralised, consumed, retry);
   }
   if (result.IsError()) {
     check.offset = start + result.Offset();
     check.reason = rapidjson::GetParseError_En(result.Code());
+    check.position = textPosition(text, check.offset);
     return check;
   }
   // What follows the value is looked for in the text that was parsed: a
@@ -256,11 +344,41 @@ JsonCheck checkJsonText(std::string_view text) {
     if (!isJsonWhiteSpace(parsed[i])) {
       check.offset = start + i;
       check.reason = "The document root must not be followed by other values.";
+      check.position = textPosition(text, check.offset);
       return check;
     }
   }
   check.wellFormed = true;
   return check;
+}
+
+}  // namespace
+
+TextPosition textPosition(std::string_view text, std::size_t offset) {
+  TextPosition position;
+  std::size_t i = text.substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size() : 0;
+  offset = std::min(offset, text.size());
+  for (; i < offset; ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\n') {
+      ++position.line;
+      position.column = 1;
+    } else if ((c & 0xC0) != 0x80 && !(c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
+      ++position.column;
+    }
+  }
+  return position;
+}
+
+JsonCheck checkJsonText(std::string_view text) {
+  return parseJsonWith(text, [](std::string_view, std::size_t) { return rapidjson::BaseReaderHandler<>(); });
+}
+
+JsonCheck parseJsonText(std::string_view text, JsonEvents& events) {
+  return parseJsonWith(text, [&events](std::string_view body, std::size_t base) {
+    events.restart();
+    return EventsHandler(events, body, base);
+  });
 }
 
 std::string buildPreamble(std::string_view documentText) {

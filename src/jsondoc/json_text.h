@@ -36,11 +36,21 @@ std::string resolveTemplatePath(std::string_view templatePath, std::u16string_vi
 // value can end the literal's line.
 std::string jsStringEscape(std::string_view text);
 
+// 1-based line and column of a byte offset. Columns count UTF-8
+// characters; a byte-order mark at the start of the text is no character,
+// and a carriage return right before a line feed is part of the line end.
+struct TextPosition {
+  std::size_t line = 1;
+  std::size_t column = 1;
+};
+TextPosition textPosition(std::string_view text, std::size_t offset);
+
 // Outcome of the syntax check; `offset` is the byte offset of the first
-// error in the checked text.
+// error in the checked text, `position` its line and column.
 struct JsonCheck {
   bool wellFormed = false;
   std::size_t offset = 0;
+  TextPosition position;
   std::string reason;
 };
 
@@ -48,6 +58,25 @@ struct JsonCheck {
 // A leading UTF-8 byte-order mark is allowed. Numbers of any size are
 // accepted, and nesting depth does not use the call stack.
 JsonCheck checkJsonText(std::string_view text);
+
+// What a parse reports, in text order; every offset is the byte offset of
+// the value's or key's first character in the parsed text. A string's
+// `text` is decoded; a number's is its text as written. Returning false
+// stops the parse.
+class JsonEvents {
+ public:
+  enum class Kind { Null, False, True, Number, String, Object, Array };
+  virtual ~JsonEvents() = default;
+  // The parse starts over from the first value (also before the first one).
+  virtual void restart() = 0;
+  virtual bool scalar(Kind kind, std::size_t offset, std::string_view text) = 0;
+  virtual bool key(std::size_t offset, std::string_view text) = 0;
+  virtual bool beginContainer(Kind kind, std::size_t offset) = 0;
+  virtual bool endContainer(std::size_t count) = 0;
+};
+
+// checkJsonText with every value reported to `events` as it is read.
+JsonCheck parseJsonText(std::string_view text, JsonEvents& events);
 
 // "var __docJson = ", the text, ";\n" -- with U+2028 and U+2029 written as
 // \u escapes, which are allowed in JSON strings but end a line in a script.

@@ -128,6 +128,35 @@ TEST(CheckJsonTextTest, AcceptsStrictJsonOnly) {
   }
 }
 
+TEST(TextPositionTest, LinesAndCharactersFromOne) {
+  struct Case {
+    std::string text;
+    std::size_t offset;
+    std::size_t line;
+    std::size_t column;
+  };
+  const Case cases[] = {
+      {"{}", 0, 1, 1},
+      {"{}", 1, 1, 2},
+      {"\xEF\xBB\xBF{}", 3, 1, 1},   // the byte-order mark is no character
+      {"\xEF\xBB\xBF{}", 4, 1, 2},
+      {"a\nbc", 4, 2, 3},
+      {"a\r\nbc", 5, 2, 3},        // CR LF is one line end
+      {"a\r\n", 1, 1, 2},          // the CR itself stands at the end of line 1
+      {"\xC3\xA9\xF0\x9F\x98\x80x", 6, 1, 3},  // two- and four-byte characters are one each
+      {"ab", 99, 1, 3},             // an offset past the end is the end
+  };
+  for (const Case& c : cases) {
+    TextPosition position = textPosition(c.text, c.offset);
+    EXPECT_EQ(position.line, c.line) << c.text << " @" << c.offset;
+    EXPECT_EQ(position.column, c.column) << c.text << " @" << c.offset;
+  }
+  JsonCheck check = checkJsonText("\xEF\xBB\xBF{\r\n  \"a\": 1,\r\n  }");
+  EXPECT_EQ(check.offset, 19u);
+  EXPECT_EQ(check.position.line, 3u);
+  EXPECT_EQ(check.position.column, 3u);
+}
+
 TEST(BuildPreambleTest, DefinesTheGlobalAndEscapesLineSeparators) {
   EXPECT_EQ(buildPreamble("{\"a\": 1}"), "var __docJson = {\"a\": 1};\n");
   EXPECT_EQ(buildPreamble("\xEF\xBB\xBF{}"), "var __docJson = \xEF\xBB\xBF{};\n");

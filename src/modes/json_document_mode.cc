@@ -5,6 +5,7 @@
 #include "jsondoc/bridge_script.h"
 #include "jsondoc/image_inlining.h"
 #include "jsondoc/json_text.h"
+#include "jsondoc/schema_check.h"
 #include "jsondoc/template_script.h"
 #include "modes/modes.h"
 #include "platform/console.h"
@@ -14,6 +15,9 @@
 
 namespace loomrun {
 namespace {
+
+// LOOMRUN_STRICT_JSON=1 makes any warning about the document JSON fatal.
+bool strictJsonChecking(System& system) { return system.environmentVariable(u"LOOMRUN_STRICT_JSON") == u"1"; }
 
 int runNormalMode(Pageloom& pageloom, const std::string& documentText, const std::u16string& outputType,
                   const RunOptions& options, Console& console) {
@@ -60,12 +64,17 @@ int runJsonDocumentMode(const RunOptions& options, Host& host) {
   }
   // Read as text: CR LF line ends become LF.
   if (raw.find('\r') != std::string::npos) raw = fromCrLfLineEnds(raw);
+  DocumentReview review = reviewDocumentJson(raw, options.inputPath, strictJsonChecking(host.system), host.console);
+  if (review != DocumentReview::Usable) return 1;
   std::string documentText = inlineImages(raw, host.fileSystem, host.console);
-  JsonCheck check = checkJsonText(documentText);
-  if (!check.wellFormed) {
-    host.console.writeError(u"no valid JSON in " + options.inputPath + u": " + fromUtf8(check.reason) +
-                            u" (offset " + decimalText(static_cast<unsigned long>(check.offset)) + u")\n");
-    return 1;
+  // The review parsed the text as written; only a text that inlining
+  // rewrote is parsed again.
+  if (documentText != raw) {
+    JsonCheck check = checkJsonText(documentText);
+    if (!check.wellFormed) {
+      host.console.writeError(syntaxErrorLine(options.inputPath, check));
+      return 1;
+    }
   }
   std::string templatePath = findJsonString(documentText, "template");
   if (!templatePath.empty()) templatePath = resolveTemplatePath(templatePath, options.inputPath);

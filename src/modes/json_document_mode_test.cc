@@ -83,6 +83,35 @@ TEST_F(JsonDocumentTest, NormalModeTypeIsTheOutputExtension) {
   }
 }
 
+TEST_F(JsonDocumentTest, WarningsGoBeforeTheEngineAndStrictModeStopsThere) {
+  const std::string json = "{\"content\": [{\"type\": \"paragraph\", \"text\": \"Hi\", \"colour\": \"#FF0000\"}]}";
+  const std::string warning =
+      "warning: /data/doc.json:1:50: content[0]: unknown key \"colour\" (did you mean \"color\"?)\n";
+  EXPECT_EQ(run(json), 0);
+  EXPECT_EQ(console.error, warning);
+  ASSERT_EQ(engine.scriptTexts.size(), 1u);
+  EXPECT_EQ(engine.scriptTexts[0], "var __docJson = " + json + ";\n" + std::string(bridgeScriptText()));
+
+  // Only "1" is strict.
+  for (const std::u16string value : {u"0", u"", u"yes"}) {
+    system.environment[u"LOOMRUN_STRICT_JSON"] = value;
+    console.error.clear();
+    EXPECT_EQ(run(json), 0);
+    EXPECT_EQ(console.error, warning);
+  }
+  system.environment[u"LOOMRUN_STRICT_JSON"] = u"1";
+  engine.calls.clear();
+  console.error.clear();
+  console.output.clear();
+  EXPECT_EQ(run(json), 1);
+  EXPECT_EQ(console.error, warning + "LOOMRUN_STRICT_JSON=1: 1 warning about /data/doc.json, no document made\n");
+  EXPECT_EQ(console.output, "");
+  EXPECT_TRUE(engine.calls.empty());
+  console.error.clear();
+  EXPECT_EQ(run("{\"content\": []}"), 0);
+  EXPECT_EQ(console.error, "");
+}
+
 TEST_F(JsonDocumentTest, UnreadableOrIllFormedJsonNeverReachesTheEngine) {
   options.inputPath = u"/data/missing.json";
   EXPECT_EQ(runJsonDocumentMode(options, host), 1);
@@ -95,7 +124,7 @@ TEST_F(JsonDocumentTest, UnreadableOrIllFormedJsonNeverReachesTheEngine) {
     console.error.clear();
     EXPECT_EQ(run(text), 1) << text;
     EXPECT_EQ(console.error.rfind("no valid JSON in /data/doc.json: ", 0), 0u) << console.error;
-    EXPECT_NE(console.error.find("(offset "), std::string::npos) << console.error;
+    EXPECT_NE(console.error.find(" (line 1, column "), std::string::npos) << console.error;
   }
   EXPECT_TRUE(engine.calls.empty());
   // Nothing but the reads.

@@ -661,15 +661,20 @@ class NestedJsonTest(HostileTestCase):
     """JSON nested 10,000 (and a million) deep passes the host's check, which
     keeps no stack per level, and the engine's JSON reader, which keeps none
     either: the document is made from what the bridge understands of it
-    (nothing here), saved, and the run ends with status 0. Unclosed nesting
-    is no JSON: status 1."""
+    (nothing here), saved, and the run ends with status 0, after the one
+    warning the document check gives at the first level it does not expect.
+    Unclosed nesting is no JSON: status 1."""
 
     def test_deep_nesting_is_read_without_a_crash(self):
-        for name, text in (
-                ("arrays", '{"content": [], "deep": ' + "[" * 10000 + "]" * 10000 + "}"),
-                ("objects", '{"content": [], "deep": ' + '{"a":' * 10000 + "1" + "}" * 10000 + "}"),
-                ("content", '{"content": ' + "[" * 10000 + "]" * 10000 + "}"),
-                ("million", "[" * 1000000 + "]" * 1000000)):
+        for name, text, warning in (
+                ("arrays", '{"content": [], "deep": ' + "[" * 10000 + "]" * 10000 + "}",
+                 '1:17: unknown key "deep"'),
+                ("objects", '{"content": [], "deep": ' + '{"a":' * 10000 + "1" + "}" * 10000 + "}",
+                 '1:17: unknown key "deep"'),
+                ("content", '{"content": ' + "[" * 10000 + "]" * 10000 + "}",
+                 "1:14: content[0]: expected an object, found an array"),
+                ("million", "[" * 1000000 + "]" * 1000000,
+                 "1:1: expected an object, found an array (loomrun document JSON)")):
             with self.subTest(name):
                 source = self.scratch.write("work/%s.json" % name, text)
                 target = self.out("%s.docx" % name)
@@ -677,7 +682,7 @@ class NestedJsonTest(HostileTestCase):
                 self.assertEqual(outcome.status, 0, outcome)
                 self.assertEqual(outcome.stdout, b"RunTextA(fromjson.js) -> 1\nSaveFile("
                                  + target.encode() + b") -> 0\n")
-                self.assertEqual(outcome.stderr, b"")
+                self.assertEqual(outcome.stderr.decode(), "warning: %s:%s\n" % (source, warning))
                 self.assertEqual([t for t in document_text(target) if t], [])
 
     def test_unclosed_nesting_is_no_json(self):

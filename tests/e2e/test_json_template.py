@@ -84,7 +84,8 @@ class TemplateModeTest(ScratchTestCase):
             "item one", "cell",
             "item one", "cell",
             "{{ items }}", "{{my-list}}", "{{unknown}}",
-            "a=2b", "middle", "b=1",
+            # The reference shows the whole text of the bookmarked paragraph.
+            "a=2b=1", "middle", "b=1",
             "{{styles}}",
             "from content",
             "second dup",

@@ -91,6 +91,9 @@ class DocumentSchemaTest(unittest.TestCase):
             {"styles": [{"name": "Normal", "underline": True}]},
             {"header": {"headerType": "first", "content": []}},
             {"heder": {"content": []}},
+            {"stlyes": [{"name": "Normal"}]},  # no template: no placeholder content either
+            {"template": "t.docx", "signature": {"type": "paragraph"}},
+            {"content": [{"type": "table", "rows": [[{"runs": [{"type": "pageNumber"}]}]]}]},
             {"template": 5},
         ]
         for document in cases:

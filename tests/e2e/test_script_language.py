@@ -107,8 +107,9 @@ class ErrorLineTest(ScratchTestCase):
         result = self.scratch.run("-i", source, "-o", self.scratch.path("work", "table.docx"))
         self.assertEqual(result.returncode, 2, result)
         lines = self.error_lines(result)
-        self.assertEqual(len(lines), 1, lines)
-        self.assertTrue(lines[0].startswith("inkvane: fromjson.js:%d:" % line), lines)
+        self.assertEqual(len(lines), 2, lines)
+        self.assertEqual(lines[0], 'warning: %s:1:14: content[0]: missing required key "rows"' % source)
+        self.assertTrue(lines[1].startswith("inkvane: fromjson.js:%d:" % line), lines)
 
 
 class LimitTest(ScratchTestCase):

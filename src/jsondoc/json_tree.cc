@@ -1,0 +1,69 @@
+#include "jsondoc/json_tree.h"
+
+namespace loomrun {
+
+class JsonTreeBuilder final : public JsonEvents {
+ public:
+  JsonTreeBuilder(std::string_view text, JsonTree& tree) : text_(text), tree_(tree) {}
+
+  void restart() override {
+    tree_.nodes_.clear();
+    tree_.decoded_.clear();
+    open_.clear();
+    // Most values of a document take a few dozen bytes of text.
+    tree_.nodes_.reserve(text_.size() / 32 + 1);
+  }
+  bool scalar(Kind kind, std::size_t offset, std::string_view text) override {
+    JsonNode& node = push(kind, offset);
+    node.text = kept(text);
+    return true;
+  }
+  bool key(std::size_t offset, std::string_view text) override {
+    keyOffset_ = offset;
+    key_ = kept(text);
+    return true;
+  }
+  bool beginContainer(Kind kind, std::size_t offset) override {
+    push(kind, offset);
+    open_.push_back(tree_.nodes_.size() - 1);
+    return true;
+  }
+  bool endContainer(std::size_t count) override {
+    JsonNode& container = tree_.nodes_[open_.back()];
+    open_.pop_back();
+    container.childCount = static_cast<std::uint32_t>(count);
+    container.subtreeSize = tree_.nodes_.size() - (&container - tree_.nodes_.data());
+    return true;
+  }
+
+ private:
+  JsonNode& push(Kind kind, std::size_t offset) {
+    JsonNode& node = tree_.nodes_.emplace_back();
+    node.kind = kind;
+    node.offset = offset;
+    node.key = key_;
+    node.keyOffset = keyOffset_;
+    key_ = {};
+    keyOffset_ = 0;
+    return node;
+  }
+  std::string_view kept(std::string_view text) {
+    if (text.data() >= text_.data() && text.data() + text.size() <= text_.data() + text_.size()) return text;
+    return tree_.decoded_.emplace_back(text);
+  }
+
+  std::string_view text_;
+  JsonTree& tree_;
+  std::vector<std::size_t> open_;  // the containers not ended yet
+  std::string_view key_;
+  std::size_t keyOffset_ = 0;
+};
+
+JsonCheck parseJsonTree(std::string_view text, JsonTree& tree) {
+  JsonTreeBuilder builder(text, tree);
+  JsonCheck check = parseJsonText(text, builder);
+  if (!check.wellFormed) builder.restart();
+  return check;
+}
+
+}  // namespace loomrun

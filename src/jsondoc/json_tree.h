@@ -1,0 +1,96 @@
+// A parsed JSON text that remembers where each value and key stands in it,
+// for messages that point into the file.
+#ifndef LOOMRUN_JSONDOC_JSON_TREE_H_
+#define LOOMRUN_JSONDOC_JSON_TREE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "jsondoc/json_text.h"
+
+namespace loomrun {
+
+// One value. `key` and `keyOffset` are set for an object's member; offsets
+// are byte offsets into the parsed text. `text` is a string's decoded value
+// (a lone high surrogate escape, which the parser refuses, reads as "A") or
+// a number as written.
+struct JsonNode {
+  JsonEvents::Kind kind = JsonEvents::Kind::Null;
+  std::uint32_t childCount = 0;
+  std::size_t subtreeSize = 1;  // this node and all below it
+  std::size_t offset = 0;
+  std::size_t keyOffset = 0;
+  std::string_view key;
+  std::string_view text;
+};
+
+// An object's members or an array's items, in text order.
+class JsonChildren {
+ public:
+  class Iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = JsonNode;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const JsonNode*;
+    using reference = const JsonNode&;
+    Iterator() = default;
+    explicit Iterator(const JsonNode* node) : node_(node) {}
+    const JsonNode& operator*() const { return *node_; }
+    const JsonNode* operator->() const { return node_; }
+    Iterator& operator++() {
+      node_ += node_->subtreeSize;
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator before = *this;
+      ++*this;
+      return before;
+    }
+    bool operator==(const Iterator&) const = default;
+
+   private:
+    const JsonNode* node_ = nullptr;
+  };
+  JsonChildren(const JsonNode* first, const JsonNode* end, std::size_t count)
+      : first_(first), end_(end), count_(count) {}
+  Iterator begin() const { return Iterator(first_); }
+  Iterator end() const { return Iterator(end_); }
+  std::size_t size() const { return count_; }
+
+ private:
+  const JsonNode* first_;
+  const JsonNode* end_;
+  std::size_t count_;
+};
+
+// The values in document order, each followed by those below it. Strings
+// point into the parsed text where they hold no escape, so the text must
+// outlive the tree. An empty tree (nothing parsed, or a failed parse) has a
+// null root.
+class JsonTree {
+ public:
+  const JsonNode& root() const { return nodes_.empty() ? kNull : nodes_.front(); }
+  // None for a scalar.
+  JsonChildren children(const JsonNode& node) const {
+    return JsonChildren(&node + 1, &node + node.subtreeSize, node.childCount);
+  }
+
+ private:
+  friend class JsonTreeBuilder;
+  static constexpr JsonNode kNull{};
+  std::vector<JsonNode> nodes_;
+  std::deque<std::string> decoded_;
+};
+
+// checkJsonText, filling `tree` with the value when the text is well-formed.
+JsonCheck parseJsonTree(std::string_view text, JsonTree& tree);
+
+}  // namespace loomrun
+
+#endif  // LOOMRUN_JSONDOC_JSON_TREE_H_
