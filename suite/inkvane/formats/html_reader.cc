@@ -14,6 +14,7 @@
 #include "data_uri.h"
 #include "file_io.h"
 #include "flow_builder.h"
+#include "nesting_limit.h"
 #include "text_encoding.h"
 
 namespace inkvane::formats {
@@ -757,7 +758,7 @@ void HtmlWalker::element(const GumboNode* node, const TextFormat& format, int de
 
 Status readHtml(const std::string& bytes, const std::string& sourcePathUtf8,
                        model::Document& out) {
-  std::string text = decodeHtml(bytes);
+  std::string text = limitHtmlNesting(decodeHtml(bytes));
   GumboOptions options = kGumboDefaultOptions;
   options.max_errors = 0;
   GumboOutput* parsed = gumbo_parse_with_options(&options, text.data(), text.size());
