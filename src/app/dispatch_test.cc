@@ -91,6 +91,7 @@ TEST_F(RunInvocationTest, RequirementMessagesComeAfterPreparation) {
   // Converting runs the copy beside the executable with the paths as given
   // (the output made absolute) in that directory.
   files.addFile(exeDirectory() + kPathSeparator + u"morphex" + std::u16string(kExecutableSuffix), "");
+  runner.onRun = [&](const FakeProcessRunner::Request& request) { files.addFile(request.arguments[1], "x"); };
   EXPECT_EQ(run({"-conv", "-i", "a b", "-o", "c", "-w", "elsewhere", "-editor_path", kSuite}), 0);
   ASSERT_EQ(runner.requests.size(), 1u);
   std::u16string output;

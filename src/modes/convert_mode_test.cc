@@ -16,6 +16,9 @@ TEST(ConvertModeTest, ExitStatuses) {
   options.workDirectory = u"/elsewhere";
   options.inputPath = u"in.docx";
   options.outputPath = u"/o.pdf";
+  // A success without the output is none.
+  EXPECT_EQ(runConvertMode(options, fake.host), 2);
+  fake.files.addFile(u"/o.pdf", "pdf");
   EXPECT_EQ(runConvertMode(options, fake.host), 0);
   EXPECT_EQ(fake.runner.requests.back().currentDirectory, u"/exe");
   fake.runner.result.exitCode = 1;

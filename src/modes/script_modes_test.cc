@@ -132,6 +132,7 @@ TEST_F(ScriptModesTest, HtmlOutputGoesThroughANativeTemporaryFile) {
     bool temporaryExistedAtConversion = false;
     runner.onRun = [&](const FakeProcessRunner::Request&) {
       temporaryExistedAtConversion = files.isFile(fromUtf8(temporary));
+      files.addFile(c.output, "<html></html>");
     };
 
     EXPECT_EQ(runScriptBodyMode(options, host), 0);
@@ -170,12 +171,21 @@ TEST_F(ScriptModesTest, HtmlFailuresStillDeleteTheTemporaryFile) {
   EXPECT_EQ(console.error, "morphex conversion failed\n");
   EXPECT_FALSE(files.isFile(temporary));
 
-  // A failed run is still saved and converted, and still exits with 2.
+  // A converter that exits with 0 but writes nothing: the same failure.
   runner.result.exitCode = 0;
+  console.error.clear();
+  EXPECT_EQ(runScriptBodyMode(options, host), 2);
+  EXPECT_EQ(console.error, "[convert] " + toUtf8(converterFileName()) +
+                               " reported success but wrote no output: /out/page.html\n"
+                               "morphex conversion failed\n");
+  EXPECT_FALSE(files.isFile(temporary));
+
+  // A failed run is still saved and converted, and still exits with 2.
+  runner.onRun = [&](const FakeProcessRunner::Request&) { files.addFile(u"/out/page.html", "x"); };
   engine.runTextResult = false;
   console.error.clear();
   EXPECT_EQ(runScriptBodyMode(options, host), 2);
-  EXPECT_EQ(runner.requests.size(), 2u);
+  EXPECT_EQ(runner.requests.size(), 3u);
   EXPECT_EQ(console.error, "");
   EXPECT_FALSE(files.isFile(temporary));
 }

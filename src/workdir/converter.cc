@@ -27,7 +27,14 @@ bool runConverter(const std::u16string& converterDirectory, const std::u16string
                             decimalText(result.startError) + u")\n");
     return false;
   }
-  return result.exitCode == 0;
+  if (result.exitCode != 0) return false;
+  // Success is taken only with the output to show for it.
+  if (!host.fileSystem.exists(outputPath)) {
+    host.console.writeError(u"[convert] " + converterFileName() +
+                            u" reported success but wrote no output: " + outputPath + u"\n");
+    return false;
+  }
+  return true;
 }
 
 }  // namespace loomrun

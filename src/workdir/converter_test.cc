@@ -20,6 +20,7 @@ class ConverterTest : public ::testing::Test, protected FakeHost {
 };
 
 TEST_F(ConverterTest, RunsTheCopyWithTwoArgumentsInItsDirectory) {
+  runner.onRun = [&](const FakeProcessRunner::Request&) { files.addFile(u"/out dir/o.pdf", "pdf"); };
   EXPECT_TRUE(runConverter(u"/exe", u"in put.docx", u"/out dir/o.pdf", host));
   ASSERT_EQ(runner.requests.size(), 1u);
   EXPECT_EQ(runner.requests[0].program, converterPath);
@@ -44,6 +45,19 @@ TEST_F(ConverterTest, Failures) {
   std::u16string missing = u"/nowhere" + std::u16string(1, kPathSeparator) + converterFileName();
   EXPECT_EQ(console.error, "[convert] " + toUtf8(converterFileName()) + " not found: " + toUtf8(missing) + "\n");
   EXPECT_EQ(runner.requests.size(), 2u);
+}
+
+// A converter that exits with 0 and writes nothing has not converted.
+TEST_F(ConverterTest, SuccessWithoutTheOutputIsAFailure) {
+  console.error.clear();
+  EXPECT_FALSE(runConverter(u"/exe", u"a.docx", u"/out/b.html", host));
+  EXPECT_EQ(console.error, "[convert] " + toUtf8(converterFileName()) +
+                               " reported success but wrote no output: /out/b.html\n");
+  // A failing converter is not asked about its output.
+  console.error.clear();
+  runner.result.exitCode = 1;
+  EXPECT_FALSE(runConverter(u"/exe", u"a.docx", u"/out/b.html", host));
+  EXPECT_EQ(console.error, "");
 }
 
 }  // namespace

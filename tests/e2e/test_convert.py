@@ -13,6 +13,7 @@ class ConvertTest(ScratchTestCase):
         self.env, self.record = self.scratch.install_recording_converter()
 
     def test_success_runs_the_copy_in_the_exe_directory(self):
+        os.makedirs(os.path.join(self.scratch.work_dir, "out dir"))
         result = self.scratch.run("-conv", "-i", "in put/a b.docx", "-o", "out dir/c d.pdf",
                                   env=self.env)
         self.assertEqual(result.returncode, 0, result.stderr)

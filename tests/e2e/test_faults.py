@@ -321,6 +321,21 @@ class BrokenConverterTest(FaultCase):
             for mode, result in self.run_both():
                 self.check(mode, result, signal_name)
 
+    def test_converter_that_succeeds_without_writing(self):
+        # An exit status of 0 alone is no conversion: the output named on
+        # the command line must be there afterwards.
+        install_converter(self.scratch, "exit 0\n")
+        os.remove(self.output)
+        for mode, result in self.run_both():
+            with self.subTest(mode=mode):
+                self.assertEqual(result.returncode, 2, result.stderr)
+                lines = ["[convert] morphex reported success but wrote no output: " + self.output]
+                if mode == "html":
+                    lines.append("morphex conversion failed")
+                self.assertEqual(other_lines(result), lines)
+                self.assertFalse(os.path.exists(self.output))
+                self.assertTemporaryEmpty()
+
     def test_converter_killed_while_it_runs(self):
         marker = self.scratch.path("converter-started")
         install_converter(self.scratch, 'echo $$ > "%s.part"; mv "%s.part" "%s"; exec sleep 60\n'
