@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
-"""Converts and spell-checks a web page of 200,000 nested <div>s (about
-1 MB) and a flat page of the same size, in the same run, and prints the
-whole-process times of both and their ratio (target: at most 3).
+"""Converts and spell-checks web pages of about 1 MB that nest deeply and a
+flat page of the same size, in the same run, and prints the whole-process
+times of each and their ratio to the flat page's (target: at most 3).
 
-The nested page opens 200,000 <div>s one inside the other, none closed,
-with a word at the deepest level; the flat page holds as many bytes of
-sibling <div>s, each closed, each with a word. Both modes are timed:
+The nested pages, each ending with a word at the deepest level: 200,000
+<div>s one inside the other, none closed; misnested formatting elements,
+<i><b><u>x</i> over and over (the parser reopens <b> and <u> each time);
+the same around blocks, <a><div>x</a> and <b><div><i>x</b> (the parser
+moves the block out and reopens the formatting element inside it). The
+flat page holds as many bytes of sibling <div>s, each closed, each with a
+word. Both modes are timed:
 `loomrun -conv` to .docx (the suite's converter, a child process) and
 `loomrun -grammar_check` (the engine's reader in the process). Each run is
 checked: the deepest word must be in the document and in the report. A run
@@ -25,10 +29,14 @@ from bench_common import copy_loomrun, met, require_built, scratch_dir
 
 LEVELS = 200_000
 DEEP_WORD = "Deepestword"
+SIZE = len("<div>") * LEVELS
+# Name and the markup repeated to make up the page.
+NESTED = [("nested <div>", "<div>"), ("<i><b><u>x</i>", "<i><b><u>x</i>"),
+          ("<a><div>x</a>", "<a><div>x</a>"), ("<b><div><i>x</b>", "<b><div><i>x</b>")]
 
 
-def nested_page():
-    return "<html><body>" + "<div>" * LEVELS + DEEP_WORD + "</body></html>"
+def nested_page(unit):
+    return "<html><body>" + unit * (SIZE // len(unit)) + " " + DEEP_WORD + "</body></html>"
 
 
 def flat_page(size):
@@ -63,14 +71,14 @@ def main():
 
     with scratch_dir("html-nesting-bench-") as root:
         copy = copy_loomrun(loomrun, os.path.join(root, "exe"))
-        nested = nested_page()
-        pages = {"nested": nested, "flat": flat_page(len(nested))}
+        pages = {name: nested_page(unit) for name, unit in NESTED}
+        pages["flat"] = flat_page(len(pages[NESTED[0][0]]))
         times = {}
-        for name, text in pages.items():
-            page = os.path.join(root, name + ".html")
+        for number, (name, text) in enumerate(pages.items()):
+            page = os.path.join(root, "page%d.html" % number)
             with open(page, "w", encoding="utf-8") as f:
                 f.write(text)
-            output = os.path.join(root, name + ".docx")
+            output = os.path.join(root, "page%d.docx" % number)
             conversions, checks = [], []
             for _ in range(args.repeat):
                 seconds, _ = timed_run([copy, "-editor_path", suite, "-conv", "-i", page,
@@ -97,16 +105,18 @@ def main():
 
         print("runs: %d each, best seconds; a run past %g s is stopped" % (args.repeat, args.timeout))
         ok = True
+        shown = lambda t: "stopped" if t is None else "%.3f" % t
         for mode in ("-conv", "-grammar_check"):
-            nested_time, flat_time = times["nested"][mode], times["flat"][mode]
-            shown = lambda t: "stopped" if t is None else "%.3f" % t
-            if nested_time is None:
-                ratio, ok = "> %.1f" % (args.timeout / flat_time), False
-            else:
-                ratio = "%.2f" % (nested_time / flat_time)
-                ok = ok and nested_time / flat_time <= 3
-            print("  %-15s nested %s, flat %s, ratio nested/flat %s"
-                  % (mode, shown(nested_time), shown(flat_time), ratio))
+            flat_time = times["flat"][mode]
+            print("  %s: flat %s" % (mode, shown(flat_time)))
+            for name, _ in NESTED:
+                nested_time = times[name][mode]
+                if nested_time is None:
+                    ratio, ok = "> %.1f" % (args.timeout / flat_time), False
+                else:
+                    ratio = "%.2f" % (nested_time / flat_time)
+                    ok = ok and nested_time / flat_time <= 3
+                print("    %-18s %8s  ratio to flat %s" % (name, shown(nested_time), ratio))
         print("target ratio <= 3: %s" % met(ok))
 
 

@@ -27,6 +27,12 @@ std::u16string moduleFileName();
 // in 260 characters with its terminator; `result` is then untouched.
 bool fullPathName(std::u16string_view path, std::u16string& result);
 
+// The path a process whose current directory is `directory` opens for
+// `path`: `path` itself when it is absolute (Windows: a drive and a
+// separator, or two separators; a lone leading separator takes the
+// directory's drive), else the two joined by a separator.
+std::u16string pathFromDirectory(const std::u16string& directory, const std::u16string& path);
+
 // The system's temporary directory, ending with a separator (as
 // GetTempPathW reports it); empty when it cannot be obtained.
 std::u16string temporaryDirectory();

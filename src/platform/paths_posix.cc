@@ -50,6 +50,11 @@ bool fullPathName(std::u16string_view path, std::u16string& result) {
   return true;
 }
 
+std::u16string pathFromDirectory(const std::u16string& directory, const std::u16string& path) {
+  if (!path.empty() && path[0] == u'/') return path;
+  return directory + u'/' + path;
+}
+
 std::u16string temporaryDirectory() {
   const char* value = ::getenv("TMPDIR");
   std::string directory = value != nullptr && value[0] != '\0' ? value : "/tmp";

@@ -37,6 +37,16 @@ bool fullPathName(std::u16string_view path, std::u16string& result) {
   return true;
 }
 
+std::u16string pathFromDirectory(const std::u16string& directory, const std::u16string& path) {
+  auto separator = [](char16_t c) { return c == u'\\' || c == u'/'; };
+  if (path.size() >= 2 && separator(path[0]) && separator(path[1])) return path;
+  if (path.size() >= 3 && path[1] == u':' && separator(path[2])) return path;
+  if (!path.empty() && separator(path[0])) {
+    return directory.size() >= 2 && directory[1] == u':' ? directory.substr(0, 2) + path : path;
+  }
+  return directory + u'\\' + path;
+}
+
 std::u16string temporaryDirectory() {
   wchar_t buffer[kPathCapacity] = {};
   DWORD length = ::GetTempPathW(kPathCapacity, buffer);

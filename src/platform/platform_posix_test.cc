@@ -151,6 +151,9 @@ TEST_F(PosixPlatformTest, PathsAndEnvironment) {
   EXPECT_EQ(full[0], u'/');
   ASSERT_TRUE(fullPathName(u"/../..", full));
   EXPECT_EQ(full, u"/");
+  EXPECT_EQ(pathFromDirectory(u"/exe", u"/out/a.html"), u"/out/a.html");
+  EXPECT_EQ(pathFromDirectory(u"/exe", u"sub/a.html"), u"/exe/sub/a.html");
+  EXPECT_EQ(pathFromDirectory(u"/exe", u"C:\\a"), u"/exe/C:\\a");
   EXPECT_EQ(temporaryDirectory().back(), u'/');
   {
     std::optional<std::u16string> savedTemporary = getEnvironmentVariable(u"TMPDIR");

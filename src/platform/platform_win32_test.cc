@@ -164,6 +164,17 @@ TEST_F(Win32PlatformTest, SharedReadingLetsOthersRead) {
 }
 
 TEST_F(Win32PlatformTest, PathsAndEnvironment) {
+  struct {
+    const char16_t* path;
+    const char16_t* opened;
+  } fromDirectory[] = {
+      {u"D:\\out\\a.html", u"D:\\out\\a.html"},  {u"D:/out/a.html", u"D:/out/a.html"},
+      {u"\\\\server\\share\\a", u"\\\\server\\share\\a"}, {u"\\out\\a", u"C:\\out\\a"},
+      {u"sub\\a.html", u"C:\\exe\\sub\\a.html"},
+  };
+  for (const auto& c : fromDirectory) {
+    EXPECT_EQ(pathFromDirectory(u"C:\\exe", c.path), c.opened) << toUtf8(c.path);
+  }
   std::u16string full;
   ASSERT_TRUE(fullPathName(u"C:\\a\\.\\b\\..\\c\\\\d", full));
   EXPECT_EQ(full, u"C:\\a\\c\\d");

@@ -28,8 +28,9 @@ bool runConverter(const std::u16string& converterDirectory, const std::u16string
     return false;
   }
   if (result.exitCode != 0) return false;
-  // Success is taken only with the output to show for it.
-  if (!host.fileSystem.exists(outputPath)) {
+  // Success is taken only with the output to show for it, looked for where
+  // the converter, in its own current directory, put it.
+  if (!host.fileSystem.exists(pathFromDirectory(converterDirectory, outputPath))) {
     host.console.writeError(u"[convert] " + converterFileName() +
                             u" reported success but wrote no output: " + outputPath + u"\n");
     return false;

@@ -58,6 +58,10 @@ TEST_F(ConverterTest, SuccessWithoutTheOutputIsAFailure) {
   runner.result.exitCode = 1;
   EXPECT_FALSE(runConverter(u"/exe", u"a.docx", u"/out/b.html", host));
   EXPECT_EQ(console.error, "");
+  // A relative output is looked for where the converter wrote it.
+  runner.result.exitCode = 0;
+  files.addFile(u"/exe" + std::u16string(1, kPathSeparator) + u"rel.html", "x");
+  EXPECT_TRUE(runConverter(u"/exe", u"a.docx", u"rel.html", host));
 }
 
 }  // namespace

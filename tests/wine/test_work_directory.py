@@ -121,7 +121,10 @@ class ConvertTest(WineTestCase):
         s.install_converter()
         output = "sub\\" + "o" * 250 + ".txt"
         result = s.run("-conv", "-i", "in.txt", "-o", output)
-        self.assertEqual(result.returncode, 0, result.stderr)
+        # The converter finds no in.txt in its directory and writes nothing.
+        self.assertEqual(result.returncode, 2, result.stderr)
+        self.assertEqual(result.stderr.decode("utf-8"),
+                         "[convert] morphex.exe reported success but wrote no output: %s\n" % output)
         [record] = s.converter_records()
         self.assertEqual(record["command_line"],
                          '"%s\\morphex.exe" "in.txt" "%s"' % (windows_path(s.exe_dir), output))

@@ -46,6 +46,26 @@ bool closesParagraph(std::string_view name) {
                         "section", "summary", "table", "ul", "li", "dd", "dt"});
 }
 
+// The elements the parser reopens after a misnested end tag closed them.
+bool isFormatting(std::string_view name) {
+  return isOneOf(name, {"a", "b", "big", "code", "em", "font", "i", "nobr", "s", "small", "strike",
+                        "strong", "tt", "u"});
+}
+
+// The elements of the parser's "special" category that can stay open: a
+// formatting end tag with one of them inside moves it out and reopens the
+// formatting element within it, closing nothing.
+bool isSpecial(std::string_view name) {
+  return isOneOf(name, {"address", "applet", "article", "aside", "blockquote", "button",
+                        "caption", "center", "colgroup", "dd", "details", "dir", "div", "dl",
+                        "dt", "fieldset", "figcaption", "figure", "footer", "form", "frameset",
+                        "h1", "h2", "h3", "h4", "h5", "h6", "header", "hgroup", "li", "listing",
+                        "main", "marquee", "menu", "nav", "object", "ol", "p", "pre", "section",
+                        "select", "summary", "table", "tbody", "td", "template", "tfoot", "th",
+                        "thead", "tr", "ul", "foreignobject", "desc", "mi", "mo", "mn", "ms",
+                        "mtext", "annotation-xml"});
+}
+
 bool isHeading(std::string_view name) {
   return name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6';
 }
@@ -190,7 +210,15 @@ class NestingLimiter {
       return;
     }
     if (stack_[found].kept) copy(open, end);
-    popFrom(found);
+    if (isFormatting(name)) {
+      // The parser keeps the formatting elements opened inside it, and any
+      // block, open: it closes them with it and opens them again right
+      // after, so a page of misnested ones (<i><b>x</i>, <a><div>x</a> over
+      // and over) nests ever deeper.
+      closeFormatting(found);
+    } else {
+      popFrom(found);
+    }
   }
 
   // The start tags that close open elements without an end tag.
@@ -232,6 +260,19 @@ class NestingLimiter {
       if (isOneOf(open, boundaries)) return std::string::npos;
     }
     return std::string::npos;
+  }
+
+  void closeFormatting(std::size_t index) {
+    std::vector<OpenElement> reopened;
+    for (std::size_t above = index + 1; above < stack_.size(); ++above) {
+      if (isSpecial(stack_[above].name)) return;
+      if (isFormatting(stack_[above].name)) reopened.push_back(stack_[above]);
+    }
+    popFrom(index);
+    for (OpenElement& element : reopened) {
+      if (element.kept) ++keptDepth_;
+      stack_.push_back(std::move(element));
+    }
   }
 
   void popFrom(std::size_t index) {

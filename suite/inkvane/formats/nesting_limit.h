@@ -17,8 +17,10 @@ constexpr std::size_t kMaxHtmlNesting = 1000;
 // The page with every start tag that would open an element deeper than
 // `maxDepth` removed, and the end tags that close those. Depth follows the
 // tags as written, with the common implied ends (a new <p>, <li>, <dt>,
-// <dd>, <option>, <tr>, <td> or <th> closing an open one) and void, raw-text
-// and foreign self-closing elements never counted; comments, doctypes and
+// <dd>, <option>, <tr>, <td> or <th> closing an open one), formatting
+// elements (<b>, <i>, <a>...) left open by a misnested formatting end tag
+// counted as the parser reopens them, and void, raw-text and foreign
+// self-closing elements never counted; comments, doctypes and
 // the content of script, style and the other raw-text elements are copied
 // untouched. A page no deeper than the limit comes back unchanged. Linear in
 // the page's size.

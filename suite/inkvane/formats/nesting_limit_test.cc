@@ -63,6 +63,13 @@ TEST(NestingLimitTest, TagsPastTheLimitAreLeftOutWithTheirTextKept) {
        "<b><i><u>t</u></i></b>"},
       // Stray end tags below the limit go with the tags around them.
       {"<b><i><u><s></span>x</s></u></i></b>", "<b><i><u>x</u></i></b>"},
+      // A misnested formatting end tag leaves the ones inside it open (the
+      // parser reopens them), so each round nests deeper.
+      {"<i><b>x</i><i><b>y</i><i><b>z</i>", "<i><b>x</i><i><b>y</i><i>z</i>"},
+      {"<a><div>x</a><a><div>y</a>", "<a><div>x</a><a>y</a>"},
+      {"<b><span><i>x</b><b>y", "<b><span><i>x</b><b>y"},
+      // Formatting elements inside a block close with it.
+      {"<div><b>x</div><div><b>y</div><div><b>z</div>", "<div><b>x</div><div><b>y</div><div><b>z</div>"},
       // The list closes where its end tag stands: a later one starts at the top.
       {"<ol><li><ol><li><ol><li>a</ol></ol></ol><ol><li>b</ol>",
        "<ol><li><ol>a</ol></ol><ol><li>b</ol>"},
