@@ -137,10 +137,7 @@ function makeParagraph(doc, item) {
   if (!(Array.isArray(item.runs) && item.runs.length > 0)) {
     // The shorthand: one plain run of the item's own text, bold, italic,
     // underline, fontSize and color, read straight from the item.
-    var oText = Api.CreateRun();
-    oText.AddText(item.text || '');
-    applyRunProps(oText, item);
-    oPara.AddElement(oText);
+    applyRunProps(oPara.AddText(item.text || ''), item);
     return { para: oPara, bookmark: bookmark, pendingRefs: pendingRefs };
   }
   var runs = item.runs;
@@ -177,10 +174,7 @@ function makeParagraph(doc, item) {
         link: r.link !== false
       });
     } else {
-      oRun = Api.CreateRun();
-      oRun.AddText(r.text || '');
-      applyRunProps(oRun, r);
-      oPara.AddElement(oRun);
+      applyRunProps(oPara.AddText(r.text || ''), r);
     }
   }
   return { para: oPara, bookmark: bookmark, pendingRefs: pendingRefs };
@@ -192,8 +186,8 @@ function normCell(value) {
   return { text: '' };
 }
 
-function makeCellParagraph(co) {
-  var oPara = Api.CreateParagraph();
+// A new table's cell holds one empty paragraph, which is filled as it is.
+function fillCellParagraph(oPara, co) {
   if (co.align) oPara.SetJc(co.align === 'justify' ? 'both' : co.align);
   var runs;
   if (Array.isArray(co.runs) && co.runs.length > 0) {
@@ -202,32 +196,24 @@ function makeCellParagraph(co) {
     runs = [co];
   } else {
     // The shorthand: one plain run of the cell's own text and formatting.
-    var oText = Api.CreateRun();
-    oText.AddText(co.text || '');
-    applyRunProps(oText, co);
-    oPara.AddElement(oText);
-    return oPara;
+    applyRunProps(oPara.AddText(co.text || ''), co);
+    return;
   }
   for (var i = 0; i < runs.length; i++) {
     var r = runs[i];
     var type = r.type;
-    var oRun = Api.CreateRun();
+    var oRun;
     if (type === 'seq') {
-      oRun.AddText(String(getNextSeq(r.id || 'Item')));
+      oRun = oPara.AddText(String(getNextSeq(r.id || 'Item')));
       applyRunProps(oRun, r);
-      oPara.AddElement(oRun);
     } else if (type === 'mergeField') {
-      oRun.AddText(r.name || 'Field');
+      oRun = oPara.AddText(r.name || 'Field');
       applyRunProps(oRun, r);
-      oPara.AddElement(oRun);
       oRun.WrapInMailMergeField();
     } else {
-      oRun.AddText(r.text || '');
-      applyRunProps(oRun, r);
-      oPara.AddElement(oRun);
+      applyRunProps(oPara.AddText(r.text || ''), r);
     }
   }
-  return oPara;
 }
 
 function makeTable(item) {
@@ -244,9 +230,7 @@ function makeTable(item) {
       var oCell = oRow.GetCell(c);
       var rgb = co.background ? hexToRgb(co.background) : null;
       if (rgb) oCell.SetBackgroundColor(rgb.r, rgb.g, rgb.b, false);
-      var oContent = oCell.GetContent();
-      oContent.RemoveAllElements();
-      oContent.Push(makeCellParagraph(co));
+      fillCellParagraph(oCell.GetContent().GetElement(0), co);
     });
   });
   return oTable;
