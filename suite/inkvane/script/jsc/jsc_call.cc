@@ -39,6 +39,18 @@ HandleValue* handleOf(const EngineFrame& frame, JSValueRef value) {
   return handleOfObject(frame, const_cast<JSObjectRef>(value));
 }
 
+// The kind of an argument that is one of the realm's immediates, without a
+// call into the engine; -1 for any other value.
+int immediateKind(const EngineFrame& frame, JSValueRef value) {
+  const RealmState& realm = *frame.realm;
+  if (value == realm.undefinedValue) return static_cast<int>(ArgumentKind::Undefined);
+  if (value == realm.nullValue) return static_cast<int>(ArgumentKind::Null);
+  if (value == realm.trueValue || value == realm.falseValue) {
+    return static_cast<int>(ArgumentKind::Boolean);
+  }
+  return -1;
+}
+
 [[noreturn]] void raisePending(EngineFrame& frame, JSValueRef exception) {
   frame.pending = exception;
   throw PendingScriptError();
@@ -51,6 +63,7 @@ int Call::argumentCount() const { return static_cast<int>(frame_.argumentCount);
 ArgumentKind Call::argumentKind(int index) const {
   JSValueRef value = argumentAt(frame_, index);
   if (value == nullptr) return ArgumentKind::Undefined;
+  if (int kind = immediateKind(frame_, value); kind >= 0) return static_cast<ArgumentKind>(kind);
   switch (JSValueGetType(frame_.context, value)) {
     case kJSTypeUndefined:
       return ArgumentKind::Undefined;
@@ -76,6 +89,10 @@ ArgumentKind Call::argumentKind(int index) const {
 bool Call::hasArgument(int index) const {
   JSValueRef value = argumentAt(frame_, index);
   if (value == nullptr) return false;
+  if (frame_.realm->undefinedValue != nullptr) {
+    // Immediates are unique: nothing else is undefined or null.
+    return value != frame_.realm->undefinedValue && value != frame_.realm->nullValue;
+  }
   JSType type = JSValueGetType(frame_.context, value);
   return type != kJSTypeUndefined && type != kJSTypeNull;
 }
@@ -99,6 +116,9 @@ double Call::numberArgument(int index, double fallback) const {
 }
 
 bool Call::boolArgument(int index, bool fallback) const {
+  JSValueRef value = argumentAt(frame_, index);
+  if (value != nullptr && value == frame_.realm->trueValue) return true;
+  if (value != nullptr && value == frame_.realm->falseValue) return false;
   if (argumentKind(index) == ArgumentKind::Undefined) return fallback;
   return JSValueToBoolean(frame_.context, argumentAt(frame_, index));
 }
@@ -155,7 +175,10 @@ void Call::returnHandle(HandleValue value) {
   frame_.result = frame_.realm->makeHandle(frame_.context, std::move(value));
 }
 
-void Call::returnNull() { frame_.result = JSValueMakeNull(frame_.context); }
+void Call::returnNull() {
+  frame_.result = frame_.realm->nullValue != nullptr ? frame_.realm->nullValue
+                                                     : JSValueMakeNull(frame_.context);
+}
 
 void Call::returnString(const std::string& text) {
   JSStringRef string = makeScriptString(text);
@@ -165,7 +188,10 @@ void Call::returnString(const std::string& text) {
 
 void Call::returnNumber(double number) { frame_.result = JSValueMakeNumber(frame_.context, number); }
 
-void Call::returnBool(bool value) { frame_.result = JSValueMakeBoolean(frame_.context, value); }
+void Call::returnBool(bool value) {
+  JSValueRef known = value ? frame_.realm->trueValue : frame_.realm->falseValue;
+  frame_.result = known != nullptr ? known : JSValueMakeBoolean(frame_.context, value);
+}
 
 JSValueRef callBoundMethod(JSContextRef context, JSObjectRef function, JSObjectRef thisObject,
                            std::size_t argumentCount, const JSValueRef arguments[],
@@ -185,7 +211,9 @@ JSValueRef callBoundMethod(JSContextRef context, JSObjectRef function, JSObjectR
   try {
     Call call(frame, *entry->method, entry->owner);
     entry->method->body(call);
-    return frame.result != nullptr ? frame.result : JSValueMakeUndefined(context);
+    if (frame.result != nullptr) return frame.result;
+    return realm->undefinedValue != nullptr ? realm->undefinedValue
+                                            : JSValueMakeUndefined(context);
   } catch (const PendingScriptError&) {
     *exception = frame.pending;
     return JSValueMakeUndefined(context);

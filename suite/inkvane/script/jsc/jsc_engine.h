@@ -83,6 +83,14 @@ struct RealmState {
   // The entries the realm's function objects point to; never moved.
   std::deque<MethodEntry> methods;
   JSObjectRef errorConstructors[4] = {};  // by ErrorKind
+  // undefined, null, true and false, when the engine gives each as one
+  // value that needs no collector's care (tested when the realm is made);
+  // null otherwise. Compared and returned, they spare a call into the
+  // engine, each of which takes and drops its lock.
+  JSValueRef undefinedValue = nullptr;
+  JSValueRef nullValue = nullptr;
+  JSValueRef trueValue = nullptr;
+  JSValueRef falseValue = nullptr;
   JSObjectRef stringFunction = nullptr;
   // The outermost evaluation's start, for the time limit.
   std::chrono::steady_clock::time_point started;

@@ -161,6 +161,17 @@ std::unique_ptr<ScriptRealm> ScriptRealm::create(std::string& error) {
       JSValueProtect(context, state->errorConstructors[kind]);
     }
   }
+  // A value the engine makes anew each time would be collected while we
+  // hold it; one that is the same each time is an immediate.
+  if (JSValueMakeUndefined(context) == JSValueMakeUndefined(context) &&
+      JSValueMakeNull(context) == JSValueMakeNull(context) &&
+      JSValueMakeBoolean(context, true) == JSValueMakeBoolean(context, true) &&
+      JSValueMakeBoolean(context, false) == JSValueMakeBoolean(context, false)) {
+    state->undefinedValue = JSValueMakeUndefined(context);
+    state->nullValue = JSValueMakeNull(context);
+    state->trueValue = JSValueMakeBoolean(context, true);
+    state->falseValue = JSValueMakeBoolean(context, false);
+  }
   state->stringFunction = property(context, global, "String");
   if (state->stringFunction != nullptr) JSValueProtect(context, state->stringFunction);
   JSObjectRef functionConstructor = property(context, global, "Function");
