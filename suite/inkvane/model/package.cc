@@ -149,7 +149,11 @@ Status Package::writeZip(std::string& bytes) const {
       zip_source_free(target);
       return Status::failure(StatusCode::CannotWrite, "cannot add " + name + " to the zip archive");
     }
-    zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
+    // Level 3 deflates a large document's markup in less than half the time
+    // of the default level, for an archive about a quarter larger.
+    constexpr zip_uint32_t kDeflateLevel = 3;
+    zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
+                             kDeflateLevel);
   }
   if (zip_close(archive) != 0) {
     zip_discard(archive);
