@@ -2,6 +2,7 @@
 
 #include "app/command_line.h"
 #include "app/installation.h"
+#include "engine/engine.h"
 #include "host/file_names.h"
 #include "modes/mode_table.h"
 #include "platform/console.h"
@@ -35,11 +36,14 @@ int runInvocation(const std::vector<std::u16string>& arguments, Host& host) {
 
   resolveEditorPath(options, host.system);
   extendSearchPath(options.editorPath, host.system);
+  // The mode is known from the options alone: a mode that starts the engine
+  // has its library loaded while the work directory is prepared.
+  std::u16string failureMessage;
+  const Mode* mode = selectMode(options, failureMessage);
+  EngineLoading loading(host.engine, mode != nullptr && mode->startsEngine);
   prepareWorkDirectory(options.exeDirectory, options.editorPath, host.fileSystem, host.console);
   if (options.workDirectory.empty()) options.workDirectory = options.exeDirectory;
 
-  std::u16string failureMessage;
-  const Mode* mode = selectMode(options, failureMessage);
   if (mode == nullptr) {
     host.console.writeError(failureMessage);
     return 1;

@@ -76,6 +76,37 @@ TEST_F(RunInvocationTest, NoArgumentAndUnknownOptionsTouchNothing) {
   EXPECT_EQ(console.error, "unknown option: -o\n");
 }
 
+// The modes that start the engine have its library loading from before the
+// work directory is prepared until Initialize; the others never load it,
+// and a mode that ends before Initialize still waits for the loading.
+TEST_F(RunInvocationTest, TheEngineLoadsAheadOnlyForTheModesThatStartIt) {
+  files.addFile(testPath("d.json"), "{\"content\": []}");
+  files.addFile(testPath("bad.json"), "{");
+  files.addFile(testPath("s.js"), "body");
+  struct Case {
+    std::initializer_list<std::string> arguments;
+    std::vector<std::string> loading;
+  };
+  const std::vector<std::string> ahead{"BeginLoading", "Initialize", "EndLoading"};
+  const std::vector<std::string> endedEarly{"BeginLoading", "EndLoading"};
+  const Case cases[] = {
+      {{"-i", toUtf8(testPath("d.json")), "-o", "o.docx"}, ahead},
+      {{"s.pageloom"}, ahead},
+      {{toUtf8(testPath("s.js")), "-o", "o.docx"}, ahead},
+      {{"-i", toUtf8(testPath("bad.json")), "-o", "o.docx"}, endedEarly},
+      {{"-grammar_ignore_get"}, {}},
+      {{"-conv", "-i", "a", "-o", "b"}, {}},
+      {{"-grammar_check", "-i", "a.txt"}, {}},
+  };
+  for (const Case& c : cases) {
+    engine.loading.clear();
+    std::vector<std::u16string> arguments{u"loomrun", u"-editor_path", fromUtf8(kSuite)};
+    for (const std::string& argument : c.arguments) arguments.push_back(fromUtf8(argument));
+    runInvocation(arguments, host);
+    EXPECT_EQ(engine.loading, c.loading) << *c.arguments.begin();
+  }
+}
+
 TEST_F(RunInvocationTest, RequirementMessagesComeAfterPreparation) {
   const std::optional<std::u16string> processPath = getEnvironmentVariable(u"PATH");
   EXPECT_EQ(run({"-conv", "-i", "a", "-editor_path", kSuite}), 1);

@@ -42,6 +42,29 @@ class Engine {
   virtual std::unique_ptr<Pageloom> CreatePageloom() = 0;
   // The static Dispose.
   virtual void Dispose() = 0;
+  // Starts binding the engine library on a thread of its own, so that it
+  // loads while the mode prepares its work; Initialize waits for it and
+  // reports what it found. Does nothing when the engine needs no loading.
+  virtual void BeginLoading() {}
+  // Waits for BeginLoading's thread, if any; safe to call more than once.
+  virtual void EndLoading() {}
+};
+
+// BeginLoading for a scope: the loading thread is joined when it ends, so no
+// thread outlives a mode that never came to Initialize.
+class EngineLoading {
+ public:
+  EngineLoading(Engine& engine, bool wanted) : engine_(wanted ? &engine : nullptr) {
+    if (engine_ != nullptr) engine_->BeginLoading();
+  }
+  ~EngineLoading() {
+    if (engine_ != nullptr) engine_->EndLoading();
+  }
+  EngineLoading(const EngineLoading&) = delete;
+  EngineLoading& operator=(const EngineLoading&) = delete;
+
+ private:
+  Engine* engine_;
 };
 
 }  // namespace loomrun

@@ -1,5 +1,7 @@
 #include "engine/library_engine.h"
 
+#include <system_error>
+
 #include "engine/pageloom.h"
 #include "platform/console.h"
 
@@ -33,7 +35,26 @@ class LibraryPageloom : public Pageloom {
 
 }  // namespace
 
+void LibraryEngine::BeginLoading() {
+  if (loading_.joinable() || initialized_) return;
+  try {
+    // Binding happens once per process; whichever thread comes second
+    // waits for the first, and the error stays for Initialize to report.
+    loading_ = std::thread([] {
+      std::u16string error;
+      NSInkvane::CPageloom::Bind(error);
+    });
+  } catch (const std::system_error&) {
+    // No thread: Initialize binds the library itself.
+  }
+}
+
+void LibraryEngine::EndLoading() {
+  if (loading_.joinable()) loading_.join();
+}
+
 bool LibraryEngine::Initialize(const std::u16string& workDirectory) {
+  EndLoading();
   std::u16string error;
   if (!NSInkvane::CPageloom::Bind(error)) {
     if (!reported_) {

@@ -3,6 +3,8 @@
 #ifndef LOOMRUN_ENGINE_LIBRARY_ENGINE_H_
 #define LOOMRUN_ENGINE_LIBRARY_ENGINE_H_
 
+#include <thread>
+
 #include "engine/engine.h"
 
 namespace loomrun {
@@ -14,12 +16,16 @@ class Console;
 class LibraryEngine : public Engine {
  public:
   explicit LibraryEngine(Console& console) : console_(console) {}
+  ~LibraryEngine() override { EndLoading(); }
   bool Initialize(const std::u16string& workDirectory) override;
   std::unique_ptr<Pageloom> CreatePageloom() override;
   void Dispose() override;
+  void BeginLoading() override;
+  void EndLoading() override;
 
  private:
   Console& console_;
+  std::thread loading_;
   bool reported_ = false;
   bool initialized_ = false;
 };

@@ -58,16 +58,16 @@ constexpr Mode kModes[] = {
      nullptr, 3,
      u"  {name} -i <doc.json> -o <output> [-editor_path <path>] [-w work-dir]\n"
      u"      Generate a document from a simple JSON description.\n",
-     runJsonDocumentMode},
+     runJsonDocumentMode, true},
     {"usage", [](const RunOptions& o) { return o.scriptPath.empty(); }, nullptr, 0, u"", runUsageMode},
     {"script-body", [](const RunOptions& o) { return !o.outputPath.empty(); }, nullptr, 2,
      u"  {name} <script.js> -o <output> [-i <input>] [-editor_path <path>] [-w work-dir]\n"
      u"      Open <input> (or create new), run JS body, save to <output>.\n",
-     runScriptBodyMode},
+     runScriptBodyMode, true},
     {"pageloom-script", always, nullptr, 1,
      u"  {name} <script.pageloom> [-editor_path <path>] [-w work-dir]\n"
      u"      Run a self-contained pageloom script.\n",
-     runPageloomScriptMode},
+     runPageloomScriptMode, true},
 };
 
 // One pass, so that a name or path holding a placeholder stays as it is.

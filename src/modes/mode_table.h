@@ -29,6 +29,9 @@ struct Mode {
   int usagePlace;
   std::u16string_view usage;
   int (*run)(const RunOptions& options, Host& host);
+  // Whether the mode always starts the engine, so that its library may be
+  // loaded ahead while the work directory is prepared.
+  bool startsEngine = false;
 };
 
 std::span<const Mode> modeTable();

@@ -54,6 +54,7 @@ class FakePageloom : public Pageloom {
 }  // namespace
 
 bool FakeEngine::Initialize(const std::u16string& workDirectory) {
+  loading.push_back("Initialize");
   calls.push_back("Initialize(" + toUtf8(workDirectory) + ")");
   return initializeResult;
 }

@@ -16,6 +16,8 @@ class FakeEngine : public Engine {
   bool Initialize(const std::u16string& workDirectory) override;
   std::unique_ptr<Pageloom> CreatePageloom() override;
   void Dispose() override;
+  void BeginLoading() override { loading.push_back("BeginLoading"); }
+  void EndLoading() override { loading.push_back("EndLoading"); }
 
   // One line per call, for example "Initialize(/w)", "construct",
   // "SetProperty(--work-directory,/w)", "OpenFile(in.docx,)",
@@ -23,6 +25,9 @@ class FakeEngine : public Engine {
   // "SaveFile(69,/t.txt,null)", "CloseFile", "destroy", "Dispose"; paths as UTF-8.
   std::vector<std::string> calls;
   std::vector<std::string> scriptTexts;  // what RunTextA received
+  // BeginLoading and EndLoading, apart from `calls`; Initialize adds
+  // "Initialize" here too, so the order of the three shows.
+  std::vector<std::string> loading;
 
   bool initializeResult = true;
   int openResult = 0;
