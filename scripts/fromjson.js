@@ -58,17 +58,25 @@ var seqCounters = Object.create(null);
 var oNumBullet = null;
 var oNumNumbered = null;
 
+// Colours by their text, each read once: a document repeats a few colours
+// over thousands of runs. Callers only read the channels.
+var rgbOfText = Object.create(null);
+
 function hexToRgb(hex) {
   if (!hex) return null;
   var h = String(hex);
-  if (h.charAt(0) === '#') h = h.substring(1);
-  if (h.length !== 6) return null;
-  if (!/^[0-9A-Fa-f]{6}$/.test(h)) return null;
-  return {
-    r: parseInt(h.substring(0, 2), 16),
-    g: parseInt(h.substring(2, 4), 16),
-    b: parseInt(h.substring(4, 6), 16)
-  };
+  if (h in rgbOfText) return rgbOfText[h];
+  var digits = h.charAt(0) === '#' ? h.substring(1) : h;
+  var rgb = null;
+  if (/^[0-9A-Fa-f]{6}$/.test(digits)) {
+    rgb = {
+      r: parseInt(digits.substring(0, 2), 16),
+      g: parseInt(digits.substring(2, 4), 16),
+      b: parseInt(digits.substring(4, 6), 16)
+    };
+  }
+  rgbOfText[h] = rgb;
+  return rgb;
 }
 
 function applyRunProps(run, r) {
@@ -226,8 +234,13 @@ function makeTable(item) {
   rows.forEach(function (row, r) {
     var oRow = oTable.GetRow(r);
     row.forEach(function (value, c) {
-      var co = normCell(value);
       var oCell = oRow.GetCell(c);
+      if (typeof value === 'string') {
+        // A plain text cell, the commonest kind, needs no record of its own.
+        oCell.GetContent().GetElement(0).AddText(value);
+        return;
+      }
+      var co = normCell(value);
       var rgb = co.background ? hexToRgb(co.background) : null;
       if (rgb) oCell.SetBackgroundColor(rgb.r, rgb.g, rgb.b, false);
       fillCellParagraph(oCell.GetContent().GetElement(0), co);
