@@ -321,6 +321,20 @@ TEST_F(PageloomTest, StringsCrossTheBoundaryExactly) {
   EXPECT_NE(text.find("x\xEF\xBF\xBDy\xEF\xBF\xBD"), std::string::npos);
 }
 
+// Number arguments read as Number(x) would, rounded and clamped into an
+// index: ints and doubles, -0, text, booleans, arrays, objects with valueOf,
+// NaN, the infinities and what lies past the int range.
+TEST_F(PageloomTest, NumberArgumentsReadAsTheLanguageConvertsThem) {
+  ASSERT_TRUE(engine_.createFile("docx").isOk());
+  EXPECT_EQ(value("(() => { const p = Api.CreateParagraph();"
+                  " for (const t of ['a', 'b', 'c']) p.AddText(t);"
+                  " return [1, 1.4, 2.5, -0, '2', ' 1 ', NaN, Infinity, -Infinity, -1e300, true, false,"
+                  " null, undefined, [2], {valueOf() { return 1; }}, 2147483648.5, -2147483649,"
+                  " 0x7fffffff, '0x1'].map(i => { const r = p.GetElement(i);"
+                  " return r ? r.GetText() : '-'; }).join(''); })()"),
+            "bb-acb----ba--cb---b");
+}
+
 TEST(PageloomHandleTest, HandleValuesGoWithTheEngine) {
   WorkDirectory work;
   {

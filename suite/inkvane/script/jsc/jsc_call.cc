@@ -1,6 +1,8 @@
 // The reads and writes of Call on JavaScriptCore values, and the one entry
 // point through which every bound method is called.
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "jsc_engine.h"
@@ -39,6 +41,9 @@ HandleValue* handleOf(const EngineFrame& frame, JSValueRef value) {
   return handleOfObject(frame, const_cast<JSObjectRef>(value));
 }
 
+constexpr std::uint64_t kNumberTag = 0xfffe000000000000ull;
+constexpr std::uint64_t kDoubleOffset = 1ull << 49;
+
 // The kind of an argument that is one of the realm's immediates, without a
 // call into the engine; -1 for any other value.
 int immediateKind(const EngineFrame& frame, JSValueRef value) {
@@ -47,6 +52,10 @@ int immediateKind(const EngineFrame& frame, JSValueRef value) {
   if (value == realm.nullValue) return static_cast<int>(ArgumentKind::Null);
   if (value == realm.trueValue || value == realm.falseValue) {
     return static_cast<int>(ArgumentKind::Boolean);
+  }
+  double number = 0;
+  if (realm.numbersInline && decodeInlineNumber(value, number)) {
+    return static_cast<int>(ArgumentKind::Number);
   }
   return -1;
 }
@@ -57,6 +66,18 @@ int immediateKind(const EngineFrame& frame, JSValueRef value) {
 }
 
 }  // namespace
+
+bool decodeInlineNumber(JSValueRef value, double& number) {
+  auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(value));
+  if ((bits & kNumberTag) == kNumberTag) {
+    number = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
+    return true;
+  }
+  if ((bits & kNumberTag) == 0) return false;
+  bits -= kDoubleOffset;
+  std::memcpy(&number, &bits, sizeof number);
+  return true;
+}
 
 int Call::argumentCount() const { return static_cast<int>(frame_.argumentCount); }
 
@@ -109,8 +130,13 @@ std::string Call::stringArgument(int index) const {
 
 double Call::numberArgument(int index, double fallback) const {
   if (!hasArgument(index)) return fallback;
+  JSValueRef value = argumentAt(frame_, index);
+  double number = 0;
+  if (frame_.realm->numbersInline && decodeInlineNumber(value, number)) {
+    return std::isnan(number) ? fallback : number;
+  }
   JSValueRef exception = nullptr;
-  double number = JSValueToNumber(frame_.context, argumentAt(frame_, index), &exception);
+  number = JSValueToNumber(frame_.context, value, &exception);
   if (exception != nullptr) raisePending(frame_, exception);
   return std::isnan(number) ? fallback : number;
 }

@@ -91,6 +91,10 @@ struct RealmState {
   JSValueRef nullValue = nullptr;
   JSValueRef trueValue = nullptr;
   JSValueRef falseValue = nullptr;
+  // True when the engine's values carry their numbers inline the way
+  // decodeInlineNumber reads them (tested when the realm is made), so that
+  // a number argument is read without a call into the engine.
+  bool numbersInline = false;
   JSObjectRef stringFunction = nullptr;
   // The outermost evaluation's start, for the time limit.
   std::chrono::steady_clock::time_point started;
@@ -130,6 +134,11 @@ struct EngineFrame {
 
 // Thrown out of a body when frame.pending holds the error to raise.
 struct PendingScriptError {};
+
+// The number a value carries in the engine's 64-bit value encoding, where a
+// number is any value with one of the top fifteen bits set: an int32 under
+// the top tag, or a double offset by 2^49. False for anything else.
+bool decodeInlineNumber(JSValueRef value, double& number);
 
 // Calls the body of a method function object; the class's callAsFunction.
 JSValueRef callBoundMethod(JSContextRef context, JSObjectRef function, JSObjectRef thisObject,

@@ -141,6 +141,33 @@ std::string describeException(RealmState& realm, JSValueRef exception, std::stri
   return oneLine(where + " " + text);
 }
 
+// Whether decodeInlineNumber reads what the engine makes: numbers of every
+// range as they are, and no other kind of value as a number.
+bool numbersDecodeInline(JSContextRef context) {
+  const double samples[] = {0.0, -0.0, 5.0, -1.0, 2147483647.0, -2147483648.0, 0.5, -1e300,
+                            1e-300, 4294967296.0, HUGE_VAL, -HUGE_VAL, NAN};
+  for (double sample : samples) {
+    double decoded = 0;
+    if (!decodeInlineNumber(JSValueMakeNumber(context, sample), decoded)) return false;
+    if (std::isnan(sample) ? !std::isnan(decoded)
+                           : decoded != sample || std::signbit(decoded) != std::signbit(sample)) {
+      return false;
+    }
+  }
+  JSStringRef text = JSStringCreateWithUTF8CString("5");
+  const JSValueRef others[] = {JSValueMakeUndefined(context), JSValueMakeNull(context),
+                               JSValueMakeBoolean(context, true),
+                               JSValueMakeBoolean(context, false),
+                               JSValueMakeString(context, text),
+                               JSObjectMake(context, nullptr, nullptr)};
+  JSStringRelease(text);
+  for (JSValueRef other : others) {
+    double decoded = 0;
+    if (decodeInlineNumber(other, decoded)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::unique_ptr<ScriptRealm> ScriptRealm::create(std::string& error) {
@@ -172,6 +199,7 @@ std::unique_ptr<ScriptRealm> ScriptRealm::create(std::string& error) {
     state->trueValue = JSValueMakeBoolean(context, true);
     state->falseValue = JSValueMakeBoolean(context, false);
   }
+  state->numbersInline = numbersDecodeInline(context);
   state->stringFunction = property(context, global, "String");
   if (state->stringFunction != nullptr) JSValueProtect(context, state->stringFunction);
   JSObjectRef functionConstructor = property(context, global, "Function");
