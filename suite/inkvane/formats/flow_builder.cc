@@ -1,7 +1,5 @@
 #include "flow_builder.h"
 
-#include "document_state.h"
-#include "xml.h"
 
 #include <algorithm>
 #include <cctype>
@@ -36,19 +34,6 @@ void applyFormat(model::Run& run, const TextFormat& format) {
   if (!format.fontFamily.empty()) properties.setFontFamily(format.fontFamily);
 }
 
-void setCellSpan(model::TableCell& cell, int columnSpan, const char* verticalMerge) {
-  if (columnSpan <= 1 && !verticalMerge) return;
-  pugi::xml_node tcPr = model::xml::ensureFirstChild(cell.node(), "w:tcPr");
-  if (columnSpan > 1) {
-    model::xml::ensureChild(tcPr, "w:gridSpan", model::xml::cellPropertiesOrder())
-        .append_attribute("w:val") = columnSpan;
-  }
-  if (verticalMerge) {
-    model::xml::ensureChild(tcPr, "w:vMerge", model::xml::cellPropertiesOrder())
-        .append_attribute("w:val") = verticalMerge;
-  }
-}
-
 // XML 1.0 cannot carry the other C0 controls; they are dropped.
 std::string xmlSafe(const std::string& text) {
   bool clean = true;
@@ -76,30 +61,6 @@ constexpr const char* kTooManyAddedCells =
     "spans and short rows";
 
 }  // namespace
-
-void setListLevel(const model::Numbering& numbering, int level, const std::string& format,
-                  int start) {
-  pugi::xml_node instance = numbering.node();
-  if (!instance) return;
-  std::string abstractId = instance.child("w:abstractNumId").attribute("w:val").value();
-  pugi::xml_node abstract = instance.parent().find_child_by_attribute(
-      "w:abstractNum", "w:abstractNumId", abstractId.c_str());
-  pugi::xml_node lvl = abstract.find_child_by_attribute(
-      "w:lvl", "w:ilvl", std::to_string(level).c_str());
-  if (!lvl) return;
-  if (!format.empty()) {
-    pugi::xml_node numFmt = lvl.child("w:numFmt");
-    if (!numFmt) numFmt = lvl.append_child("w:numFmt");
-    if (!numFmt.attribute("w:val")) numFmt.append_attribute("w:val");
-    numFmt.attribute("w:val") = format.c_str();
-  }
-  if (start >= 0) {
-    pugi::xml_node first = lvl.child("w:start");
-    if (!first) first = lvl.prepend_child("w:start");
-    if (!first.attribute("w:val")) first.append_attribute("w:val");
-    first.attribute("w:val") = start;
-  }
-}
 
 FlowBuilder::FlowBuilder(model::Document& document, model::Content target)
     : document_(document), target_(std::move(target)) {
@@ -221,7 +182,6 @@ void FlowBuilder::startTable() {
   if (!tables_.empty() && !tables_.back().cellOpen) startCell(1, 1, "");
   TableState state;
   state.table = document_.createTable(0, 0);
-  state.grid = state.table.node().child("w:tblGrid");
   pushBlock(state.table);
   state.outer = target_;
   tables_.push_back(std::move(state));
@@ -233,15 +193,11 @@ void FlowBuilder::startRow(bool header) {
   if (state.rowOpen) endRow();
   if (tooManyCells_ || !state.table) return;
   if (!growArea(state, static_cast<long long>(state.rows.size()) + 1, state.columns)) return;
-  pugi::xml_node row = state.table.node().append_child("w:tr");
-  state.rows.push_back(RowExtent{row});
-  state.row = model::DocumentAccess::wrap<model::TableRow>(state.table, row);
+  state.row = state.table.appendEmptyRow();
+  state.rows.push_back(RowExtent{state.row});
   state.rowOpen = true;
   state.column = 0;
-  if (header) {
-    pugi::xml_node trPr = model::xml::ensureFirstChild(state.row.node(), "w:trPr");
-    if (!trPr.child("w:tblHeader")) trPr.append_child("w:tblHeader");
-  }
+  if (header) state.row.setHeader(true);
 }
 
 void FlowBuilder::refuse(const char* reason) {
@@ -263,17 +219,12 @@ bool FlowBuilder::growArea(TableState& state, long long rows, long long columns)
 // The cell a row's addCell would make, without walking the row or the
 // grid for their counts: as wide as the text over the larger of the two,
 // widening the grid by one column when the row outgrows it.
-pugi::xml_node FlowBuilder::appendCell(TableState& state, RowExtent& row) {
+model::TableCell FlowBuilder::appendCell(TableState& state, RowExtent& row) {
   const int cells = row.cells + 1;
-  const int width = model::tableTextWidth(*model::DocumentAccess::state(state.table)) /
-                    std::max(1, std::max(state.gridColumns, cells));
-  if (cells > state.gridColumns && state.grid) {
-    state.grid.append_child("w:gridCol").append_attribute("w:w").set_value(
-        std::to_string(width).c_str());
-    ++state.gridColumns;
-  }
+  const int width = state.table.textWidth() / std::max(1, std::max(state.gridColumns, cells));
+  if (cells > state.gridColumns && state.table.appendGridColumn(width)) ++state.gridColumns;
   row.cells = cells;
-  return model::appendTableCell(row.node, width);
+  return row.row.appendCell(width);
 }
 
 model::TableCell FlowBuilder::addCell(TableState& state, int columnSpan,
@@ -287,9 +238,9 @@ model::TableCell FlowBuilder::addCell(TableState& state, int columnSpan,
   if (!growArea(state, static_cast<long long>(state.rows.size()), columns)) return {};
   ++(stated ? stated_ : added_);
   RowExtent& row = state.rows.back();
-  model::TableCell cell =
-      model::DocumentAccess::wrap<model::TableCell>(state.table, appendCell(state, row));
-  setCellSpan(cell, columnSpan, verticalMerge);
+  model::TableCell cell = appendCell(state, row);
+  if (columnSpan > 1) cell.setGridSpan(columnSpan);
+  if (verticalMerge) cell.setVerticalMerge(verticalMerge);
   row.covered += columnSpan;
   state.column += columnSpan;
   return cell;
@@ -386,10 +337,10 @@ void FlowBuilder::endTable() {
     for (; row.covered < state.columns; ++row.covered) appendCell(state, row);
   }
   if (!tooManyCells_) added_ += padding;
-  if (state.grid && !tooManyCells_) {
+  if (!tooManyCells_) {
     int width = state.columns > 0 ? 9000 / state.columns : 9000;
-    for (; state.gridColumns < state.columns; ++state.gridColumns) {
-      state.grid.append_child("w:gridCol").append_attribute("w:w") = width;
+    while (state.gridColumns < state.columns && state.table.appendGridColumn(width)) {
+      ++state.gridColumns;
     }
   }
   target_ = state.outer;

@@ -38,14 +38,6 @@ struct ParagraphFormat {
   int indentLeftTwips = 0;
 };
 
-// Sets how one level (0..8) of a numbering definition counts: its number
-// format ("decimal", "lowerLetter", "upperLetter", "lowerRoman",
-// "upperRoman") and its first number. Definitions made by
-// Document::createNumbering have levels of their own, so this touches no
-// other list.
-void setListLevel(const model::Numbering& numbering, int level, const std::string& format,
-                  int start);
-
 // Bounds on the tables one builder makes, so that a small document cannot
 // claim a table of millions of cells: the grid places of all its tables
 // (rows times columns, nested tables included), and the cells the builder
@@ -98,14 +90,13 @@ class FlowBuilder {
     int columnSpan = 1;
   };
   struct RowExtent {
-    pugi::xml_node node;
+    model::TableRow row;
     int cells = 0;    // w:tc in the row
     int covered = 0;  // grid columns they span
   };
   struct TableState {
     model::Table table;
-    pugi::xml_node grid;  // the table's w:tblGrid
-    int gridColumns = 0;  // w:gridCol in it
+    int gridColumns = 0;  // w:gridCol in the table's grid
     std::vector<RowExtent> rows;
     long long area = 0;   // rows times the widest row so far
     model::TableRow row;
@@ -125,7 +116,7 @@ class FlowBuilder {
   model::TableCell addCell(TableState& state, int columnSpan, const char* verticalMerge,
                            bool stated);
   void refuse(const char* reason);
-  pugi::xml_node appendCell(TableState& state, RowExtent& row);
+  model::TableCell appendCell(TableState& state, RowExtent& row);
   bool growArea(TableState& state, long long rows, long long columns);
   model::Style styleNamed(const std::string& name);
 

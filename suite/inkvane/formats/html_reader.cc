@@ -377,7 +377,7 @@ void HtmlWalker::list(const GumboNode* node, bool numbered, const TextFormat& fo
     entry.numbering = lists_.back().numbering;
   } else {
     entry.numbering = builder_.document().createNumbering(numbered ? "decimal" : "bullet");
-    if (numbered) setListLevel(entry.numbering, level, entry.format, start);
+    if (numbered) entry.numbering.setLevelFormat(level, entry.format, start);
   }
   lists_.push_back(entry);
   const GumboVector& items = element.children;

@@ -99,7 +99,7 @@ struct TextLook {
     if (!family.empty()) font = family;
     std::string highlight = highlightColor(p.highlight());
     if (!highlight.empty()) background = highlight;
-    std::string fill = p.node().child("w:rPr").child("w:shd").attribute("w:fill").value();
+    std::string fill = p.shadingFill();
     if (isHex6(fill)) background = fill;
     std::string vertical = p.verticalAlign();
     if (!vertical.empty()) verticalAlign = vertical == "baseline" ? std::string() : vertical;
@@ -145,13 +145,8 @@ struct ParagraphLook {
     if (auto v = p.indFirstLine()) firstLine = v;
     if (auto v = p.outlineLevel()) outlineLevel = v;
     if (p.pageBreakBefore()) pageBreakBefore = true;
-    pugi::xml_node numPr = p.node().child("w:pPr").child("w:numPr");
-    if (numPr) {
-      pugi::xml_node id = numPr.child("w:numId");
-      if (id) numId = id.attribute("w:val").as_int(0);
-      pugi::xml_node level = numPr.child("w:ilvl");
-      if (level) numLevel = level.attribute("w:val").as_int(0);
-    }
+    if (auto v = p.numberingId()) numId = *v;
+    if (auto v = p.numberingLevel()) numLevel = *v;
   }
 
   std::string css() const {
@@ -223,19 +218,18 @@ class HtmlWriter {
 
   // Footnotes and endnotes, numbered in the order they are referred to and
   // listed at the end of the page.
-  void loadNotes();
-  void noteReference(pugi::xml_node reference);
+  void noteReference(bool footnote, const std::string& id);
   void notes();
   bool notesLoaded_ = false;
-  pugi::xml_document footnotes_, endnotes_;
-  std::vector<pugi::xml_node> referencedNotes_;
+  std::map<std::string, std::vector<std::string>> footnotes_, endnotes_;
+  std::vector<const std::vector<std::string>*> referencedNotes_;
 };
 
 const ResolvedStyle& HtmlWriter::paragraphStyle(const std::string& requestedId) {
   if (!defaultStyleLooked_) {
     defaultStyleLooked_ = true;
     for (const model::Style& style : document_.styles()) {
-      if (style.type() == "paragraph" && style.node().attribute("w:default").as_bool()) {
+      if (style.type() == "paragraph" && style.isDefault()) {
         defaultParagraphStyleId_ = style.styleId();
         break;
       }
@@ -363,12 +357,6 @@ void HtmlWriter::runs(const model::Paragraph& paragraph, ParagraphFrame& frame) 
   bool linkOpen = false;
   for (const model::Run& run : paragraph.runs()) {
     if (run.isFieldCode()) continue;
-    bool deleted = false;
-    for (pugi::xml_node up = run.node().parent(); up && up != paragraph.node(); up = up.parent()) {
-      std::string name = up.name();
-      if (name == "w:del" || name == "w:moveFrom") deleted = true;
-    }
-    if (deleted) continue;
 
     std::string target = run.hyperlinkTarget();
     if (linkOpen && target != link) {
@@ -404,14 +392,19 @@ void HtmlWriter::runs(const model::Paragraph& paragraph, ParagraphFrame& frame) 
     size_t nextPicture = 0;
     bool picturesLoaded = false;
     out_ += spanOpen;
-    for (pugi::xml_node child : run.node().children()) {
-      std::string name = child.name();
-      if (name == "w:t") {
-        appendEscapedMarkup(out_, child.text().get());
-      } else if (name == "w:tab" || name == "w:ptab") {
-        out_ += '\t';
-      } else if (name == "w:br" || name == "w:cr") {
-        if (std::string(child.attribute("w:type").value()) == "page") {
+    using Kind = model::RunPiece::Kind;
+    for (const model::RunPiece& piece : run.pieces()) {
+      switch (piece.kind) {
+        case Kind::Text:
+          appendEscapedMarkup(out_, piece.text);
+          break;
+        case Kind::Tab:
+          out_ += '\t';
+          break;
+        case Kind::LineBreak:
+          out_ += "<br>";
+          break;
+        case Kind::PageBreak:
           // A page break cannot stand inside a paragraph element: the
           // paragraph is closed around it and opened again after it.
           out_ += spanClose;
@@ -430,22 +423,24 @@ void HtmlWriter::runs(const model::Paragraph& paragraph, ParagraphFrame& frame) 
             out_ += isSafeLink(link) ? "<a href=\"" + escapedMarkup(link) + "\">" : std::string("<a>");
           }
           out_ += spanOpen;
-        } else {
-          out_ += "<br>";
-        }
-      } else if (name == "w:footnoteReference" || name == "w:endnoteReference") {
-        noteReference(child);
-      } else if (name == "w:noBreakHyphen") {
-        out_ += "\xE2\x80\x91";
-      } else if (name == "w:softHyphen") {
-        out_ += "&shy;";
-      } else if (name == "w:drawing" || name == "w:pict" || name == "w:object" ||
-                 name == "mc:AlternateContent") {
-        if (!picturesLoaded) {
-          pictures = run.images();
-          picturesLoaded = true;
-        }
-        if (nextPicture < pictures.size()) image(pictures[nextPicture++]);
+          break;
+        case Kind::FootnoteReference:
+        case Kind::EndnoteReference:
+          noteReference(piece.kind == Kind::FootnoteReference, piece.text);
+          break;
+        case Kind::NoBreakHyphen:
+          out_ += "\xE2\x80\x91";
+          break;
+        case Kind::SoftHyphen:
+          out_ += "&shy;";
+          break;
+        case Kind::Picture:
+          if (!picturesLoaded) {
+            pictures = run.images();
+            picturesLoaded = true;
+          }
+          if (nextPicture < pictures.size()) image(pictures[nextPicture++]);
+          break;
       }
     }
     out_ += spanClose;
@@ -509,9 +504,8 @@ void HtmlWriter::paragraph(const model::Paragraph& paragraph) {
     if (tag[0] == 'h' && firstHeading_.empty()) firstHeading_ = paragraph.text();
   }
 
-  pugi::xml_node sectionBreak = paragraph.node().child("w:pPr").child("w:sectPr");
-  if (sectionBreak &&
-      std::string(sectionBreak.child("w:type").attribute("w:val").value()) != "continuous") {
+  std::string sectionBreak = paragraph.sectionBreakType();
+  if (!sectionBreak.empty() && sectionBreak != "continuous") {
     closeLists(0);
     out_ += kPageBreak;
   }
@@ -531,7 +525,7 @@ void HtmlWriter::table(const model::Table& table, int depth) {
   };
   std::vector<std::vector<Cell>> grid(rows.size());
   for (size_t r = 0; r < rows.size(); ++r) {
-    long long column = rows[r].node().child("w:trPr").child("w:gridBefore").attribute("w:val").as_int(0);
+    long long column = rows[r].gridBefore();
     for (const model::TableCell& cell : rows[r].cells()) {
       int span = cell.gridSpan();
       grid[r].push_back({cell, column, span, cell.verticalMerge()});
@@ -574,50 +568,21 @@ void HtmlWriter::table(const model::Table& table, int depth) {
 void HtmlWriter::other(const model::Element& element) {
   // Structured tags and the like: their paragraphs' text, plainly.
   closeLists(0);
-  for (pugi::xpath_node found : element.node().select_nodes(".//w:p")) {
-    std::string text;
-    for (pugi::xpath_node t : found.node().select_nodes(".//w:t")) {
-      bool deleted = false;
-      for (pugi::xml_node up = t.node().parent(); up && up != found.node(); up = up.parent()) {
-        if (std::string(up.name()) == "w:del") deleted = true;
-      }
-      if (!deleted) text += t.node().text().get();
-    }
+  for (const std::string& text : element.paragraphTexts()) {
     out_ += "<p>" + escapedMarkup(text) + "</p>\n";
   }
 }
 
-void HtmlWriter::loadNotes() {
-  notesLoaded_ = true;
-  const model::Package& package = document_.package();
-  std::string mainPart;
-  for (const model::Relationship& relationship : package.relationships("")) {
-    if (relationship.type.size() >= 15 &&
-        relationship.type.compare(relationship.type.size() - 15, 15, "/officeDocument") == 0) {
-      mainPart = model::Package::resolveTarget("", relationship.target);
-    }
+void HtmlWriter::noteReference(bool footnote, const std::string& id) {
+  if (!notesLoaded_) {
+    notesLoaded_ = true;
+    footnotes_ = document_.notes(true);
+    endnotes_ = document_.notes(false);
   }
-  if (mainPart.empty()) return;
-  for (const model::Relationship& relationship : package.relationships(mainPart)) {
-    if (relationship.external) continue;
-    const std::string& type = relationship.type;
-    bool footnotes = type.size() >= 10 && type.compare(type.size() - 10, 10, "/footnotes") == 0;
-    bool endnotes = type.size() >= 9 && type.compare(type.size() - 9, 9, "/endnotes") == 0;
-    if (!footnotes && !endnotes) continue;
-    const std::string& bytes = package.part(model::Package::resolveTarget(mainPart, relationship.target));
-    (footnotes ? footnotes_ : endnotes_).load_buffer(bytes.data(), bytes.size());
-  }
-}
-
-void HtmlWriter::noteReference(pugi::xml_node reference) {
-  if (!notesLoaded_) loadNotes();
-  bool footnote = std::string(reference.name()) == "w:footnoteReference";
-  const pugi::xml_document& notes = footnote ? footnotes_ : endnotes_;
-  std::string id = reference.attribute("w:id").value();
-  pugi::xml_node note = notes.first_child().find_child_by_attribute(
-      footnote ? "w:footnote" : "w:endnote", "w:id", id.c_str());
-  if (!note) return;
-  referencedNotes_.push_back(note);
+  const auto& notes = footnote ? footnotes_ : endnotes_;
+  auto note = notes.find(id);
+  if (note == notes.end()) return;
+  referencedNotes_.push_back(&note->second);
   std::string number = std::to_string(referencedNotes_.size());
   out_ += "<a class=\"note-ref\" href=\"#note-" + number + "\" id=\"note-ref-" + number + "\">" +
           number + "</a>";
@@ -630,36 +595,16 @@ void HtmlWriter::notes() {
     std::string number = std::to_string(i + 1);
     out_ += "<li id=\"note-" + number + "\">";
     bool firstParagraph = true;
-    for (pugi::xml_node paragraph : referencedNotes_[i].children("w:p")) {
+    for (const std::string& paragraph : *referencedNotes_[i]) {
       if (!firstParagraph) out_ += "<br>";
       firstParagraph = false;
-      // The note's text as shown: outside field codes, without deleted text.
-      std::vector<bool> inCode;
-      for (pugi::xml_node node = paragraph.first_child(); node;) {
-        std::string name = node.name();
-        bool descend = name != "w:del" && name != "w:moveFrom" && name != "w:rPr" &&
-                       name != "w:pPr" && name != "w:instrText";
-        if (name == "w:fldChar") {
-          std::string kind = node.attribute("w:fldCharType").value();
-          if (kind == "begin") inCode.push_back(true);
-          else if (kind == "separate" && !inCode.empty()) inCode.back() = false;
-          else if (kind == "end" && !inCode.empty()) inCode.pop_back();
-        }
-        bool shown = true;
-        for (bool code : inCode) shown = shown && !code;
-        if (shown) {
-          if (name == "w:t") appendEscapedMarkup(out_, node.text().get());
-          else if (name == "w:tab") out_ += '\t';
-          else if (name == "w:br" || name == "w:cr") out_ += "<br>";
-        }
-        if (descend && node.first_child() && node.first_child().type() == pugi::node_element) {
-          node = node.first_child();
-          continue;
-        }
-        while (node && !node.next_sibling() && node != paragraph) node = node.parent();
-        if (!node || node == paragraph) break;
-        node = node.next_sibling();
+      // The note's text as shown, its line breaks kept.
+      size_t start = 0;
+      for (size_t end; (end = paragraph.find('\n', start)) != std::string::npos; start = end + 1) {
+        appendEscapedMarkup(out_, std::string_view(paragraph).substr(start, end - start));
+        out_ += "<br>";
       }
+      appendEscapedMarkup(out_, std::string_view(paragraph).substr(start));
     }
     out_ += " <a class=\"note-back\" href=\"#note-ref-" + number + "\">\u21A9</a></li>\n";
   }
@@ -731,18 +676,7 @@ std::string HtmlWriter::page() {
   }
 
   // The page's title: the document's own, else its first heading.
-  std::string title;
-  for (const model::Relationship& relationship : document_.package().relationships("")) {
-    const std::string& type = relationship.type;
-    if (type.size() >= 16 && type.compare(type.size() - 16, 16, "/core-properties") == 0) {
-      const std::string& core =
-          document_.package().part(model::Package::resolveTarget("", relationship.target));
-      pugi::xml_document properties;
-      if (properties.load_buffer(core.data(), core.size())) {
-        title = properties.first_child().child("dc:title").text().get();
-      }
-    }
-  }
+  std::string title = document_.title();
   if (title.find_first_not_of(" \t\r\n") == std::string::npos) title = firstHeading_;
   if (title.empty()) title = "Document";
   std::string page = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"

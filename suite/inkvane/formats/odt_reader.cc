@@ -154,7 +154,7 @@ class OdtWalker {
   void frame(FlowBuilder& builder, pugi::xml_node node, int depth);
   bool listNumbered(const std::string& listStyle, int level) const;
   // The number formats and first numbers of a list style, onto a definition.
-  void applyListStyle(const model::Numbering& numbering, const std::string& listStyle);
+  void applyListStyle(model::Numbering numbering, const std::string& listStyle);
 
   const model::Package& package_;
   model::Document& document_;
@@ -229,12 +229,12 @@ bool OdtWalker::listNumbered(const std::string& listStyle, int level) const {
   return entry->second.numbered;
 }
 
-void OdtWalker::applyListStyle(const model::Numbering& numbering, const std::string& listStyle) {
+void OdtWalker::applyListStyle(model::Numbering numbering, const std::string& listStyle) {
   auto found = listStyles_.find(listStyle);
   if (found == listStyles_.end()) return;
   for (const auto& [level, style] : found->second) {
     if (style.numbered && level >= 1 && level <= 9) {
-      setListLevel(numbering, level - 1, style.format, style.start < 0 ? 0 : style.start);
+      numbering.setLevelFormat(level - 1, style.format, style.start < 0 ? 0 : style.start);
     }
   }
 }

@@ -282,6 +282,15 @@ Paragraph Element::asParagraph() const {
 Table Element::asTable() const {
   return kind() == ElementKind::Table ? DocumentAccess::wrap<Table>(*this, node_) : Table();
 }
+std::vector<std::string> Element::paragraphTexts() const {
+  std::vector<std::string> texts;
+  if (!isAlive()) return texts;
+  for (pugi::xml_node node = node_; node; node = xml::nextInOrder(node, node_)) {
+    if (std::string_view(node.name()) == "w:p") texts.push_back(visibleText(node));
+  }
+  return texts;
+}
+
 Run Element::asRun() const {
   return kind() == ElementKind::Run ? DocumentAccess::wrap<Run>(*this, node_) : Run();
 }
@@ -620,6 +629,56 @@ Status Document::open(const std::string& path, Document& out, const OpenOptions&
   Status result = openBytes(bytes, out, options);
   if (!result) result.message = path + ": " + result.message;
   return result;
+}
+
+namespace {
+
+bool endsWith(const std::string& text, std::string_view suffix) {
+  return text.size() >= suffix.size() &&
+         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// The part a relationship of `source` of the given type ends in points to,
+// or "" when there is none.
+std::string relatedPart(const Package& package, const std::string& source,
+                        std::string_view typeSuffix) {
+  for (const Relationship& relationship : package.relationships(source)) {
+    if (!relationship.external && endsWith(relationship.type, typeSuffix)) {
+      return Package::resolveTarget(source, relationship.target);
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+std::map<std::string, std::vector<std::string>> Document::notes(bool footnotes) const {
+  std::map<std::string, std::vector<std::string>> notes;
+  if (!state_) return notes;
+  const Package& package = state_->package;
+  const std::string partName =
+      relatedPart(package, state_->mainPart, footnotes ? "/footnotes" : "/endnotes");
+  if (partName.empty() || !package.hasPart(partName)) return notes;
+  const std::string& bytes = package.part(partName);
+  pugi::xml_document part;
+  if (!part.load_buffer(bytes.data(), bytes.size())) return notes;
+  for (pugi::xml_node note : part.first_child().children(footnotes ? "w:footnote" : "w:endnote")) {
+    std::vector<std::string>& paragraphs = notes[note.attribute("w:id").value()];
+    for (pugi::xml_node paragraph : note.children("w:p")) {
+      paragraphs.push_back(visibleText(paragraph));
+    }
+  }
+  return notes;
+}
+
+std::string Document::title() const {
+  if (!state_) return {};
+  const std::string partName = relatedPart(state_->package, "", "/core-properties");
+  if (partName.empty() || !state_->package.hasPart(partName)) return {};
+  const std::string& bytes = state_->package.part(partName);
+  pugi::xml_document core;
+  if (!core.load_buffer(bytes.data(), bytes.size())) return {};
+  return core.first_child().child("dc:title").text().get();
 }
 
 bool Document::isOpen() const { return state_ != nullptr; }

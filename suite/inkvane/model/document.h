@@ -32,6 +32,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -95,6 +96,8 @@ class Element {
   Paragraph asParagraph() const;
   Table asTable() const;
   Run asRun() const;
+  // The shown text of each paragraph at or below the element, in order.
+  std::vector<std::string> paragraphTexts() const;
 
  protected:
   friend class Document;
@@ -138,6 +141,7 @@ class TextProperties : public Element {
   std::string highlight() const;
   std::string verticalAlign() const;
   std::string runStyleId() const;
+  std::string shadingFill() const;  // w:shd's fill as written, empty when unset
 
  private:
   friend class Run;
@@ -177,6 +181,9 @@ class ParagraphProperties : public Element {
   std::optional<int> indFirstLine() const;  // negative for hanging
   std::optional<int> outlineLevel() const;
   bool pageBreakBefore() const;
+  // w:numPr's numbering id (0: explicitly none) and level, each when set.
+  std::optional<int> numberingId() const;
+  std::optional<int> numberingLevel() const;
 
  private:
   friend class Paragraph;
@@ -194,6 +201,7 @@ class Style : public Element {
   std::string name() const;
   std::string styleId() const;
   std::string type() const;  // "paragraph", "character", "table", "numbering"
+  bool isDefault() const;     // the default style of its type
   Style basedOn() const;
   ParagraphProperties paragraphProperties() const;
   TextProperties textProperties() const;
@@ -229,6 +237,9 @@ class Numbering : public Element {
   int numId() const;
   // Level 0..8; other values are clamped into that range.
   NumberingLevel level(int index) const;
+  // The format ("decimal", "lowerRoman", ...; empty leaves it) and first
+  // number (negative leaves it) of a level of the definition.
+  void setLevelFormat(int level, const std::string& format, int start);
  private:
   friend class Document;
   using Element::Element;
@@ -319,6 +330,23 @@ class Image : public Element {
   using Element::Element;
 };
 
+// One shown piece of a run, in document order.
+struct RunPiece {
+  enum class Kind {
+    Text,              // `text` holds the characters
+    Tab,
+    LineBreak,         // a line or column break
+    PageBreak,
+    NoBreakHyphen,
+    SoftHyphen,
+    Picture,           // a drawing or other embedded object
+    FootnoteReference, // `text` holds the note's id
+    EndnoteReference,
+  };
+  Kind kind = Kind::Text;
+  std::string text;
+};
+
 class Run : public Element {
  public:
   Run() = default;
@@ -358,6 +386,8 @@ class Run : public Element {
   Paragraph paragraph() const;
   // URL (external) or "#anchor" of an enclosing hyperlink; empty when none.
   std::string hyperlinkTarget() const;
+  // Its children as shown: text, tabs, breaks, pictures, note references.
+  std::vector<RunPiece> pieces() const;
  private:
   friend class Document;
   friend class Paragraph;
@@ -426,12 +456,16 @@ class Paragraph : public Element {
   // The visible text of all runs (hyperlinks, fields' results, inserted
   // text included; field codes and deleted text excluded).
   std::string text() const;
-  // Runs in order, including those inside hyperlinks, fields and insertions.
+  // Runs in order, including those inside hyperlinks, fields and insertions;
+  // deleted and moved-away text gives none.
   std::vector<Run> runs() const;
   // Direct inline children (runs, hyperlinks, bookmarks, ...).
   std::vector<Element> inlineElements() const;
   // Bookmark names that start in this paragraph.
   std::vector<std::string> bookmarkNames() const;
+  // The type of the section break the paragraph ends ("nextPage" when the
+  // break names none, "continuous", ...); empty when it ends none.
+  std::string sectionBreakType() const;
 
   // Removes the paragraph from its container. The handle then is detached.
   void remove();
@@ -454,6 +488,8 @@ class TableCell : public Element {
   // "restart", "continue" or "" (no vertical merge).
   std::string verticalMerge() const;
   void setWidth(int twips);
+  void setGridSpan(int columns);                   // 1 or less: no w:gridSpan
+  void setVerticalMerge(const std::string& value);  // "restart" or "continue"
  private:
   friend class TableRow;
   friend class Table;
@@ -469,6 +505,11 @@ class TableRow : public Element {
   // Appends a cell with one empty paragraph.
   TableCell addCell();
   bool isHeader() const;  // w:tblHeader
+  void setHeader(bool on);
+  long long gridBefore() const;  // grid columns skipped before the first cell
+  // Appends a cell of `twips` holding one empty paragraph, without counting
+  // the row's cells; the table's grid is left as it is.
+  TableCell appendCell(int twips);
  private:
   friend class Table;
   using Element::Element;
@@ -489,6 +530,14 @@ class Table : public Element {
   // An empty style removes the table style.
   void setStyle(const Style& style);
   std::string styleId() const;
+  // The width in twips the page leaves between its margins, which new
+  // cells share (9026 when the margins leave none).
+  int textWidth() const;
+  // For building a table cell by cell without counting what it holds: a
+  // row without cells, and a grid column of `twips` (false when the table
+  // has no grid).
+  TableRow appendEmptyRow();
+  bool appendGridColumn(int twips);
  private:
   friend class Document;
   using Element::Element;
@@ -591,6 +640,11 @@ class Document {
 
   // What a numbering level shows; empty format when unknown.
   ListLevelInfo listLevel(int numId, int level) const;
+  // The shown text of each paragraph of every footnote (or endnote), by
+  // the note's id; empty when the document has none.
+  std::map<std::string, std::vector<std::string>> notes(bool footnotes) const;
+  // The title of the core properties (dc:title), empty when unset.
+  std::string title() const;
   // Bookmark names in body order.
   std::vector<std::string> bookmarkNames() const;
   // Settings.

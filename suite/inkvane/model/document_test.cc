@@ -29,7 +29,7 @@ pugi::xml_document savedPart(const Document& document, const std::string& part) 
 }
 
 // A minimal package around a body fixture.
-std::string fixturePackage(const std::string& bodyXml) {
+Package fixtureParts(const std::string& bodyXml) {
   Package package;
   package.setPart("[Content_Types].xml",
                   "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
@@ -41,8 +41,12 @@ std::string fixturePackage(const std::string& bodyXml) {
   package.setPart("word/document.xml",
                   "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
                   "<w:body>" + bodyXml + "</w:body></w:document>");
+  return package;
+}
+
+std::string fixturePackage(const std::string& bodyXml) {
   std::string bytes;
-  EXPECT_TRUE(package.writeZip(bytes).isOk());
+  EXPECT_TRUE(fixtureParts(bodyXml).writeZip(bytes).isOk());
   return bytes;
 }
 
@@ -784,6 +788,85 @@ TEST(SaveTest, SavingKeepsPermissionBitsAndWritesThroughSymbolicLinks) {
   // Nothing but the documents and their links is left in the folder.
   EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 4);
   fs::remove_all(root);
+}
+
+TEST(ReadAccessorsTest, WhatTheWritersReadComesThroughHandles) {
+  const std::string w = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+  Package package = fixtureParts(
+      "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"1\"/><w:numId w:val=\"0\"/></w:numPr>"
+      "<w:sectPr/></w:pPr>"
+      "<w:r><w:rPr><w:shd w:fill=\"FFEE00\"/></w:rPr><w:t>a</w:t><w:tab/>"
+      "<w:br w:type=\"page\"/><w:softHyphen/><w:footnoteReference w:id=\"2\"/></w:r>"
+      "<w:del><w:r><w:t>cut</w:t></w:r></w:del></w:p>"
+      "<w:sdt><w:sdtContent><w:p><w:r><w:t>in</w:t></w:r><w:del><w:r><w:t>x</w:t></w:r>"
+      "</w:del></w:p></w:sdtContent></w:sdt>"
+      "<w:tbl><w:tblGrid/><w:tr><w:trPr><w:gridBefore w:val=\"2\"/></w:trPr><w:tc><w:p/></w:tc>"
+      "</w:tr></w:tbl><w:sectPr/>");
+  package.addRelationship("", "http://schemas.openxmlformats.org/package/2006/relationships/"
+                              "metadata/core-properties", "docProps/core.xml");
+  package.addRelationship("word/document.xml", "http://schemas.openxmlformats.org/"
+                          "officeDocument/2006/relationships/footnotes", "footnotes.xml");
+  package.setPart("docProps/core.xml",
+                  "<cp:coreProperties xmlns:cp=\"urn:cp\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+                  "<dc:title>The title</dc:title></cp:coreProperties>");
+  package.setPart("word/footnotes.xml",
+                  "<w:footnotes xmlns:w=\"" + w + "\"><w:footnote w:id=\"2\"><w:p><w:r><w:t>one</w:t>"
+                  "<w:br/><w:t>two</w:t></w:r><w:del><w:r><w:t>gone</w:t></w:r></w:del></w:p>"
+                  "<w:p><w:r><w:t>second</w:t></w:r></w:p></w:footnote></w:footnotes>");
+  std::string bytes;
+  ASSERT_TRUE(package.writeZip(bytes).isOk());
+  Document document;
+  ASSERT_TRUE(Document::openBytes(bytes, document).isOk());
+
+  Paragraph paragraph = document.body().element(0).asParagraph();
+  EXPECT_EQ(paragraph.paragraphProperties().numberingId(), 0);
+  EXPECT_EQ(paragraph.paragraphProperties().numberingLevel(), 1);
+  EXPECT_EQ(paragraph.sectionBreakType(), "nextPage");
+  std::vector<model::Run> runs = paragraph.runs();  // the deleted one is none
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].textProperties().shadingFill(), "FFEE00");
+  using Kind = RunPiece::Kind;
+  std::vector<RunPiece> pieces = runs[0].pieces();
+  ASSERT_EQ(pieces.size(), 5u);
+  EXPECT_EQ(pieces[0].kind, Kind::Text);
+  EXPECT_EQ(pieces[0].text, "a");
+  EXPECT_EQ(pieces[1].kind, Kind::Tab);
+  EXPECT_EQ(pieces[2].kind, Kind::PageBreak);
+  EXPECT_EQ(pieces[3].kind, Kind::SoftHyphen);
+  EXPECT_EQ(pieces[4].kind, Kind::FootnoteReference);
+  EXPECT_EQ(pieces[4].text, "2");
+
+  EXPECT_EQ(document.body().element(1).paragraphTexts(), std::vector<std::string>{"in"});
+  Table table = document.body().element(2).asTable();
+  EXPECT_EQ(table.row(0).gridBefore(), 2);
+  EXPECT_EQ(document.title(), "The title");
+  std::map<std::string, std::vector<std::string>> notes = document.notes(true);
+  ASSERT_EQ(notes.count("2"), 1u);
+  EXPECT_EQ(notes["2"], (std::vector<std::string>{"one\ntwo", "second"}));
+  EXPECT_TRUE(document.notes(false).empty());
+  EXPECT_TRUE(newDocument().title().empty());
+}
+
+TEST(TableTest, CellByCellBuildingWritesSpansHeadersAndGrid) {
+  Document document = newDocument();
+  Table table = document.createTable(0, 0);
+  ASSERT_TRUE(table.appendGridColumn(table.textWidth() / 2));
+  TableRow row = table.appendEmptyRow();
+  row.setHeader(true);
+  TableCell cell = row.appendCell(1000);
+  cell.setGridSpan(2);
+  cell.setVerticalMerge("restart");
+  EXPECT_TRUE(row.isHeader());
+  EXPECT_EQ(cell.gridSpan(), 2);
+  EXPECT_EQ(cell.verticalMerge(), "restart");
+  EXPECT_EQ(table.columnCount(), 1);
+  EXPECT_EQ(row.cellCount(), 1);
+  EXPECT_EQ(cell.content().elementCount(), 1);
+  cell.setGridSpan(1);
+  EXPECT_EQ(cell.gridSpan(), 1);
+  row.setHeader(false);
+  EXPECT_FALSE(row.isHeader());
+  EXPECT_FALSE(Table().appendGridColumn(10));
 }
 
 }  // namespace

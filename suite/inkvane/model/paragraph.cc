@@ -165,6 +165,35 @@ Paragraph Run::paragraph() const {
   return {};
 }
 
+std::vector<RunPiece> Run::pieces() const {
+  std::vector<RunPiece> pieces;
+  if (!isAlive()) return pieces;
+  using Kind = RunPiece::Kind;
+  for (pugi::xml_node child : node_.children()) {
+    const std::string_view name = child.name();
+    if (name == "w:t") {
+      pieces.push_back({Kind::Text, child.text().get()});
+    } else if (name == "w:tab" || name == "w:ptab") {
+      pieces.push_back({Kind::Tab, {}});
+    } else if (name == "w:br" || name == "w:cr") {
+      const bool page = std::string_view(child.attribute("w:type").value()) == "page";
+      pieces.push_back({page ? Kind::PageBreak : Kind::LineBreak, {}});
+    } else if (name == "w:footnoteReference" || name == "w:endnoteReference") {
+      pieces.push_back({name == "w:footnoteReference" ? Kind::FootnoteReference
+                                                      : Kind::EndnoteReference,
+                        child.attribute("w:id").value()});
+    } else if (name == "w:noBreakHyphen") {
+      pieces.push_back({Kind::NoBreakHyphen, {}});
+    } else if (name == "w:softHyphen") {
+      pieces.push_back({Kind::SoftHyphen, {}});
+    } else if (name == "w:drawing" || name == "w:pict" || name == "w:object" ||
+               name == "mc:AlternateContent") {
+      pieces.push_back({Kind::Picture, {}});
+    }
+  }
+  return pieces;
+}
+
 std::string Run::hyperlinkTarget() const {
   DocumentState* state = this->state();
   if (!state) return {};
@@ -432,6 +461,14 @@ std::vector<Element> Paragraph::inlineElements() const {
     out.push_back(DocumentAccess::wrap<Element>(*this, node));
   }
   return out;
+}
+
+std::string Paragraph::sectionBreakType() const {
+  if (!isAlive()) return {};
+  pugi::xml_node section = xml::child(xml::child(node_, "w:pPr"), "w:sectPr");
+  if (!section) return {};
+  std::string type = xml::childValue(section, "w:type");
+  return type.empty() ? "nextPage" : type;
 }
 
 std::vector<std::string> Paragraph::bookmarkNames() const {

@@ -161,6 +161,9 @@ std::string TextProperties::verticalAlign() const {
 std::string TextProperties::runStyleId() const {
   return xml::childValue(properties(false), "w:rStyle");
 }
+std::string TextProperties::shadingFill() const {
+  return xml::child(properties(false), "w:shd").attribute("w:fill").value();
+}
 
 // ---------------------------------------------------------------- ParagraphProperties
 
@@ -298,6 +301,12 @@ std::optional<int> ParagraphProperties::outlineLevel() const {
 bool ParagraphProperties::pageBreakBefore() const {
   return xml::toggleValue(properties(false), "w:pageBreakBefore") == 1;
 }
+std::optional<int> ParagraphProperties::numberingId() const {
+  return intValue(xml::child(xml::child(properties(false), "w:numPr"), "w:numId"), "w:val");
+}
+std::optional<int> ParagraphProperties::numberingLevel() const {
+  return intValue(xml::child(xml::child(properties(false), "w:numPr"), "w:ilvl"), "w:val");
+}
 
 // ---------------------------------------------------------------- Style
 
@@ -332,6 +341,7 @@ std::string Style::type() const {
   std::string type = node_.attribute("w:type").value();
   return type.empty() ? "paragraph" : type;
 }
+bool Style::isDefault() const { return isAlive() && node_.attribute("w:default").as_bool(); }
 Style Style::basedOn() const {
   DocumentState* state = this->state();
   if (!state) return {};
@@ -404,6 +414,26 @@ int Numbering::numId() const {
 NumberingLevel Numbering::level(int index) const {
   if (!isAlive()) return {};
   return NumberingLevel(documentId(), numId(), std::clamp(index, 0, 8));
+}
+
+void Numbering::setLevelFormat(int level, const std::string& format, int start) {
+  if (!isAlive()) return;
+  const std::string abstractId = xml::childValue(node_, "w:abstractNumId");
+  pugi::xml_node abstract = node_.parent().find_child_by_attribute(
+      "w:abstractNum", "w:abstractNumId", abstractId.c_str());
+  pugi::xml_node definition =
+      abstract.find_child_by_attribute("w:lvl", "w:ilvl", std::to_string(level).c_str());
+  if (!definition) return;
+  if (!format.empty()) {
+    pugi::xml_node numberFormat = definition.child("w:numFmt");
+    if (!numberFormat) numberFormat = definition.append_child("w:numFmt");
+    xml::setAttribute(numberFormat, "w:val", format);
+  }
+  if (start >= 0) {
+    pugi::xml_node first = definition.child("w:start");
+    if (!first) first = definition.prepend_child("w:start");
+    xml::setAttribute(first, "w:val", std::to_string(start));
+  }
 }
 
 Numbering Document::createNumbering(const std::string& kind) const {

@@ -202,6 +202,43 @@ TableCell TableRow::addCell() {
   return DocumentAccess::wrap<TableCell>(*this, appendTableCell(node_, width));
 }
 
+long long TableRow::gridBefore() const {
+  if (!isAlive()) return 0;
+  return xml::intAttribute(node_.child("w:trPr").child("w:gridBefore"), "w:val", 0);
+}
+
+void TableRow::setHeader(bool on) {
+  if (!isAlive()) return;
+  pugi::xml_node properties = xml::ensureFirstChild(node_, "w:trPr");
+  if (!on) {
+    xml::removeChildren(properties, "w:tblHeader");
+  } else if (!properties.child("w:tblHeader")) {
+    properties.append_child("w:tblHeader");
+  }
+}
+
+TableCell TableRow::appendCell(int twips) {
+  if (!isAlive()) return {};
+  return DocumentAccess::wrap<TableCell>(*this, appendTableCell(node_, twips));
+}
+
+int Table::textWidth() const {
+  DocumentState* state = this->state();
+  return state ? tableTextWidth(*state) : 0;
+}
+
+TableRow Table::appendEmptyRow() {
+  if (!isAlive()) return {};
+  return DocumentAccess::wrap<TableRow>(*this, node_.append_child("w:tr"));
+}
+
+bool Table::appendGridColumn(int twips) {
+  pugi::xml_node grid = isAlive() ? node_.child("w:tblGrid") : pugi::xml_node();
+  if (!grid) return false;
+  grid.append_child("w:gridCol").append_attribute("w:w").set_value(std::to_string(twips).c_str());
+  return true;
+}
+
 bool TableRow::isHeader() const {
   if (!isAlive()) return false;
   return xml::toggleValue(node_.child("w:trPr"), "w:tblHeader") == 1;
@@ -234,6 +271,24 @@ int TableCell::gridSpan() const {
   if (!isAlive()) return 1;
   return static_cast<int>(std::max<long long>(
       1, xml::intAttribute(node_.child("w:tcPr").child("w:gridSpan"), "w:val", 1)));
+}
+
+void TableCell::setGridSpan(int columns) {
+  if (!isAlive()) return;
+  pugi::xml_node properties = xml::ensureFirstChild(node_, "w:tcPr");
+  if (columns <= 1) {
+    xml::removeChildren(properties, "w:gridSpan");
+    return;
+  }
+  xml::setAttribute(xml::ensureChild(properties, "w:gridSpan", xml::cellPropertiesOrder()), "w:val",
+                    std::to_string(columns));
+}
+
+void TableCell::setVerticalMerge(const std::string& value) {
+  if (!isAlive()) return;
+  pugi::xml_node properties = xml::ensureFirstChild(node_, "w:tcPr");
+  xml::setAttribute(xml::ensureChild(properties, "w:vMerge", xml::cellPropertiesOrder()), "w:val",
+                    value);
 }
 
 std::string TableCell::verticalMerge() const {
