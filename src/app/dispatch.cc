@@ -21,13 +21,16 @@ int runInvocation(const std::vector<std::u16string>& arguments, Host& host) {
     return 1;
   }
 
-  options.ignoreListPath = options.exeDirectory + kPathSeparator + u"grammar_ignore.txt";
-
   std::u16string offending;
   if (!parseArguments(arguments, options, offending)) {
     host.console.writeError(u"unknown option: " + offending + u"\n");
     return 1;
   }
+  // Only after the arguments are known good, so that a wrong one touches
+  // nothing.
+  options.preparedDirectory = choosePreparedDirectory(options.exeDirectory, host);
+  options.ignoreListPath =
+      options.preparedDirectory + kPathSeparator + std::u16string(kIgnoreListFileName);
 
   if (!options.outputPath.empty()) {
     std::u16string full;
@@ -41,8 +44,9 @@ int runInvocation(const std::vector<std::u16string>& arguments, Host& host) {
   std::u16string failureMessage;
   const Mode* mode = selectMode(options, failureMessage);
   EngineLoading loading(host.engine, mode != nullptr && mode->startsEngine);
-  prepareWorkDirectory(options.exeDirectory, options.editorPath, host.fileSystem, host.console);
-  if (options.workDirectory.empty()) options.workDirectory = options.exeDirectory;
+  prepareWorkDirectory(options.preparedDirectory, options.editorPath, host.fileSystem,
+                       host.console);
+  if (options.workDirectory.empty()) options.workDirectory = options.preparedDirectory;
 
   if (mode == nullptr) {
     host.console.writeError(failureMessage);

@@ -132,5 +132,40 @@ TEST_F(RunInvocationTest, RequirementMessagesComeAfterPreparation) {
   EXPECT_TRUE(engine.calls.empty());
 }
 
+#ifndef _WIN32
+// An executable's directory this user may not write to (a system-wide
+// install) hands every file kept there to the user's state directory: the
+// preparation, the ignore list, the converter's directory and the default
+// work directory. A -w directory still serves as work directory.
+TEST_F(RunInvocationTest, UnwritableExecutablesDirectoryMovesToTheStateDirectory) {
+  system.unwritable.insert(exeDirectory());
+  system.environment[u"XDG_STATE_HOME"] = u"/state";
+  const std::u16string state = u"/state/loomrun";
+  const std::string exePrefix = toUtf8(exeDirectory()) + "/";
+
+  EXPECT_EQ(run({"-grammar_ignore_add", "wordy", "-editor_path", kSuite}), 0);
+  EXPECT_EQ(files.content(state + u"/grammar_ignore.txt"), "wordy\n");
+  EXPECT_TRUE(files.isFile(state + u"/Inkvane.config"));
+
+  EXPECT_EQ(run({"s.pageloom", "-editor_path", kSuite}), 0);
+  ASSERT_FALSE(engine.calls.empty());
+  EXPECT_EQ(engine.calls[0], "Initialize(/state/loomrun)");
+  engine.calls.clear();
+  EXPECT_EQ(run({"s.pageloom", "-w", "/elsewhere", "-editor_path", kSuite}), 0);
+  ASSERT_FALSE(engine.calls.empty());
+  EXPECT_EQ(engine.calls[0], "Initialize(/elsewhere)");
+
+  files.addFile(state + u"/morphex", "");
+  EXPECT_EQ(run({"-conv", "-i", "a", "-o", "c", "-editor_path", kSuite}), 0);
+  ASSERT_EQ(runner.requests.size(), 1u);
+  EXPECT_EQ(runner.requests[0].currentDirectory, state);
+
+  for (const std::string& operation : files.operations) {
+    EXPECT_EQ(operation.find(exePrefix), std::string::npos) << operation;
+  }
+  EXPECT_FALSE(prepared());
+}
+#endif
+
 }  // namespace
 }  // namespace loomrun

@@ -4,12 +4,16 @@
 #define LOOMRUN_APP_INSTALLATION_H_
 
 #include <string>
+#include <string_view>
 
 #include "host/run_options.h"
 
 namespace loomrun {
 
+struct Host;
 class System;
+
+inline constexpr std::u16string_view kIgnoreListFileName = u"grammar_ignore.txt";
 
 // The built-in default installation directory. On POSIX a relative build
 // setting is taken against the executable's directory and normalised
@@ -26,6 +30,16 @@ std::u16string recordedInstallationPath(System& system);
 // recorded installation path, else options.defaultEditorPath; then removes
 // trailing separators.
 void resolveEditorPath(RunOptions& options, System& system);
+
+// The directory for what the tool keeps between runs (the prepared files,
+// the converter copy, the ignore list) and for the default work directory:
+// `exeDirectory` when this process may write to it and to those of
+// Inkvane.config and grammar_ignore.txt in it that exist, and always on
+// Windows. Otherwise the per-user state directory: $XDG_STATE_HOME/loomrun
+// when that variable is absolute, else ~/.local/state/loomrun, its missing
+// levels made with mode 0700. When there is no home directory or a level
+// cannot be made, one "[setup] " line and `exeDirectory`.
+std::u16string choosePreparedDirectory(const std::u16string& exeDirectory, Host& host);
 
 // The PATH value that puts the converter directory and the editor path in
 // front of `oldPath`, nothing removed or deduplicated.

@@ -4,6 +4,8 @@
 
 #include "host/file_names.h"
 #include "platform/paths.h"
+#include "platform/text.h"
+#include "testing/fake_host.h"
 #include "testing/fake_system.h"
 
 namespace loomrun {
@@ -56,6 +58,86 @@ TEST(ResolveEditorPathTest, RecordedPathIsTakenLiterally) {
   FakeSystem nothingRecorded;
   EXPECT_EQ(recordedInstallationPath(nothingRecorded), u"");
 }
+
+#ifndef _WIN32
+// The executable's directory is kept whenever this user may write there;
+// otherwise the files move to the per-user state directory.
+TEST(ChoosePreparedDirectoryTest, ExecutablesDirectoryOrTheUsersStateDirectory) {
+  const std::u16string exe = u"/opt/bin";
+  struct Case {
+    const char* name;
+    std::vector<std::u16string> unwritable;  // besides nothing
+    std::vector<std::u16string> presentFiles;
+    std::optional<std::u16string> stateHome;
+    std::u16string home;
+    std::u16string expected;
+  } cases[] = {
+      {"writable", {}, {}, u"/state", u"/home/u", exe},
+      {"writable, the files there writable",
+       {}, {u"/opt/bin/Inkvane.config", u"/opt/bin/grammar_ignore.txt"}, std::nullopt, u"/home/u", exe},
+      {"directory read-only", {exe}, {}, u"/state", u"/home/u", u"/state/loomrun"},
+      {"configuration read-only", {u"/opt/bin/Inkvane.config"}, {u"/opt/bin/Inkvane.config"},
+       u"/state/", u"/home/u", u"/state/loomrun"},
+      {"ignore list read-only", {u"/opt/bin/grammar_ignore.txt"}, {u"/opt/bin/grammar_ignore.txt"},
+       std::nullopt, u"/home/u", u"/home/u/.local/state/loomrun"},
+      {"a missing file does not count", {u"/opt/bin/Inkvane.config"}, {}, u"/state", u"/home/u", exe},
+      {"no state variable", {exe}, {}, std::nullopt, u"/home/u/", u"/home/u/.local/state/loomrun"},
+      {"empty state variable", {exe}, {}, u"", u"/home/u", u"/home/u/.local/state/loomrun"},
+      {"relative state variable", {exe}, {}, u"state", u"/home/u", u"/home/u/.local/state/loomrun"},
+      {"home is the root", {exe}, {}, std::nullopt, u"/", u"/.local/state/loomrun"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeHost fake;
+    fake.files.addDirectory(exe);
+    for (const std::u16string& path : c.presentFiles) fake.files.addFile(path, "");
+    for (const std::u16string& path : c.unwritable) fake.system.unwritable.insert(path);
+    if (c.stateHome) fake.system.environment[u"XDG_STATE_HOME"] = *c.stateHome;
+    fake.system.home = c.home;
+    EXPECT_EQ(choosePreparedDirectory(exe, fake.host), c.expected);
+    EXPECT_TRUE(fake.files.isDirectory(c.expected));
+    EXPECT_EQ(fake.console.error, "");
+  }
+}
+
+TEST(ChoosePreparedDirectoryTest, MakesOnlyTheMissingLevelsPrivate) {
+  FakeHost fake;
+  fake.files.addDirectory(u"/home/u");
+  fake.system.home = u"/home/u";
+  fake.system.unwritable.insert(u"/opt/bin");
+  EXPECT_EQ(choosePreparedDirectory(u"/opt/bin", fake.host), u"/home/u/.local/state/loomrun");
+  EXPECT_EQ(fake.files.operations,
+            (std::vector<std::string>{"mkdir-private /home/u/.local",
+                                      "mkdir-private /home/u/.local/state",
+                                      "mkdir-private /home/u/.local/state/loomrun"}));
+  // Once made, later runs make nothing.
+  fake.files.operations.clear();
+  EXPECT_EQ(choosePreparedDirectory(u"/opt/bin", fake.host), u"/home/u/.local/state/loomrun");
+  EXPECT_TRUE(fake.files.operations.empty());
+}
+
+TEST(ChoosePreparedDirectoryTest, WithoutAPlaceOfItsOwnTheExecutablesDirectoryStays) {
+  struct Case {
+    std::u16string home;
+    bool failMaking;
+    std::string message;
+  } cases[] = {
+      {u"", false, "[setup] no home directory for the per-user files; keeping them in /opt/bin\n"},
+      {u"home", false, "[setup] no home directory for the per-user files; keeping them in /opt/bin\n"},
+      {u"/home/u", true, "[setup] cannot create /home/u/.local/state/loomrun (error 13)\n"},
+  };
+  for (const Case& c : cases) {
+    FakeHost fake;
+    fake.files.addDirectory(u"/home/u/.local/state");
+    fake.system.home = c.home;
+    fake.system.unwritable.insert(u"/opt/bin");
+    if (c.failMaking) fake.files.failures.emplace("mkdir", u"/home/u/.local/state/loomrun");
+    fake.files.failureError = 13;
+    EXPECT_EQ(choosePreparedDirectory(u"/opt/bin", fake.host), u"/opt/bin");
+    EXPECT_EQ(fake.console.error, c.message);
+  }
+}
+#endif
 
 TEST(ExtendSearchPathTest, ConverterAndEditorDirectoriesComeFirst) {
   std::u16string list(1, kPathListSeparator);

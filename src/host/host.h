@@ -31,6 +31,11 @@ class System {
   virtual std::optional<std::u16string> environmentVariable(std::u16string_view name) = 0;
   // For this process and the children it starts; false when refused.
   virtual bool setEnvironmentVariable(std::u16string_view name, std::u16string_view value) = 0;
+  // The user's home directory; empty when none is known.
+  virtual std::u16string homeDirectory() = 0;
+  // Whether this process may write to the existing file or folder, as the
+  // system will judge the write; false for a missing path.
+  virtual bool writable(const std::u16string& path) = 0;
   // The cores this process may run on; at least 1.
   virtual unsigned coreCount() = 0;
   // A string value under HKEY_LOCAL_MACHINE (REG_SZ literal, REG_EXPAND_SZ
@@ -55,6 +60,8 @@ class SystemWrapper : public System {
   bool setEnvironmentVariable(std::u16string_view name, std::u16string_view value) override {
     return target_.setEnvironmentVariable(name, value);
   }
+  std::u16string homeDirectory() override { return target_.homeDirectory(); }
+  bool writable(const std::u16string& path) override { return target_.writable(path); }
   unsigned coreCount() override { return target_.coreCount(); }
   std::u16string registryValue(std::u16string_view key, std::u16string_view valueName) override {
     return target_.registryValue(key, valueName);

@@ -11,6 +11,10 @@ namespace loomrun {
 struct RunOptions {
   std::u16string invocationName;  // argv[0] as it came
   std::u16string exeDirectory;
+  // Where the prepared files, the converter copy and the ignore list are
+  // kept, and the default work directory: exeDirectory, or the per-user
+  // state directory when this user may not write there.
+  std::u16string preparedDirectory;
   std::u16string ignoreListPath;
   std::u16string inputPath;
   std::u16string outputPath;

@@ -1,6 +1,7 @@
 #include "host/host.h"
 
 #include "platform/environment.h"
+#include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 
@@ -18,6 +19,8 @@ class RealSystem : public System {
   bool setEnvironmentVariable(std::u16string_view name, std::u16string_view value) override {
     return loomrun::setEnvironmentVariable(name, value);
   }
+  std::u16string homeDirectory() override { return loomrun::homeDirectory(); }
+  bool writable(const std::u16string& path) override { return writableByThisProcess(path); }
   unsigned coreCount() override { return availableCores(); }
   std::u16string registryValue(std::u16string_view key, std::u16string_view valueName) override {
     return readRegistryString(key, valueName);

@@ -4,7 +4,7 @@
 namespace loomrun {
 
 int runConvertMode(const RunOptions& options, Host& host) {
-  return runConverter(options.exeDirectory, options.inputPath, options.outputPath, host) ? 0 : 2;
+  return runConverter(options.preparedDirectory, options.inputPath, options.outputPath, host) ? 0 : 2;
 }
 
 }  // namespace loomrun

@@ -12,7 +12,7 @@ TEST(ConvertModeTest, ExitStatuses) {
   FakeHost fake;
   fake.files.addFile(u"/exe" + std::u16string(1, kPathSeparator) + converterFileName(), "program");
   RunOptions options;
-  options.exeDirectory = u"/exe";
+  options.preparedDirectory = u"/exe";
   options.workDirectory = u"/elsewhere";
   options.inputPath = u"in.docx";
   options.outputPath = u"/o.pdf";

@@ -71,7 +71,7 @@ int runScriptBodyMode(const RunOptions& options, Host& host) {
   host.console.writeOutput(u"SaveFile(" + saveTarget + u") -> " + decimalText(saveCode) + u"\n");
   pageloom.CloseFile();
   if (html && saveCode == 0) {
-    bool converted = runConverter(options.exeDirectory, saveTarget, options.outputPath, host);
+    bool converted = runConverter(options.preparedDirectory, saveTarget, options.outputPath, host);
     if (!converted) host.console.writeError(u"morphex conversion failed\n");
     saveCode = converted ? 0 : 2;
   }

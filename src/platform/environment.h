@@ -14,6 +14,11 @@ std::optional<std::u16string> getEnvironmentVariable(std::u16string_view name);
 // Sets the variable for this process and the children it starts.
 bool setEnvironmentVariable(std::u16string_view name, std::u16string_view value);
 
+// The user's home directory: HOME (on Windows USERPROFILE) when it is set
+// and not empty, else on POSIX the password database's entry for the
+// effective user; empty when neither names one.
+std::u16string homeDirectory();
+
 // The value `valueName` under HKEY_LOCAL_MACHINE\`keyPath`: REG_SZ taken
 // literally, REG_EXPAND_SZ expanded; empty for anything else, for a value of
 // 260 characters or more, and on POSIX, which has no registry.

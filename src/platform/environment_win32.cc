@@ -45,6 +45,8 @@ bool setEnvironmentVariable(std::u16string_view name, std::u16string_view value)
   return ::SetEnvironmentVariableW(wide(terminatedName), wide(terminatedValue)) != 0;
 }
 
+std::u16string homeDirectory() { return getEnvironmentVariable(u"USERPROFILE").value_or(u""); }
+
 std::u16string readRegistryString(std::u16string_view keyPath, std::u16string_view valueName) {
   std::u16string terminatedKey(keyPath);
   std::u16string terminatedValueName(valueName);

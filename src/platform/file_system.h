@@ -61,6 +61,9 @@ class FileSystem {
   virtual std::u16string linkTarget(const std::u16string& path) = 0;
   // Creates one folder level; false when it fails, also when it exists.
   virtual bool createDirectory(const std::u16string& path, unsigned long& error) = 0;
+  // The same, for a folder only its owner may list or enter (mode 0700 on
+  // POSIX, whatever the umask; on Windows as createDirectory).
+  virtual bool createPrivateDirectory(const std::u16string& path, unsigned long& error) = 0;
   // The entries in the order the file system delivers them, "." and ".."
   // left out, hidden ones included; false when the enumeration cannot start.
   virtual bool listDirectory(const std::u16string& path,
@@ -69,6 +72,12 @@ class FileSystem {
 
 // The real file system of the platform.
 FileSystem& systemFileSystem();
+
+// Whether this process may write to the file or folder, judged as the
+// system will judge the write (access(W_OK) on POSIX: the real user's
+// permissions, a read-only mount; on Windows the read-only attribute of a
+// file). False for a path that does not exist.
+bool writableByThisProcess(const std::u16string& path);
 
 // Writes `content` beside `path` as ".<name>.<process id>.tmp" and renames it
 // over `path`, so readers see the old file or the new one, never a part; on

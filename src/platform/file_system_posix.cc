@@ -229,6 +229,15 @@ class PosixFileSystem : public FileSystem {
     return true;
   }
 
+  bool createPrivateDirectory(const std::u16string& path, unsigned long& error) override {
+    // The umask can only take bits away from 0700, so the mode holds.
+    if (::mkdir(toUtf8(path).c_str(), 0700) != 0) {
+      error = static_cast<unsigned long>(errno);
+      return false;
+    }
+    return true;
+  }
+
   bool listDirectory(const std::u16string& path,
                      std::vector<DirectoryEntry>& entries) override {
     std::string narrow = toUtf8(path);
@@ -257,6 +266,10 @@ class PosixFileSystem : public FileSystem {
 FileSystem& systemFileSystem() {
   static PosixFileSystem fileSystem;
   return fileSystem;
+}
+
+bool writableByThisProcess(const std::u16string& path) {
+  return ::access(toUtf8(path).c_str(), W_OK) == 0;
 }
 
 }  // namespace loomrun

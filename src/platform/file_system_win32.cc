@@ -178,6 +178,10 @@ class WindowsFileSystem : public FileSystem {
     return false;
   }
 
+  bool createPrivateDirectory(const std::u16string& path, unsigned long& error) override {
+    return createDirectory(path, error);
+  }
+
   bool listDirectory(const std::u16string& path, std::vector<DirectoryEntry>& entries) override {
     std::u16string pattern = path + u"\\*";
     WIN32_FIND_DATAW found;
@@ -199,6 +203,14 @@ class WindowsFileSystem : public FileSystem {
 FileSystem& systemFileSystem() {
   static WindowsFileSystem fileSystem;
   return fileSystem;
+}
+
+bool writableByThisProcess(const std::u16string& path) {
+  DWORD attributes = ::GetFileAttributesW(wide(path));
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  // The read-only attribute of a folder does not keep files from being made
+  // in it, so only a file's counts.
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || (attributes & FILE_ATTRIBUTE_READONLY) == 0;
 }
 
 }  // namespace loomrun

@@ -2,6 +2,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -140,6 +141,39 @@ TEST_F(PosixPlatformTest, ExitCodeArrivesWithChildSignalsIgnored) {
   EXPECT_EQ(failed.exitCode, 4u);
   EXPECT_TRUE(succeeded.started);
   EXPECT_EQ(succeeded.exitCode, 0u);
+}
+
+TEST_F(PosixPlatformTest, PrivateDirectoryWriteAccessAndHome) {
+  mode_t savedMask = ::umask(0);
+  unsigned long error = 0;
+  EXPECT_TRUE(files.createPrivateDirectory(path("private"), error));
+  ::umask(savedMask);
+  struct stat status;
+  ASSERT_EQ(::stat((root + "/private").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0700u);
+  EXPECT_FALSE(files.createPrivateDirectory(path("private"), error));
+  EXPECT_EQ(error, static_cast<unsigned long>(EEXIST));
+
+  EXPECT_TRUE(writableByThisProcess(path("private")));
+  EXPECT_FALSE(writableByThisProcess(path("missing")));
+  ASSERT_TRUE(files.writeFile(path("private/locked"), "x", error));
+  ASSERT_EQ(::chmod((root + "/private/locked").c_str(), 0444), 0);
+  // The superuser may write to a read-only file, and the check says so.
+  EXPECT_EQ(writableByThisProcess(path("private/locked")), ::geteuid() == 0);
+
+  std::optional<std::u16string> savedHome = getEnvironmentVariable(u"HOME");
+  ::setenv("HOME", "/some/home", 1);
+  EXPECT_EQ(homeDirectory(), u"/some/home");
+  const struct passwd* entry = ::getpwuid(::geteuid());
+  for (bool unset : {true, false}) {
+    if (unset) {
+      ::unsetenv("HOME");
+    } else {
+      ::setenv("HOME", "", 1);
+    }
+    EXPECT_EQ(toUtf8(homeDirectory()), entry != nullptr ? entry->pw_dir : "");
+  }
+  if (savedHome) setEnvironmentVariable(u"HOME", *savedHome);
 }
 
 TEST_F(PosixPlatformTest, PathsAndEnvironment) {

@@ -1,11 +1,12 @@
-// A System whose temporary directory, process id, cores, environment and
-// registry are the test's own; only the executable's path is the real one
+// A System whose temporary directory, process id, cores, environment,
+// registry, home directory and write permissions are the test's own; only the executable's path is the real one
 // (so the executable's directory is the test binary's). Environment changes
 // are recorded and never reach the process.
 #ifndef LOOMRUN_TESTING_FAKE_SYSTEM_H_
 #define LOOMRUN_TESTING_FAKE_SYSTEM_H_
 
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,8 @@ class FakeSystem : public SystemWrapper {
   std::u16string temporaryDirectory() override { return temporary; }
   unsigned long processId() override { return process; }
   unsigned coreCount() override { return cores; }
+  std::u16string homeDirectory() override { return home; }
+  bool writable(const std::u16string& path) override { return unwritable.count(path) == 0; }
   std::optional<std::u16string> environmentVariable(std::u16string_view name) override {
     auto found = environment.find(std::u16string(name));
     if (found == environment.end()) return std::nullopt;
@@ -40,6 +43,9 @@ class FakeSystem : public SystemWrapper {
   std::u16string temporary = testPath("/tmp/");
   unsigned long process = 4711;
   unsigned cores = 1;
+  std::u16string home = testPath("/home/user");
+  // Paths this process may not write to; every other one it may.
+  std::set<std::u16string> unwritable;
   std::map<std::u16string, std::u16string> environment;
   // Every set, in order, as (name, value).
   std::vector<std::pair<std::u16string, std::u16string>> environmentChanges;

@@ -19,6 +19,7 @@ class ModeTest : public ::testing::Test, protected FakeHost {
 
   ModeTest() {
     options.exeDirectory = u"/exe";
+    options.preparedDirectory = u"/exe";
     options.workDirectory = u"/work";
   }
 

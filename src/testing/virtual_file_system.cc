@@ -188,6 +188,12 @@ bool VirtualFileSystem::createDirectory(const std::u16string& path, unsigned lon
   return true;
 }
 
+bool VirtualFileSystem::createPrivateDirectory(const std::u16string& path, unsigned long& error) {
+  bool created = createDirectory(path, error);
+  operations.back() = "mkdir-private " + toUtf8(path);
+  return created;
+}
+
 bool VirtualFileSystem::listDirectory(const std::u16string& path,
                                       std::vector<DirectoryEntry>& entries) {
   if (directories_.count(path) == 0 || failing("list", path)) return false;

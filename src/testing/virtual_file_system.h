@@ -41,17 +41,20 @@ class VirtualFileSystem : public FileSystem {
   bool deleteFile(const std::u16string& path) override;
   std::u16string linkTarget(const std::u16string& path) override;
   bool createDirectory(const std::u16string& path, unsigned long& error) override;
+  bool createPrivateDirectory(const std::u16string& path, unsigned long& error) override;
   bool listDirectory(const std::u16string& path, std::vector<DirectoryEntry>& entries) override;
 
   // Operations done, in order, paths as UTF-8: "copy <from> -> <to>",
   // "write <path>", "append <path>", "rename <from> -> <to>", "delete <path>",
-  // "mkdir <path>". Reads are not recorded; `reads` counts opened files.
+  // "mkdir <path>", "mkdir-private <path>". Reads are not recorded; `reads`
+  // counts opened files.
   std::vector<std::string> operations;
   int reads = 0;
 
-  // An operation ("copy", "write", "append", "rename", "mkdir", "read",
-  // "list") whose target path (the destination of copy and rename, the
-  // opened file of read) is given here fails with `failureError`.
+  // An operation ("copy", "write", "append", "rename", "mkdir" (private
+  // ones too), "read", "list") whose target path (the destination of copy
+  // and rename, the opened file of read) is given here fails with
+  // `failureError`.
   std::multimap<std::string, std::u16string> failures;
   unsigned long failureError = 5;
 

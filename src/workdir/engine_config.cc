@@ -70,7 +70,7 @@ std::string engineConfigText(const std::u16string& editorPath) {
 
 void writeEngineConfig(const std::u16string& preparedDirectory, const std::u16string& editorPath,
                        FileSystem& fileSystem, Console& console) {
-  std::u16string path = preparedDirectory + kPathSeparator + u"Inkvane.config";
+  std::u16string path = preparedDirectory + kPathSeparator + std::u16string(kEngineConfigFileName);
   // Replaced whole: the engine of a concurrent run reads the old file or the
   // new one, never a truncated one.
   unsigned long error = 0;

@@ -4,8 +4,11 @@
 #define LOOMRUN_WORKDIR_ENGINE_CONFIG_H_
 
 #include <string>
+#include <string_view>
 
 namespace loomrun {
+
+inline constexpr std::u16string_view kEngineConfigFileName = u"Inkvane.config";
 
 class Console;
 class FileSystem;

@@ -71,17 +71,20 @@ class PopulatedSuiteTest(ScratchTestCase):
                          ["Inkvane.config", "empty", "loomrun", "morphex", "nimbet.js"])
 
     @unittest.skipIf(os.geteuid() == 0, "permissions do not bind root")
-    def test_unwritable_exe_directory_reports_and_the_mode_still_runs(self):
+    def test_unwritable_exe_directory_hands_the_files_to_the_users_state_directory(self):
         s = self.scratch
         os.chmod(s.exe_dir, 0o555)
         self.addCleanup(os.chmod, s.exe_dir, 0o755)
-        result = s.run("-grammar_ignore_get")
-        self.assertEqual(result.returncode, 0)
-        lines = result.stderr.decode("utf-8").splitlines()
-        self.assertTrue(lines[0].startswith("[setup] failed to copy morphex (error "), lines)
-        self.assertEqual(lines[1], "[setup] cannot write Inkvane.config")
-        self.assertTrue(lines[-1].startswith("[setup] failed to copy nimbet.js (error "), lines)
-
+        home = s.path("home")
+        os.makedirs(home)
+        result = s.run("-grammar_ignore_add", "word", env={"HOME": home, "XDG_STATE_HOME": "relative"})
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        state = os.path.join(home, ".local", "state", "loomrun")
+        self.assertEqual(sorted(os.listdir(state)),
+                         ["Inkvane.config", "empty", "grammar_ignore.txt", "grammar_ignore.txt.lock",
+                          "morphex", "nimbet.js"])
+        self.assertEqual(os.stat(state).st_mode & 0o777, 0o700)
+        self.assertEqual(s.exe_entries(), ["loomrun"])
 
 if __name__ == "__main__":
     unittest.main()
