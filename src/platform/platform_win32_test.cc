@@ -125,6 +125,14 @@ TEST_F(Win32PlatformTest, RenameReplacesReadOnlyCopies) {
   EXPECT_FALSE(files.renameFile(path(u"missing"), path(u"copy"), error));
   DWORD attributes = ::GetFileAttributesW(reinterpret_cast<const wchar_t*>(path(u"copy").c_str()));
   EXPECT_NE(attributes & FILE_ATTRIBUTE_READONLY, 0u);
+  // A read-only file is no place to write; a folder always is.
+  EXPECT_FALSE(writableByThisProcess(path(u"copy")));
+  EXPECT_FALSE(writableByThisProcess(path(u"missing")));
+  ASSERT_TRUE(files.createPrivateDirectory(path(u"own"), error)) << error;
+  EXPECT_TRUE(writableByThisProcess(path(u"own")));
+  ASSERT_TRUE(setAttributes(path(u"own"), FILE_ATTRIBUTE_READONLY));
+  EXPECT_TRUE(writableByThisProcess(path(u"own")));
+  ASSERT_TRUE(setAttributes(path(u"own"), FILE_ATTRIBUTE_NORMAL));
 }
 
 TEST_F(Win32PlatformTest, SharedReadingLetsOthersRead) {
