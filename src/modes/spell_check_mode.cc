@@ -13,6 +13,7 @@
 #include "platform/text.h"
 #include "spell/dictionary_loading.h"
 #include "spell/ignore_list.h"
+#include "spell/progress_line.h"
 #include "spell/spell_library.h"
 #include "spell/spell_report.h"
 #include "spell/text_lines.h"
@@ -142,8 +143,12 @@ int runSpellCheckMode(const RunOptions& options, Host& host) {
 
   std::vector<SpellError> errors;
   try {
+    // The line is gone before anything else is written, also when the
+    // check runs out of memory.
+    CheckProgress progress;
+    ProgressLine progressLine(console, progress);
     errors = checkWords(readTextLines(textPath, fileSystem), *primary, cyrillic.get(),
-                        skipCyrillic, workers);
+                        skipCyrillic, workers, &progress);
   } catch (const std::bad_alloc&) {
     // A text of more lines and words than memory holds (a small document
     // can hold millions of empty paragraphs) fails the check instead of

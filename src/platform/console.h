@@ -18,6 +18,9 @@ class Console {
   virtual void writeError(std::u16string_view text) = 0;
   virtual void writeOutputBytes(std::string_view bytes) = 0;
   virtual void writeErrorBytes(std::string_view bytes) = 0;
+  // Whether standard error is a terminal (on Windows a console), where a
+  // line may be redrawn in place; false for a pipe, a file or nothing.
+  virtual bool errorIsTerminal() = 0;
 };
 
 // The process's own standard streams.
@@ -30,9 +33,11 @@ class RecordingConsole : public Console {
   void writeError(std::u16string_view text) override;
   void writeOutputBytes(std::string_view bytes) override { output += bytes; }
   void writeErrorBytes(std::string_view bytes) override { error += bytes; }
+  bool errorIsTerminal() override { return errorTerminal; }
 
   std::string output;
   std::string error;
+  bool errorTerminal = false;
 };
 
 }  // namespace loomrun

@@ -26,6 +26,7 @@ class PosixConsole : public Console {
   void writeError(std::u16string_view text) override { writeAll(2, toUtf8(text)); }
   void writeOutputBytes(std::string_view bytes) override { writeAll(1, bytes); }
   void writeErrorBytes(std::string_view bytes) override { writeAll(2, bytes); }
+  bool errorIsTerminal() override { return ::isatty(2) == 1; }
 };
 
 }  // namespace

@@ -47,6 +47,11 @@ class WindowsConsole : public Console {
   void writeError(std::u16string_view text) override { wide(STD_ERROR_HANDLE, text); }
   void writeOutputBytes(std::string_view bytes) override { raw(STD_OUTPUT_HANDLE, bytes); }
   void writeErrorBytes(std::string_view bytes) override { raw(STD_ERROR_HANDLE, bytes); }
+  bool errorIsTerminal() override {
+    DWORD mode = 0;
+    HANDLE handle = standardHandle(STD_ERROR_HANDLE);
+    return handle != nullptr && ::GetConsoleMode(handle, &mode);
+  }
 
  private:
   static void wide(DWORD which, std::u16string_view text) {

@@ -47,6 +47,7 @@ struct Occurrence {
 struct SuggestionQueue {
   std::vector<DistinctWord>* words = nullptr;
   std::vector<std::size_t> misspelt;
+  CheckProgress* progress = nullptr;
   std::atomic<std::size_t> next{0};
   std::atomic<unsigned> serving{0};  // threads working on these words
 
@@ -63,6 +64,7 @@ struct SuggestionQueue {
     for (std::size_t i = next.fetch_add(1); i < misspelt.size(); i = next.fetch_add(1)) {
       DistinctWord& entry = (*words)[misspelt[i]];
       entry.suggestions = dictionary.suggest(entry.word);
+      if (progress != nullptr) progress->suggestionsDone.fetch_add(1, std::memory_order_relaxed);
     }
     --serving;
   }
@@ -153,7 +155,10 @@ unsigned suggestionThreadCount(std::size_t distinctMisspellings, unsigned cores)
 
 std::vector<SpellError> checkWords(const std::vector<std::u16string>& lines,
                                    SpellDictionary& primary, SpellDictionary* cyrillic,
-                                   bool skipCyrillic, const SuggestionWorkers& workers) {
+                                   bool skipCyrillic, const SuggestionWorkers& workers,
+                                   CheckProgress* progress) {
+  CheckProgress unobserved;
+  CheckProgress& counts = progress != nullptr ? *progress : unobserved;
   // Every occurrence in text order, pointing at its distinct word; each
   // distinct word is asked of its dictionary once.
   std::vector<DistinctWord> primaryWords;
@@ -175,12 +180,15 @@ std::vector<SpellError> checkWords(const std::vector<std::u16string>& lines,
         SpellDictionary& dictionary = isCyrillic ? *cyrillic : primary;
         bool misspelt = !dictionary.spell(word);
         words.push_back({std::move(word), misspelt, {}});
+        if (misspelt) counts.distinctMisspellings.fetch_add(1, std::memory_order_relaxed);
       }
       if (words[found->second].misspelt) {
         occurrences.push_back({static_cast<std::int32_t>(index + 1),
                                static_cast<std::int32_t>(span.position + 1), isCyrillic,
                                found->second});
+        counts.misspellings.store(occurrences.size(), std::memory_order_relaxed);
       }
+      counts.wordsChecked.fetch_add(1, std::memory_order_relaxed);
     }
   }
 
@@ -188,6 +196,8 @@ std::vector<SpellError> checkWords(const std::vector<std::u16string>& lines,
   SuggestionQueue cyrillicQueue;
   primaryQueue.words = &primaryWords;
   cyrillicQueue.words = &cyrillicWords;
+  primaryQueue.progress = &counts;
+  cyrillicQueue.progress = &counts;
   for (std::size_t i = 0; i < primaryWords.size(); ++i) {
     if (primaryWords[i].misspelt) primaryQueue.misspelt.push_back(i);
   }

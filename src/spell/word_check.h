@@ -3,6 +3,7 @@
 #ifndef LOOMRUN_SPELL_WORD_CHECK_H_
 #define LOOMRUN_SPELL_WORD_CHECK_H_
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -60,6 +61,15 @@ struct SuggestionWorkers {
 // per few words up to `cores`.
 unsigned suggestionThreadCount(std::size_t distinctMisspellings, unsigned cores);
 
+// How far a check has come, kept by the check and read by a progress line
+// on another thread while it runs.
+struct CheckProgress {
+  std::atomic<std::size_t> wordsChecked{0};
+  std::atomic<std::size_t> misspellings{0};  // occurrences, as the report lists them
+  std::atomic<std::size_t> distinctMisspellings{0};
+  std::atomic<std::size_t> suggestionsDone{0};  // of the distinct misspellings
+};
+
 // The same records as checkWordsOneAtATime, byte for byte, but each distinct
 // word is asked of its dictionary once, and the suggestions for distinct
 // misspellings are computed on several threads, each with its own handles
@@ -67,7 +77,8 @@ unsigned suggestionThreadCount(std::size_t distinctMisspellings, unsigned cores)
 // one core, everything runs on the calling thread.
 std::vector<SpellError> checkWords(const std::vector<std::u16string>& lines,
                                    SpellDictionary& primary, SpellDictionary* cyrillic,
-                                   bool skipCyrillic, const SuggestionWorkers& workers = {});
+                                   bool skipCyrillic, const SuggestionWorkers& workers = {},
+                                   CheckProgress* progress = nullptr);
 
 }  // namespace loomrun
 
