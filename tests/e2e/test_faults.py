@@ -3,6 +3,7 @@ converter that crashes or is killed, an engine or Hunspell library that is
 missing a function, cut short or no library at all, damaged dictionaries and
 a full disk. Each gives a clear message and its exit status, nothing crashes,
 and nothing already on disk is damaged."""
+import errno
 import hashlib
 import json
 import os
@@ -87,9 +88,11 @@ class FaultCase(ScratchTestCase):
 
 
 class ReadOnlyExeDirectoryTest(FaultCase):
-    """The exe directory cannot be written. As root, whom permissions do not
-    stop, loomrun runs as nobody in a directory that nobody may read but not
-    write; otherwise the directory is made read-only."""
+    """The exe directory cannot be written, and neither can the home where
+    the per-user state directory would go, so the files stay where they
+    are. As root, whom permissions do not stop, loomrun runs as nobody in a
+    directory that nobody may read but not write; otherwise the directory
+    is made read-only."""
 
     def setUp(self):
         if IS_ROOT and SETPRIV is None:
@@ -112,6 +115,12 @@ class ReadOnlyExeDirectoryTest(FaultCase):
             reach = subprocess.run([*AS_NOBODY, "/bin/sh", "-c", 'test -x "$0"', s.loomrun])
             self.assertEqual(reach.returncode, 0, "nobody cannot reach %s: the temporary "
                              "directory's parents must be open to all" % s.loomrun)
+        self.home = s.path("home")
+        os.makedirs(self.home)
+        os.chmod(self.home, 0o555)
+        self.addCleanup(os.chmod, self.home, 0o755)
+        self.no_state_line = ("[setup] cannot create %s/.local/state/loomrun (error %d)"
+                              % (self.home, errno.EACCES))
         s.write("work/doc.json", DOCUMENT_JSON)
         s.write("work/body.js", BODY_SCRIPT)
         s.write("work/words.txt", "Hello wrld\n")
@@ -131,7 +140,8 @@ class ReadOnlyExeDirectoryTest(FaultCase):
         self.addCleanup(os.chmod, s.exe_dir, 0o755)
 
     def run_read_only(self, *args):
-        return self.run_loomrun(*args, prefix=AS_NOBODY if IS_ROOT else ())
+        return self.run_loomrun(*args, env={"HOME": self.home},
+                                prefix=AS_NOBODY if IS_ROOT else ())
 
     def test_the_directory_really_is_read_only(self):
         self.make_read_only()
@@ -151,9 +161,10 @@ class ReadOnlyExeDirectoryTest(FaultCase):
         result = self.run_read_only("-grammar_ignore_get")
         self.assertEqual((result.returncode, result.stdout), (0, b""))
         lines = setup_lines(result)
-        self.assertRegex(lines[0], r"^\[setup\] failed to copy morphex \(error \d+\)$")
-        self.assertEqual(lines[1], "[setup] cannot write Inkvane.config")
-        tree = sorted(lines[2:-1])
+        self.assertEqual(lines[0], self.no_state_line)
+        self.assertRegex(lines[1], r"^\[setup\] failed to copy morphex \(error \d+\)$")
+        self.assertEqual(lines[2], "[setup] cannot write Inkvane.config")
+        tree = sorted(lines[3:-1])
         self.assertEqual(len(tree), len(empty_files), lines)
         for line, name in zip(tree, empty_files):
             self.assertRegex(line, r"^\[setup\] failed to copy %s \(error \d+\)$"
@@ -200,7 +211,8 @@ class ReadOnlyExeDirectoryTest(FaultCase):
 
         def run(*args):
             result = self.run_read_only(*args)
-            self.assertEqual(setup_lines(result), ["[setup] cannot write Inkvane.config"])
+            self.assertEqual(setup_lines(result),
+                             [self.no_state_line, "[setup] cannot write Inkvane.config"])
             return result
 
         result = run("-grammar_ignore_get")
