@@ -156,7 +156,8 @@ TEST_F(RunInvocationTest, UnwritableExecutablesDirectoryMovesToTheStateDirectory
   EXPECT_EQ(engine.calls[0], "Initialize(/elsewhere)");
 
   files.addFile(state + u"/morphex", "");
-  EXPECT_EQ(run({"-conv", "-i", "a", "-o", "c", "-editor_path", kSuite}), 0);
+  files.addFile(u"/out/c.pdf", "what the converter wrote");
+  EXPECT_EQ(run({"-conv", "-i", "a", "-o", "/out/c.pdf", "-editor_path", kSuite}), 0);
   ASSERT_EQ(runner.requests.size(), 1u);
   EXPECT_EQ(runner.requests[0].currentDirectory, state);
 
