@@ -35,18 +35,44 @@ class Only:
 
 
 class Layer:
-    """Files under `folder` include files of the tree only from `may_include`."""
+    """Files under `folder` include files of the tree only from `may_include`;
+    its unit tests (*_test.cc) also from `tests_may_include`."""
 
-    def __init__(self, rule, folder, may_include):
+    def __init__(self, rule, folder, may_include, tests_may_include=()):
         self.rule, self.folder, self.may_include = rule, folder, may_include
+        self.tests_may_include = tests_may_include
 
     def breach(self, source, written, target):
         if not source.startswith(self.folder) or target is None:
             return None
-        if any(target.startswith(f) for f in self.may_include):
+        allowed = list(self.may_include)
+        if source.endswith("_test.cc"):
+            allowed += self.tests_may_include
+        if any(target.startswith(f) for f in allowed):
             return None
         return self.rule
 
+
+class Never:
+    """Files under any of `folders` never include files from `never`."""
+
+    def __init__(self, rule, folders, never):
+        self.rule, self.folders, self.never = rule, folders, never
+
+    def breach(self, source, written, target):
+        if target is None or not any(source.startswith(f) for f in self.folders):
+            return None
+        if any(target.startswith(f) for f in self.never):
+            return self.rule
+        return None
+
+
+PLATFORM = "src/platform/"
+HOST = "src/host/"
+TEST_DOUBLES = "src/testing/"
+LIBRARIES = ["src/engine/", "src/jsondoc/", "src/spell/", "src/workdir/"]
+MODES = "src/modes/"
+APP = "src/app/"
 
 BASE = "suite/inkvane/base/"
 MODEL = "suite/inkvane/model/"
@@ -66,6 +92,12 @@ RULES = [
     Layer("the formats include only the model and base/", FORMATS, [BASE, MODEL, FORMATS]),
     Layer("the converter includes only the formats, the model and base/", MORPHEX,
           [BASE, MODEL, FORMATS, MORPHEX]),
+    Layer("platform/ includes nothing of the product", PLATFORM, [PLATFORM]),
+    Layer("host/ includes only platform/ (its tests the test doubles too)", HOST, [HOST, PLATFORM],
+          tests_may_include=[TEST_DOUBLES]),
+    Never("the libraries and the test doubles never include modes/ or app/",
+          LIBRARIES + [TEST_DOUBLES], [MODES, APP]),
+    Never("modes/ never includes app/", [MODES], [APP]),
 ]
 
 

@@ -52,5 +52,34 @@ class CheckLayersTest(unittest.TestCase):
         self.assertIn("(only suite/inkvane/script/jsc/ includes JavaScriptCore)", "\n".join(found))
 
 
+    def test_the_tools_layers(self):
+        keeping = {
+            "src/platform/paths.h": "",
+            "src/platform/paths_posix.cc": '#include "platform/paths.h"\n#include <unistd.h>\n',
+            "src/host/host.h": '#include "platform/paths.h"\n',
+            "src/testing/fake_host.h": '#include "host/host.h"\n',
+            "src/host/host_test.cc": '#include "testing/fake_host.h"\n',
+            "src/spell/ignore_list.h": '#include "host/host.h"\n',
+            "src/modes/modes.h": '#include "spell/ignore_list.h"\n',
+            "src/app/dispatch.cc": '#include "modes/modes.h"\n',
+        }
+        self.assertEqual(check_layers.breaches(self.tree(keeping)), [])
+        breaking = {
+            "src/platform/environment.cc": '#include "host/host.h"\n',
+            "src/host/scratch_file.cc": '#include "testing/fake_host.h"\n',
+            "src/spell/spell_check.cc": '#include "modes/modes.h"\n',
+            "src/testing/fake_system.h": '#include "app/dispatch.cc"\n',
+            "src/modes/usage.cc": '\n#include "app/dispatch.cc"\n',
+        }
+        found = check_layers.breaches(self.tree({**keeping, **breaking}))
+        self.assertEqual(sorted(line.split(" (")[0] for line in found), [
+            "src/host/scratch_file.cc:1: includes src/testing/fake_host.h",
+            "src/modes/usage.cc:2: includes src/app/dispatch.cc",
+            "src/platform/environment.cc:1: includes src/host/host.h",
+            "src/spell/spell_check.cc:1: includes src/modes/modes.h",
+            "src/testing/fake_system.h:1: includes src/app/dispatch.cc",
+        ])
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
+#include "platform/process_tuning.h"
 #include "platform/text.h"
 #include "spell/hunspell_library.h"
 
@@ -19,6 +20,8 @@ int runMain(int argc, char** argv) {
   for (int index = 0; index < argc && argv[index] != nullptr; ++index) {
     arguments.push_back(fromUtf8(argv[index]));
   }
+  growHeapInLargeSteps();
+  measureClockPerThread();
   Host host{systemFileSystem(), systemProcessRunner(), systemConsole(), realSystem(),
             systemEngine(), systemSpellLibrary()};
   return runInvocation(arguments, host);

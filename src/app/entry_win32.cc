@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
+#include "platform/process_tuning.h"
 #include "spell/hunspell_library.h"
 
 namespace loomrun {
@@ -23,6 +24,8 @@ int runMain(int argc, wchar_t** argv) {
     }
     arguments.push_back(std::move(argument));
   }
+  growHeapInLargeSteps();
+  measureClockPerThread();
   Host host{systemFileSystem(), systemProcessRunner(), systemConsole(), realSystem(),
             systemEngine(), systemSpellLibrary()};
   return runInvocation(arguments, host);

@@ -8,9 +8,9 @@
 
 #include "host/file_names.h"
 #include "jsondoc/json_text.h"
-#include "jsondoc/large_buffer.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/large_buffer.h"
 #include "platform/text.h"
 
 namespace loomrun {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <future>
 #include <mutex>
@@ -21,6 +22,7 @@
 #include "platform/library.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/process_tuning.h"
 #include "platform/text.h"
 
 namespace loomrun {
@@ -309,6 +311,21 @@ TEST_F(PosixPlatformTest, LockIsExclusive) {
   EXPECT_EQ(order, "first\nsecond\n");
   EXPECT_EQ(FileLock::acquire(path("no/dir/x.lock")), nullptr);
 }
+
+#if defined(__linux__)
+TEST(ProcessTuningTest, ClockCountsTheCallingThreadsTimeOnly) {
+  measureClockPerThread();
+  clock_t before = clock();
+  std::thread busy([] {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    volatile unsigned long spin = 0;
+    while (std::chrono::steady_clock::now() < end) spin = spin + 1;
+  });
+  busy.join();
+  // The other thread's 200 ms of work are not this thread's time.
+  EXPECT_LT(clock() - before, CLOCKS_PER_SEC / 20);
+}
+#endif
 
 }  // namespace
 }  // namespace loomrun

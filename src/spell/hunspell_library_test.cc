@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/process_tuning.h"
 #include "platform/text.h"
 #include "spell/word_check.h"
 
@@ -24,6 +25,9 @@ class HunspellLibraryTest : public ::testing::Test {
         !std::filesystem::exists(kDictionaries + "ru_RU.aff")) {
       GTEST_SKIP() << "the en_US and ru_RU dictionaries are not installed";
     }
+    // As the entry point sets the process up for the library.
+    growHeapInLargeSteps();
+    measureClockPerThread();
     std::u16string error;
     ASSERT_TRUE(systemSpellLibrary().bind(error)) << toUtf8(error);
   }

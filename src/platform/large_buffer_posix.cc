@@ -1,4 +1,4 @@
-#include "jsondoc/large_buffer.h"
+#include "platform/large_buffer.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "jsondoc/large_buffer.h"
+#include "platform/large_buffer.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 // Buffers of many megabytes: a hint for ones about to be filled, and how
 // large one can be at all.
-#ifndef LOOMRUN_JSONDOC_LARGE_BUFFER_H_
-#define LOOMRUN_JSONDOC_LARGE_BUFFER_H_
+#ifndef LOOMRUN_PLATFORM_LARGE_BUFFER_H_
+#define LOOMRUN_PLATFORM_LARGE_BUFFER_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -18,4 +18,4 @@ std::uint64_t physicalMemorySize();
 
 }  // namespace loomrun
 
-#endif  // LOOMRUN_JSONDOC_LARGE_BUFFER_H_
+#endif  // LOOMRUN_PLATFORM_LARGE_BUFFER_H_
