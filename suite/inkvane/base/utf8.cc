@@ -1,6 +1,8 @@
 #include "utf8.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace inkvane {
 namespace {
@@ -64,7 +66,13 @@ char32_t decodeUtf8(std::string_view text, std::size_t& i, bool& wellFormed) {
 }
 
 bool isWellFormedUtf8(std::string_view text) {
+  // ASCII, most of any text, is passed over eight bytes at a time; what
+  // precedes the first byte with its high bit set cannot start a sequence.
   std::size_t i = 0;
+  for (std::uint64_t word; i + sizeof word <= text.size(); i += sizeof word) {
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if ((word & 0x8080808080808080ull) != 0) break;
+  }
   bool wellFormed = true;
   while (i < text.size() && wellFormed) decodeUtf8(text, i, wellFormed);
   return wellFormed;

@@ -45,6 +45,13 @@ TEST(Utf8Test, EachIllFormedSequenceIsOneReplacement) {
     EXPECT_EQ(sanitizeUtf8(c.bytes), c.sanitized) << c.bytes;
     EXPECT_EQ(isWellFormedUtf8(c.bytes), c.bytes == c.sanitized) << c.bytes;
     EXPECT_EQ(utf8FromUtf16(utf16FromUtf8(c.bytes)), c.sanitized) << c.bytes;
+    // ASCII before it is passed over in words: the sequence is still found
+    // on either side of a word's end, and ASCII after it is still read.
+    for (std::size_t ascii : {7u, 8u, 9u, 16u}) {
+      const std::string before(ascii, 'x');
+      EXPECT_EQ(isWellFormedUtf8(before + c.bytes + before), c.bytes == c.sanitized)
+          << ascii << " " << c.bytes;
+    }
   }
 }
 

@@ -75,7 +75,7 @@ void appendRunText(pugi::xml_node run, std::string_view rawText) {
     if (end <= start) return;
     pugi::xml_node t = run.append_child("w:t");
     t.append_attribute("xml:space").set_value("preserve");
-    t.text().set(std::string(text.substr(start, end - start)).c_str());
+    t.text().set(text.data() + start, end - start);
   };
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\n' || text[i] == '\t' || text[i] == '\r') {

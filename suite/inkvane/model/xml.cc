@@ -204,7 +204,15 @@ void setAttribute(pugi::xml_node node, std::string_view name, std::string_view v
 }
 
 std::string clean(std::string_view text) {
-  const std::string wellFormed = sanitizeUtf8(text);
+  std::string wellFormed = sanitizeUtf8(text);
+  // Most text has nothing to take out: no control character and no EF lead
+  // byte, with which U+FFFE and U+FFFF begin.
+  if (std::none_of(wellFormed.begin(), wellFormed.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') || byte == 0xEF;
+      })) {
+    return wellFormed;
+  }
   std::string out;
   out.reserve(wellFormed.size());
   for (std::size_t i = 0; i < wellFormed.size(); ++i) {
