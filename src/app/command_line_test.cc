@@ -74,26 +74,33 @@ TEST(ParseArgumentsTest, EmptyArgumentIsAnEmptyScriptPath) {
   EXPECT_EQ(options.scriptPath, u"");
 }
 
-TEST(SelectModeTest, FirstMatchingRuleWins) {
+TEST(SelectModeTest, FirstMatchingRuleWinsOnceItsPathsAreGiven) {
+  // A mode that lacks a required path selects nothing and says which.
   struct Case {
     std::initializer_list<const char*> arguments;
     std::string_view mode;
+    const char* message;
   } cases[] = {
-      {{"-grammar_ignore_get", "-conv", "-i", "a", "-o", "b"}, "ignore-get"},
-      {{"-grammar_ignore_add", "w", "-grammar_ignore_get"}, "ignore-get"},
-      {{"-grammar_ignore_add", "w", "-grammar_ignore_del", "v"}, "ignore-add"},
-      {{"-grammar_ignore_del", "w", "-conv"}, "ignore-del"},
-      {{"-conv", "-grammar_check", "-i", "a", "-o", "b"}, "convert"},
-      {{"-grammar_check", "-i", "a.json", "-o", "b"}, "grammar-check"},
-      {{"-i", "doc.JSON", "-o", "out.docx"}, "json-document"},
-      {{"-i", "doc.json", "-o", "out.docx", "script.js"}, "json-document"},
-      {{"-i", "doc.json"}, "usage"},
-      {{"-i", "doc.docx", "-o", "out.docx"}, "usage"},
-      {{""}, "usage"},
-      {{"script.pageloom", "-o", "out.docx"}, "script-body"},
-      {{"a.js", "b.js", "-o", "out.docx"}, "script-body"},
-      {{"script.js"}, "pageloom-script"},
-      {{"script.js", "-o", ""}, "pageloom-script"},
+      {{"-grammar_ignore_get", "-conv", "-i", "a", "-o", "b"}, "ignore-get", ""},
+      {{"-grammar_ignore_add", "w", "-grammar_ignore_get"}, "ignore-get", ""},
+      {{"-grammar_ignore_add", "w", "-grammar_ignore_del", "v"}, "ignore-add", ""},
+      {{"-grammar_ignore_del", "w", "-conv"}, "ignore-del", ""},
+      {{"-conv", "-grammar_check", "-i", "a", "-o", "b"}, "convert", ""},
+      {{"-grammar_check", "-i", "a.json", "-o", "b"}, "grammar-check", ""},
+      {{"-i", "doc.JSON", "-o", "out.docx"}, "json-document", ""},
+      {{"-i", "doc.json", "-o", "out.docx", "script.js"}, "json-document", ""},
+      {{"-i", "doc.json"}, "usage", ""},
+      {{"-i", "doc.docx", "-o", "out.docx"}, "usage", ""},
+      {{""}, "usage", ""},
+      {{"script.pageloom", "-o", "out.docx"}, "script-body", ""},
+      {{"a.js", "b.js", "-o", "out.docx"}, "script-body", ""},
+      {{"script.js"}, "pageloom-script", ""},
+      {{"script.js", "-o", ""}, "pageloom-script", ""},
+      {{"-conv", "-i", "a"}, "", "-conv requires -i <input> and -o <output>\n"},
+      {{"-conv", "-o", "b"}, "", "-conv requires -i <input> and -o <output>\n"},
+      {{"-conv", "-i", "", "-o", "b"}, "", "-conv requires -i <input> and -o <output>\n"},
+      {{"-grammar_check", "-o", "b"}, "", "-grammar_check requires -i <input>\n"},
+      {{"-grammar_check", "-i", ""}, "", "-grammar_check requires -i <input>\n"},
   };
   for (const Case& c : cases) {
     RunOptions options;
@@ -101,29 +108,8 @@ TEST(SelectModeTest, FirstMatchingRuleWins) {
     ASSERT_TRUE(parseArguments(argumentsOf(c.arguments), options, offending));
     std::u16string failure;
     const Mode* mode = selectMode(options, failure);
-    ASSERT_NE(mode, nullptr) << *c.arguments.begin();
-    EXPECT_EQ(mode->name, c.mode) << *c.arguments.begin();
-  }
-}
-
-TEST(SelectModeTest, MissingRequiredPaths) {
-  struct Case {
-    std::initializer_list<const char*> arguments;
-    const char* message;
-  } cases[] = {
-      {{"-conv", "-i", "a"}, "-conv requires -i <input> and -o <output>\n"},
-      {{"-conv", "-o", "b"}, "-conv requires -i <input> and -o <output>\n"},
-      {{"-conv", "-i", "", "-o", "b"}, "-conv requires -i <input> and -o <output>\n"},
-      {{"-grammar_check", "-o", "b"}, "-grammar_check requires -i <input>\n"},
-      {{"-grammar_check", "-i", ""}, "-grammar_check requires -i <input>\n"},
-  };
-  for (const Case& c : cases) {
-    RunOptions options;
-    std::u16string offending;
-    ASSERT_TRUE(parseArguments(argumentsOf(c.arguments), options, offending));
-    std::u16string failure;
-    EXPECT_EQ(selectMode(options, failure), nullptr);
-    EXPECT_EQ(toUtf8(failure), c.message);
+    EXPECT_EQ(mode != nullptr ? mode->name : "", c.mode) << *c.arguments.begin();
+    EXPECT_EQ(toUtf8(failure), c.message) << *c.arguments.begin();
   }
 }
 

@@ -3,15 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "app/dispatch.h"
-#include "host/host.h"
-#include "engine/library_engine.h"
-#include "platform/console.h"
-#include "platform/file_system.h"
-#include "platform/process.h"
-#include "platform/process_tuning.h"
-#include "spell/hunspell_library.h"
-
 namespace loomrun {
 
 // wchar_t is UTF-16 on Windows: the arguments are taken over unit by unit.
@@ -24,11 +15,7 @@ int runMain(int argc, wchar_t** argv) {
     }
     arguments.push_back(std::move(argument));
   }
-  growHeapInLargeSteps();
-  measureClockPerThread();
-  Host host{systemFileSystem(), systemProcessRunner(), systemConsole(), realSystem(),
-            systemEngine(), systemSpellLibrary()};
-  return runInvocation(arguments, host);
+  return runOnThisMachine(arguments);
 }
 
 }  // namespace loomrun

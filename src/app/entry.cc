@@ -1,0 +1,22 @@
+#include "app/entry.h"
+
+#include "app/dispatch.h"
+#include "engine/library_engine.h"
+#include "host/host.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "platform/process.h"
+#include "platform/process_tuning.h"
+#include "spell/hunspell_library.h"
+
+namespace loomrun {
+
+int runOnThisMachine(const std::vector<std::u16string>& arguments) {
+  growHeapInLargeSteps();
+  measureClockPerThread();
+  Host host{systemFileSystem(), systemProcessRunner(), systemConsole(), realSystem(),
+            systemEngine(), systemSpellLibrary()};
+  return runInvocation(arguments, host);
+}
+
+}  // namespace loomrun
