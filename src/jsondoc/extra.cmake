@@ -38,3 +38,11 @@ else()
   endif()
   target_include_directories(loomrun_core SYSTEM PRIVATE "${LOOMRUN_RAPIDJSON_INCLUDE_DIR}")
 endif()
+
+# GCC 12 sees std::function inside <regex> as maybe uninitialized at -O1 (the
+# sanitizer build), a false positive in the library's own code; the schema
+# check compiles the schema's patterns with it.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set_source_files_properties("${CMAKE_SOURCE_DIR}/src/jsondoc/schema_check.cc"
+    PROPERTIES COMPILE_OPTIONS "-Wno-maybe-uninitialized")
+endif()
