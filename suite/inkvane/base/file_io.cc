@@ -68,14 +68,21 @@ Status readWholeFile(const std::string& path, std::uint64_t limit, std::string& 
   // Non-blocking, in case the path became a pipe since the check.
   int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (descriptor < 0) return cannotRead(path, std::strerror(errno));
-  if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (::fstat(descriptor, &info) != 0) {
+    int failure = errno;
+    ::close(descriptor);
+    return cannotRead(path, std::strerror(failure));
+  }
+  if (!S_ISREG(info.st_mode)) {
     ::close(descriptor);
     return cannotRead(path, notRegular(info));
   }
-  const std::string tooBig = "the file is too big (over " + std::to_string(limit) + " bytes)";
+  auto tooBig = [&] {
+    return cannotRead(path, "the file is too big (over " + std::to_string(limit) + " bytes)");
+  };
   if (static_cast<std::uint64_t>(info.st_size) > limit) {
     ::close(descriptor);
-    return cannotRead(path, tooBig);
+    return tooBig();
   }
   std::string content;
   content.reserve(static_cast<size_t>(info.st_size));
@@ -93,7 +100,7 @@ Status readWholeFile(const std::string& path, std::uint64_t limit, std::string& 
     // A file that grows while it is read is held to the same limit.
     if (content.size() > limit) {
       ::close(descriptor);
-      return cannotRead(path, tooBig);
+      return tooBig();
     }
   }
   ::close(descriptor);
