@@ -45,7 +45,7 @@ int runInvocation(const std::vector<std::u16string>& arguments, Host& host) {
   const Mode* mode = selectMode(options, failureMessage);
   EngineLoading loading(host.engine, mode != nullptr && mode->startsEngine);
   prepareWorkDirectory(options.preparedDirectory, options.editorPath, host.fileSystem,
-                       host.console);
+                       host.console, host.system);
   if (options.workDirectory.empty()) options.workDirectory = options.preparedDirectory;
 
   if (mode == nullptr) {

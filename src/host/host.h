@@ -25,6 +25,8 @@ class System {
   // names none.
   virtual std::u16string temporaryDirectory() = 0;
   virtual unsigned long processId() = 0;
+  // True while a process with this id exists.
+  virtual bool processRunning(unsigned long processId) = 0;
   // Full path of the running executable; empty when it cannot be read.
   virtual std::u16string executablePath() = 0;
   // nullopt when the variable is not set (an empty value is set).
@@ -53,6 +55,7 @@ class SystemWrapper : public System {
   explicit SystemWrapper(System& target) : target_(target) {}
   std::u16string temporaryDirectory() override { return target_.temporaryDirectory(); }
   unsigned long processId() override { return target_.processId(); }
+  bool processRunning(unsigned long processId) override { return target_.processRunning(processId); }
   std::u16string executablePath() override { return target_.executablePath(); }
   std::optional<std::u16string> environmentVariable(std::u16string_view name) override {
     return target_.environmentVariable(name);

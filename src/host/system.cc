@@ -12,6 +12,7 @@ class RealSystem : public System {
  public:
   std::u16string temporaryDirectory() override { return loomrun::temporaryDirectory(); }
   unsigned long processId() override { return loomrun::processId(); }
+  bool processRunning(unsigned long processId) override { return loomrun::processRunning(processId); }
   std::u16string executablePath() override { return moduleFileName(); }
   std::optional<std::u16string> environmentVariable(std::u16string_view name) override {
     return getEnvironmentVariable(name);

@@ -59,6 +59,8 @@ class FileSystem {
   // rewrite can replace that file and keep the link; the path unchanged when
   // it is no link, or a link that leads nowhere.
   virtual std::u16string linkTarget(const std::u16string& path) = 0;
+  // Removes an empty folder; false when it fails.
+  virtual bool removeDirectory(const std::u16string& path) = 0;
   // Creates one folder level; false when it fails, also when it exists.
   virtual bool createDirectory(const std::u16string& path, unsigned long& error) = 0;
   // The same, for a folder only its owner may list or enter (mode 0700 on
@@ -78,6 +80,17 @@ FileSystem& systemFileSystem();
 // permissions, a read-only mount; on Windows the read-only attribute of a
 // file). False for a path that does not exist.
 bool writableByThisProcess(const std::u16string& path);
+
+// The name beside `path` that this process writes it under before a rename:
+// ".<name>.<process id>.tmp" in the same folder.
+std::u16string temporaryPathBeside(const std::u16string& path);
+// The process id in a name made by temporaryPathBeside (a name only, no
+// folder); false for any other name.
+bool temporaryNameOwner(std::u16string_view name, unsigned long& processId);
+
+// Deletes a file, or a folder with everything in it; false when anything
+// stays.
+bool removeTree(FileSystem& fileSystem, const std::u16string& path);
 
 // Writes `content` beside `path` as ".<name>.<process id>.tmp" and renames it
 // over `path`, so readers see the old file or the new one, never a part; on

@@ -221,6 +221,10 @@ class PosixFileSystem : public FileSystem {
     return target;
   }
 
+  bool removeDirectory(const std::u16string& path) override {
+    return ::rmdir(toUtf8(path).c_str()) == 0;
+  }
+
   bool createDirectory(const std::u16string& path, unsigned long& error) override {
     if (::mkdir(toUtf8(path).c_str(), 0777) != 0) {
       error = static_cast<unsigned long>(errno);

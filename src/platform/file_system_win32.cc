@@ -172,6 +172,10 @@ class WindowsFileSystem : public FileSystem {
     return target;
   }
 
+  bool removeDirectory(const std::u16string& path) override {
+    return ::RemoveDirectoryW(wide(path)) != 0;
+  }
+
   bool createDirectory(const std::u16string& path, unsigned long& error) override {
     if (::CreateDirectoryW(wide(path), nullptr)) return true;
     error = ::GetLastError();

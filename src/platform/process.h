@@ -28,6 +28,10 @@ class ProcessRunner {
 
 ProcessRunner& systemProcessRunner();
 
+// True while a process with this id exists (one that cannot be inspected
+// counts as existing).
+bool processRunning(unsigned long processId);
+
 // The cores this process may run on (on Linux its affinity mask, which
 // taskset and container limits narrow); at least 1.
 unsigned availableCores();

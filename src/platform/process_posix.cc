@@ -85,6 +85,10 @@ ProcessRunner& systemProcessRunner() {
   return runner;
 }
 
+bool processRunning(unsigned long processId) {
+  return ::kill(static_cast<pid_t>(processId), 0) == 0 || errno == EPERM;
+}
+
 unsigned availableCores() {
 #if defined(__linux__)
   cpu_set_t set;

@@ -75,6 +75,15 @@ ProcessRunner& systemProcessRunner() {
   return runner;
 }
 
+bool processRunning(unsigned long processId) {
+  HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+  if (process == nullptr) return ::GetLastError() == ERROR_ACCESS_DENIED;
+  DWORD exitCode = 0;
+  bool running = ::GetExitCodeProcess(process, &exitCode) && exitCode == STILL_ACTIVE;
+  ::CloseHandle(process);
+  return running;
+}
+
 unsigned availableCores() {
   unsigned cores = std::thread::hardware_concurrency();
   return cores == 0 ? 1 : cores;

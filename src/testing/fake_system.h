@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "platform/paths.h"
 #include "testing/virtual_file_system.h"
 
 namespace loomrun {
@@ -22,6 +23,7 @@ class FakeSystem : public SystemWrapper {
 
   std::u16string temporaryDirectory() override { return temporary; }
   unsigned long processId() override { return process; }
+  bool processRunning(unsigned long processId) override { return running.count(processId) != 0; }
   unsigned coreCount() override { return cores; }
   std::u16string homeDirectory() override { return home; }
   bool writable(const std::u16string& path) override { return unwritable.count(path) == 0; }
@@ -42,6 +44,9 @@ class FakeSystem : public SystemWrapper {
 
   std::u16string temporary = testPath("/tmp/");
   unsigned long process = 4711;
+  // The processes that exist: this one, under its fake id and its real one
+  // (the id in the names of temporary files).
+  std::set<unsigned long> running{4711, loomrun::processId()};
   unsigned cores = 1;
   std::u16string home = testPath("/home/user");
   // Paths this process may not write to; every other one it may.

@@ -149,6 +149,7 @@ bool VirtualFileSystem::copyFile(const std::u16string& from, const std::u16strin
 bool VirtualFileSystem::renameFile(const std::u16string& from, const std::u16string& to,
                                    unsigned long& error) {
   operations.push_back("rename " + toUtf8(from) + " -> " + toUtf8(to));
+  if (directories_.count(from) != 0) return renameDirectory(from, to, error);
   auto source = files_.find(from);
   if (source == files_.end() || failing("rename", to) || directories_.count(to) != 0) {
     error = failureError;
@@ -159,6 +160,29 @@ bool VirtualFileSystem::renameFile(const std::u16string& from, const std::u16str
   files_[to] = std::move(content);
   readOnly.erase(to);
   if (readOnly.erase(from) != 0) readOnly.insert(to);
+  return true;
+}
+
+// A folder moves with everything in it, and only to a name nothing holds.
+bool VirtualFileSystem::renameDirectory(const std::u16string& from, const std::u16string& to,
+                                        unsigned long& error) {
+  if (failing("rename", to) || exists(to) || !parentExists(to)) {
+    error = failureError;
+    return false;
+  }
+  std::u16string prefix = from + kPathSeparator;
+  auto moved = [&](const std::u16string& path) { return to + path.substr(from.size()); };
+  std::set<std::u16string> directories;
+  for (const std::u16string& directory : directories_) {
+    bool inside = directory == from || directory.rfind(prefix, 0) == 0;
+    directories.insert(inside ? moved(directory) : directory);
+  }
+  directories_ = std::move(directories);
+  std::map<std::u16string, std::string> files;
+  for (auto& [path, content] : files_) {
+    files[path.rfind(prefix, 0) == 0 ? moved(path) : path] = std::move(content);
+  }
+  files_ = std::move(files);
   return true;
 }
 
@@ -176,6 +200,14 @@ std::u16string VirtualFileSystem::linkTarget(const std::u16string& path) {
     target = link->second;
   }
   return exists(target) ? target : path;
+}
+
+bool VirtualFileSystem::removeDirectory(const std::u16string& path) {
+  operations.push_back("rmdir " + toUtf8(path));
+  std::vector<DirectoryEntry> entries;
+  if (!listDirectory(path, entries) || !entries.empty()) return false;
+  directories_.erase(path);
+  return true;
 }
 
 bool VirtualFileSystem::createDirectory(const std::u16string& path, unsigned long& error) {

@@ -40,14 +40,15 @@ class VirtualFileSystem : public FileSystem {
                   unsigned long& error) override;
   bool deleteFile(const std::u16string& path) override;
   std::u16string linkTarget(const std::u16string& path) override;
+  bool removeDirectory(const std::u16string& path) override;
   bool createDirectory(const std::u16string& path, unsigned long& error) override;
   bool createPrivateDirectory(const std::u16string& path, unsigned long& error) override;
   bool listDirectory(const std::u16string& path, std::vector<DirectoryEntry>& entries) override;
 
   // Operations done, in order, paths as UTF-8: "copy <from> -> <to>",
   // "write <path>", "append <path>", "rename <from> -> <to>", "delete <path>",
-  // "mkdir <path>", "mkdir-private <path>". Reads are not recorded; `reads`
-  // counts opened files.
+  // "mkdir <path>", "mkdir-private <path>", "rmdir <path>". Reads are not
+  // recorded; `reads` counts opened files.
   std::vector<std::string> operations;
   int reads = 0;
 
@@ -80,6 +81,7 @@ class VirtualFileSystem : public FileSystem {
  private:
   bool failing(const std::string& operation, const std::u16string& path) const;
   bool parentExists(const std::u16string& path) const;
+  bool renameDirectory(const std::u16string& from, const std::u16string& to, unsigned long& error);
   // Appends what space allows of `bytes` to `file`; false when it was cut.
   bool store(std::string& file, std::string_view bytes, unsigned long& error);
 

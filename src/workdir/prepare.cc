@@ -5,6 +5,7 @@
 
 #include "host/decimal.h"
 #include "host/file_names.h"
+#include "host/host.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
@@ -50,6 +51,38 @@ void prepareConverter(const std::u16string& preparedDirectory, const std::u16str
   }
 }
 
+// Copies the tree under `source` into `destination`, naming each file that
+// fails by its place under `shownDestination`; false when anything is
+// missing from the copy.
+bool copyTree(const std::u16string& source, const std::u16string& destination,
+              const std::u16string& shownDestination, FileSystem& fileSystem, Console& console) {
+  unsigned long ignored = 0;
+  fileSystem.createDirectory(destination, ignored);
+  std::vector<DirectoryEntry> entries;
+  if (!fileSystem.listDirectory(source, entries)) return false;
+  bool whole = true;
+  for (const DirectoryEntry& entry : entries) {
+    std::u16string from = joinPath(source, entry.name);
+    std::u16string to = joinPath(destination, entry.name);
+    std::u16string shown = joinPath(shownDestination, entry.name);
+    if (entry.isDirectory) {
+      whole = copyTree(from, to, shown, fileSystem, console) && whole;
+      continue;
+    }
+    // A copy cut short (a full disk) must not stay: a part file would be
+    // used as if whole.
+    unsigned long error = 0;
+    if (!replaceWithCopy(fileSystem, from, to, error)) {
+      reportCopyFailure(console, shown, error);
+      whole = false;
+    }
+  }
+  return whole;
+}
+
+// The folder is copied under a temporary name and renamed into place only
+// whole: it is never refreshed once it exists, so a run killed mid-copy or a
+// file that failed to copy must leave no `empty` rather than a part of one.
 void prepareConverterFolder(const std::u16string& preparedDirectory,
                             const std::u16string& editorPath, FileSystem& fileSystem,
                             Console& console) {
@@ -60,7 +93,36 @@ void prepareConverterFolder(const std::u16string& preparedDirectory,
     reportSourceMissing(console, source);
     return;
   }
-  copyDirectoryTree(source, destination, fileSystem, console);
+  std::u16string temporary = temporaryPathBeside(destination);
+  removeTree(fileSystem, temporary);
+  unsigned long error = 0;
+  if (!copyTree(source, temporary, destination, fileSystem, console)) {
+    removeTree(fileSystem, temporary);
+    return;
+  }
+  if (!fileSystem.renameFile(temporary, destination, error)) {
+    // A concurrent run that placed its copy first is no failure.
+    if (!fileSystem.exists(destination)) reportCopyFailure(console, destination, error);
+    removeTree(fileSystem, temporary);
+  }
+}
+
+// Temporary files and folders beside the prepared items (".<name>.<process
+// id>.tmp") of runs that were killed before they renamed or removed them.
+void removeStaleTemporaries(const std::u16string& preparedDirectory, FileSystem& fileSystem,
+                            System& system) {
+  std::vector<DirectoryEntry> entries;
+  if (!fileSystem.listDirectory(preparedDirectory, entries)) return;
+  for (const DirectoryEntry& entry : entries) {
+    unsigned long owner = 0;
+    if (!temporaryNameOwner(entry.name, owner) || system.processRunning(owner)) continue;
+    std::u16string path = joinPath(preparedDirectory, entry.name);
+    if (entry.isDirectory) {
+      removeTree(fileSystem, path);
+    } else {
+      fileSystem.deleteFile(path);
+    }
+  }
 }
 
 // The copy is made under a temporary name, so nimbet.js appears only whole
@@ -94,7 +156,8 @@ void prepareNativeScript(const std::u16string& preparedDirectory, const std::u16
 std::u16string converterFileName() { return u"morphex" + std::u16string(kExecutableSuffix); }
 
 void prepareWorkDirectory(const std::u16string& preparedDirectory, const std::u16string& editorPath,
-                          FileSystem& fileSystem, Console& console) {
+                          FileSystem& fileSystem, Console& console, System& system) {
+  removeStaleTemporaries(preparedDirectory, fileSystem, system);
   prepareConverter(preparedDirectory, editorPath, fileSystem, console);
   writeEngineConfig(preparedDirectory, editorPath, fileSystem, console);
   prepareConverterFolder(preparedDirectory, editorPath, fileSystem, console);
@@ -124,24 +187,9 @@ bool filesEqual(const std::u16string& first, const std::u16string& second, FileS
   }
 }
 
-void copyDirectoryTree(const std::u16string& source, const std::u16string& destination,
+bool copyDirectoryTree(const std::u16string& source, const std::u16string& destination,
                        FileSystem& fileSystem, Console& console) {
-  unsigned long ignored = 0;
-  fileSystem.createDirectory(destination, ignored);
-  std::vector<DirectoryEntry> entries;
-  if (!fileSystem.listDirectory(source, entries)) return;
-  for (const DirectoryEntry& entry : entries) {
-    std::u16string from = joinPath(source, entry.name);
-    std::u16string to = joinPath(destination, entry.name);
-    if (entry.isDirectory) {
-      copyDirectoryTree(from, to, fileSystem, console);
-      continue;
-    }
-    // A copy cut short (a full disk) must not stay: the folder is never
-    // refreshed once it exists, so a part file would be used for good.
-    unsigned long error = 0;
-    if (!replaceWithCopy(fileSystem, from, to, error)) reportCopyFailure(console, to, error);
-  }
+  return copyTree(source, destination, destination, fileSystem, console);
 }
 
 std::string patchedNativeScript(std::string_view content) {

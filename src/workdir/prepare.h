@@ -11,19 +11,25 @@ namespace loomrun {
 
 class Console;
 class FileSystem;
+class System;
 
 // The converter's file name on this platform ("morphex" or "morphex.exe").
 std::u16string converterFileName();
 
+// Also removes the temporary files and folders that runs no longer alive
+// left beside the prepared items; `empty` appears only whole, renamed into
+// place from a temporary copy.
 void prepareWorkDirectory(const std::u16string& preparedDirectory, const std::u16string& editorPath,
-                          FileSystem& fileSystem, Console& console);
+                          FileSystem& fileSystem, Console& console, System& system);
 
 // True only when both files open, their sizes match and every byte does.
 bool filesEqual(const std::u16string& first, const std::u16string& second, FileSystem& fileSystem);
 
 // Copies the tree under `source` into `destination`, creating folders as it
 // goes; a file that fails to copy is reported and the rest still copied.
-void copyDirectoryTree(const std::u16string& source, const std::u16string& destination,
+// False when anything is missing from the copy (the source could not be
+// listed, or a file failed).
+bool copyDirectoryTree(const std::u16string& source, const std::u16string& destination,
                        FileSystem& fileSystem, Console& console);
 
 // Inserts "e=e||{};" after the first "function NativeOpenFileData(t,i,n,e){".

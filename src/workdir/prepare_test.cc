@@ -12,6 +12,7 @@
 #include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "testing/fake_system.h"
 #include "testing/virtual_file_system.h"
 #include "workdir/engine_config.h"
 
@@ -21,6 +22,17 @@ namespace {
 std::u16string P(const std::string& path) { return testPath(path); }
 
 std::string N(const std::string& path) { return toUtf8(P(path)); }
+
+// The processes that exist: only this one.
+FakeSystem& thisProcessOnly() {
+  static FakeSystem system;
+  return system;
+}
+
+// The name this process gives a file or folder while it makes it.
+std::string temporaryOf(const std::string& name) {
+  return "." + name + "." + std::to_string(processId()) + ".tmp";
+}
 
 const std::string kConverter = toUtf8(converterFileName());
 const std::string kNativeSource = "/suite/editors/vellum/common/Native/nimbet.js";
@@ -38,7 +50,7 @@ class PrepareTest : public ::testing::Test {
     files.addFile(P("/suite/converter/empty/sub/deep.bin"), "D");
     files.addFile(P(kNativeSource), kNative);
   }
-  void prepare() { prepareWorkDirectory(P("/exe"), P("/suite"), files, console); }
+  void prepare() { prepareWorkDirectory(P("/exe"), P("/suite"), files, console, thisProcessOnly()); }
   bool copied(const std::string& to) {
     return std::any_of(files.operations.begin(), files.operations.end(), [&](const std::string& op) {
       return op.rfind("copy ", 0) == 0 && op.size() >= to.size() &&
@@ -83,7 +95,7 @@ TEST_F(PrepareTest, ConverterDifferingInOneByteIsReplaced) {
 TEST_F(PrepareTest, MissingSourcesAreReportedAndOldCopiesStay) {
   VirtualFileSystem bare;
   bare.addFile(P("/exe/" + kConverter), "old");
-  prepareWorkDirectory(P("/exe"), P("/nowhere"), bare, console);
+  prepareWorkDirectory(P("/exe"), P("/nowhere"), bare, console, thisProcessOnly());
   EXPECT_EQ(console.error, "[setup] source not found: " + N("/nowhere/converter/" + kConverter) +
                                "\n[setup] source not found: " + N("/nowhere/converter/empty") +
                                "\n[setup] source not found: " +
@@ -102,7 +114,7 @@ TEST_F(PrepareTest, FailedConverterCopyNamesTheFileAndLeavesNothingHalfWritten) 
                                 ? P("/exe/." + kConverter + "." + std::to_string(processId()) + ".tmp")
                                 : P("/exe/" + kConverter);
     copy.failures.emplace(operation, target);
-    prepareWorkDirectory(P("/exe"), P("/suite"), copy, messages);
+    prepareWorkDirectory(P("/exe"), P("/suite"), copy, messages, thisProcessOnly());
     EXPECT_EQ(messages.error, "[setup] failed to copy " + kConverter + " (error 5)\n") << operation;
     EXPECT_EQ(copy.content(P("/exe/" + kConverter)), "old");
     std::vector<DirectoryEntry> entries;
@@ -120,19 +132,76 @@ TEST_F(PrepareTest, ExistingEmptyFolderAndNativeScriptAreNeverRefreshed) {
   EXPECT_EQ(console.error, "");
 }
 
-TEST_F(PrepareTest, OneTreeFileFailingIsReportedAndTheRestCopied) {
-  files.failures.emplace("rename", P("/exe/empty/.hidden"));
+// The folder is copied under a temporary name and renamed into place whole:
+// a file that fails is reported by its place in `empty`, the rest is still
+// copied, and then nothing of it stays, so that the next run copies it again.
+TEST_F(PrepareTest, OneTreeFileFailingLeavesNoFolderForTheNextRunToRedo) {
+  const std::string temporary = "/exe/" + temporaryOf("empty");
+  files.failures.emplace("rename", P(temporary + "/.hidden"));
   prepare();
   EXPECT_EQ(console.error, "[setup] failed to copy " + N("/exe/empty/.hidden") + " (error 5)\n");
+  EXPECT_TRUE(copied(N(temporary + "/" + temporaryOf("template.docx"))));
+  EXPECT_FALSE(files.exists(P("/exe/empty")));
+  EXPECT_FALSE(files.exists(P(temporary)));
+
+  files.failures.clear();
+  console.error.clear();
+  prepare();
+  EXPECT_EQ(console.error, "");
   EXPECT_EQ(files.content(P("/exe/empty/template.docx")), "T");
+  EXPECT_EQ(files.content(P("/exe/empty/.hidden")), "H");
   EXPECT_EQ(files.content(P("/exe/empty/sub/deep.bin")), "D");
+}
+
+TEST_F(PrepareTest, EmptyAppearsByOneRenameOrNotAtAll) {
+  prepare();
+  const std::string temporary = N("/exe/" + temporaryOf("empty"));
+  auto rename = std::find(files.operations.begin(), files.operations.end(),
+                          "rename " + temporary + " -> " + N("/exe/empty"));
+  ASSERT_NE(rename, files.operations.end());
+  // Nothing is written under the final name itself.
+  for (const std::string& operation : files.operations) {
+    EXPECT_EQ(operation.find(N("/exe/empty") + N("/")), std::string::npos) << operation;
+  }
+
+  // A run that placed its folder first wins; the late copy goes away.
+  VirtualFileSystem race;
+  race.addDirectory(P("/exe"));
+  race.addFile(P("/suite/converter/empty/a"), "A");
+  race.failures.emplace("rename", P("/exe/empty"));
+  RecordingConsole messages;
+  prepareWorkDirectory(P("/exe"), P("/suite"), race, messages, thisProcessOnly());
+  EXPECT_NE(messages.error.find("[setup] failed to copy " + N("/exe/empty") + " (error 5)\n"),
+            std::string::npos);
+  EXPECT_FALSE(race.exists(P("/exe/" + temporaryOf("empty"))));
+}
+
+// Killed runs leave their temporaries beside the prepared items; the next
+// preparation removes those of processes that are gone, files and folders
+// alike, and leaves those of running ones and everything else.
+TEST_F(PrepareTest, TemporariesOfEndedRunsAreRemoved) {
+  FakeSystem system;
+  system.running.insert(4242);
+  const char* stale[] = {"/exe/.morphex.999999.tmp", "/exe/.Inkvane.config.31.tmp",
+                         "/exe/.nimbet.js.77.tmp", "/exe/.empty.31.tmp/sub/part.bin",
+                         "/exe/.grammar_ignore.txt.8.tmp"};
+  const char* kept[] = {"/exe/.morphex.4242.tmp", "/exe/.empty.4242.tmp/a", "/exe/notes.31.tmp",
+                        "/exe/.x.tmp", "/exe/.x.12a.tmp", "/exe/grammar_ignore.txt",
+                        "/exe/.morphex.99999999999.tmp"};
+  for (const char* path : stale) files.addFile(P(path), "stale");
+  for (const char* path : kept) files.addFile(P(path), "kept");
+  prepareWorkDirectory(P("/exe"), P("/suite"), files, console, system);
+  for (const char* path : stale) EXPECT_FALSE(files.exists(P(path))) << path;
+  EXPECT_FALSE(files.exists(P("/exe/.empty.31.tmp")));
+  for (const char* path : kept) EXPECT_EQ(files.content(P(path)), "kept") << path;
+  EXPECT_EQ(console.error, "");
 }
 
 TEST_F(PrepareTest, EmptySourceFolderGivesAnEmptyFolder) {
   VirtualFileSystem bare;
   bare.addDirectory(P("/exe"));
   bare.addDirectory(P("/suite/converter/empty"));
-  prepareWorkDirectory(P("/exe"), P("/suite"), bare, console);
+  prepareWorkDirectory(P("/exe"), P("/suite"), bare, console, thisProcessOnly());
   EXPECT_TRUE(bare.isDirectory(P("/exe/empty")));
 }
 
@@ -151,7 +220,7 @@ TEST_F(PrepareTest, NativeScriptPatching) {
   for (const Case& c : cases) {
     VirtualFileSystem copy = files;
     copy.addFile(P(kNativeSource), c.source);
-    prepareWorkDirectory(P("/exe"), P("/suite"), copy, console);
+    prepareWorkDirectory(P("/exe"), P("/suite"), copy, console, thisProcessOnly());
     EXPECT_EQ(copy.content(P("/exe/nimbet.js")), c.expected);
   }
   EXPECT_EQ(console.error, "");
@@ -191,10 +260,10 @@ TEST_F(PrepareTest, UnwritableDirectoryReportsEveryStepAndGoesOn) {
   VirtualFileSystem copy = files;
   copy.failures.emplace("write", P("/exe/.Inkvane.config." + std::to_string(processId()) + ".tmp"));
   copy.failures.emplace("copy", P("/exe/." + kConverter + "." + std::to_string(processId()) + ".tmp"));
-  copy.failures.emplace("mkdir", P("/exe/empty"));
+  copy.failures.emplace("mkdir", P("/exe/" + temporaryOf("empty")));
   copy.failures.emplace("copy", P("/exe/.nimbet.js." + std::to_string(processId()) + ".tmp"));
   copy.failures.emplace("write", P("/exe/.nimbet.js." + std::to_string(processId()) + ".tmp"));
-  prepareWorkDirectory(P("/exe"), P("/suite"), copy, console);
+  prepareWorkDirectory(P("/exe"), P("/suite"), copy, console, thisProcessOnly());
   EXPECT_EQ(console.error,
             "[setup] failed to copy " + kConverter + " (error 5)\n"
             "[setup] cannot write Inkvane.config\n"
@@ -211,7 +280,7 @@ TEST_F(PrepareTest, FullDiskNeverLeavesAPartFile) {
   files.addFile(P("/exe/" + kConverter), "old converter");
   files.addFile(P("/exe/Inkvane.config"), oldConfig);
   VirtualFileSystem unlimited = files;
-  prepareWorkDirectory(P("/exe"), P("/suite"), unlimited, console);
+  prepareWorkDirectory(P("/exe"), P("/suite"), unlimited, console, thisProcessOnly());
   ASSERT_EQ(console.error, "");
   const std::string newConfig = unlimited.content(P("/exe/Inkvane.config"));
   std::size_t total = newConfig.size() + kPatchedNative.size() + std::string("converter v2" "THD").size();
@@ -221,7 +290,7 @@ TEST_F(PrepareTest, FullDiskNeverLeavesAPartFile) {
     VirtualFileSystem disk = files;
     disk.spaceLeft = space;
     RecordingConsole messages;
-    prepareWorkDirectory(P("/exe"), P("/suite"), disk, messages);
+    prepareWorkDirectory(P("/exe"), P("/suite"), disk, messages, thisProcessOnly());
 
     std::string converter = disk.content(P("/exe/" + kConverter));
     EXPECT_TRUE(converter == "old converter" || converter == "converter v2") << converter;
@@ -230,9 +299,10 @@ TEST_F(PrepareTest, FullDiskNeverLeavesAPartFile) {
     if (disk.exists(P("/exe/nimbet.js"))) {
       EXPECT_EQ(disk.content(P("/exe/nimbet.js")), kPatchedNative);
     }
-    for (const char* name : {"template.docx", ".hidden", "sub/deep.bin"}) {
-      std::u16string copy = P("/exe/empty/" + std::string(name));
-      if (disk.exists(copy)) {
+    // The folder is whole or absent.
+    if (disk.exists(P("/exe/empty"))) {
+      for (const char* name : {"template.docx", ".hidden", "sub/deep.bin"}) {
+        std::u16string copy = P("/exe/empty/" + std::string(name));
         EXPECT_EQ(disk.content(copy), files.content(P("/suite/converter/empty/" + std::string(name))))
             << name;
       }
@@ -307,7 +377,7 @@ class RealDirectoryPrepareTest : public ::testing::Test {
   }
   void prepare() {
     prepareWorkDirectory(fromUtf8((root / "exe").string()), fromUtf8((root / "suite").string()),
-                         systemFileSystem(), console);
+                         systemFileSystem(), console, realSystem());
   }
   static ino_t inode(const std::filesystem::path& path) {
     struct stat info {};

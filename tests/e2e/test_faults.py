@@ -399,6 +399,71 @@ class BrokenConverterTest(FaultCase):
         self.assertEqual(sorted(left), ["big.docx", "big.html", "body.js", "in.docx", "out.html"])
 
 
+def folder_snapshot(root):
+    """Every file under root as its relative path and bytes."""
+    files = {}
+    for folder, _, names in os.walk(root):
+        for name in names:
+            path = os.path.join(folder, name)
+            files[os.path.relpath(path, root)] = read_bytes(path)
+    return files
+
+
+class KilledPreparationTest(FaultCase):
+    """Runs killed at a random moment of the first preparation of a fresh exe
+    directory: the converter folder is there whole or not at all, and the
+    next run completes it and removes what the killed run left behind."""
+    suite = "copy"
+    KILLS = 120
+
+    def setUp(self):
+        super().setUp()
+        # A converter folder large enough that its copy takes a while.
+        folder = os.path.join(self.scratch.suite_dir, "converter", "empty")
+        for i in range(300):
+            self.scratch.write(os.path.join(folder, "part%d" % (i % 7), "file%03d.bin" % i),
+                               garbage(2048 + i))
+        self.expected = folder_snapshot(folder)
+
+    def fresh_exe_directory(self):
+        for name in os.listdir(self.scratch.exe_dir):
+            if name != "loomrun":
+                path = os.path.join(self.scratch.exe_dir, name)
+                shutil.rmtree(path) if os.path.isdir(path) else os.remove(path)
+
+    def assertWholeOrAbsent(self, when):
+        folder = os.path.join(self.scratch.exe_dir, "empty")
+        if os.path.exists(folder):
+            self.assertEqual(folder_snapshot(folder), self.expected, when)
+
+    def test_random_kills_leave_nothing_that_harms_the_next_run(self):
+        self.fresh_exe_directory()
+        start = time.monotonic()
+        self.assertEqual(self.run_loomrun("-grammar_ignore_get").returncode, 0)
+        whole_run = time.monotonic() - start
+        chance = random.Random(20261225)
+        killed_mid_copy = 0
+        for kill in range(self.KILLS):
+            self.fresh_exe_directory()
+            process = self.start_loomrun("-grammar_ignore_get")
+            time.sleep(chance.uniform(0, whole_run))
+            process.kill()
+            process.communicate()
+            when = "kill %d" % kill
+            self.assertWholeOrAbsent(when)
+            if any(name.endswith(".tmp") for name in os.listdir(self.scratch.exe_dir)):
+                killed_mid_copy += 1
+            result = self.run_loomrun("-grammar_ignore_get")
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(setup_lines(result), [], when)
+            self.assertWholeOrAbsent(when)
+            self.assertTrue(os.path.isdir(os.path.join(self.scratch.exe_dir, "empty")), when)
+            self.assertEqual([name for name in os.listdir(self.scratch.exe_dir)
+                              if name.endswith(".tmp")], [], when)
+        # Enough of the kills fell inside a copy for the test to mean something.
+        self.assertGreater(killed_mid_copy, self.KILLS // 10)
+
+
 class EngineLibraryFaultTest(FaultCase):
     """An engine library that lacks a function, is cut short or is no
     library at all: every engine mode says so in one line and fails with 2;
@@ -712,12 +777,12 @@ class FullDiskTest(ScratchTestCase):
         self.assertLessEqual(len(lines[2:]), len(tree))
         for line in lines[2:]:
             self.assertRegex(line, r"^\[setup\] failed to copy %s/empty/\S+ \(error 28\)$" % exe)
-        # Whatever of the folder was copied is whole; the folder, once there,
-        # is kept as it is.
-        for name in os.listdir(self.on_disk("exe", "empty")):
-            self.assertEqual(read_bytes(self.on_disk("exe", "empty", name)),
-                             read_bytes(os.path.join(s.suite_dir, "converter", "empty", name)))
-        lines = [line for line in lines if "/empty/" not in line]
+        # The folder appears whole or not at all, and no part of it stays;
+        # every run tries again.
+        self.assertFalse(os.path.exists(self.on_disk("exe", "empty")))
+        self.assertEqual([n for n in os.listdir(self.on_disk("exe")) if n.endswith(".tmp")], [])
+        without_folder = lambda lines: [line for line in lines if "/empty/" not in line]
+        lines = without_folder(lines)
         before = tree_snapshot(self.view)
 
         list_message = ["cannot open ignore file: " + os.path.join(exe, "grammar_ignore.txt")]
@@ -741,7 +806,7 @@ class FullDiskTest(ScratchTestCase):
             with self.subTest(args=args):
                 result = self.run_on_disk(*args)
                 self.assertEqual(result.returncode, status, result.stderr)
-                self.assertEqual(setup_lines(result), lines)
+                self.assertEqual(without_folder(setup_lines(result)), lines)
                 if errors is not None:
                     got = other_lines(result)
                     self.assertEqual(len(got), len(errors), got)
@@ -756,6 +821,7 @@ class FullDiskTest(ScratchTestCase):
         result = self.run_on_disk("-grammar_ignore_add", "new")
         self.assertEqual((result.returncode, result.stderr), (0, b""))
         self.assertEqual(read_bytes(self.on_disk("exe", "grammar_ignore.txt")), entries + b"new\n")
+        self.assertEqual(sorted(os.listdir(self.on_disk("exe", "empty"))), sorted(tree))
         self.assertEqual(read_bytes(self.on_disk("exe", "morphex")),
                          read_bytes(os.path.join(s.suite_dir, "converter", "morphex")))
         result = self.run_on_disk("-i", s.path("work", "doc.json"), "-o", os.path.join(out, "out.docx"))
