@@ -82,7 +82,7 @@ bool handleIsAlive(const HandleValue& value) {
         } else if constexpr (std::is_same_v<T, model::NumberingLevel>) {
           return isActiveDocument(handle.documentId());
         } else if constexpr (std::is_same_v<T, RangeRef>) {
-          return handle.paragraph.isAlive();
+          return handle.parts != nullptr && handle.parts->paragraph.isAlive();
         } else {
           return handle.isAlive();
         }

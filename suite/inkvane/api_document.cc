@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -61,7 +62,7 @@ void apiCreateRange(Call& call) {
   int end = call.intArgument(2, start);
   model::Range range = openDocument(call).createRange(*paragraph, start, end);
   if (!range.isValid()) return call.returnNull();
-  call.returnHandle(RangeRef{range, *paragraph});
+  call.returnHandle(RangeRef{std::make_shared<RangeRef::Parts>(RangeRef::Parts{range, *paragraph})});
 }
 
 constexpr MethodSpec kApiMethods[] = {
@@ -296,11 +297,11 @@ constexpr MethodSpec kImageMethods[] = {
 void rangeAddBookmark(Call& call) {
   RangeRef& range = call.self<RangeRef>();
   std::string name = call.stringArgument(0);
-  check(call, range.range.addBookmark(name));
+  check(call, range.parts->range.addBookmark(name));
   call.returnBool(true);
 }
 
-void rangeGetText(Call& call) { call.returnString(call.self<RangeRef>().range.text()); }
+void rangeGetText(Call& call) { call.returnString(call.self<RangeRef>().parts->range.text()); }
 
 constexpr MethodSpec kRangeMethods[] = {
     {"AddBookmark", rangeAddBookmark, "name", "bool",

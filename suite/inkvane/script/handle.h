@@ -4,6 +4,7 @@
 #define INKVANE_SCRIPT_HANDLE_H_
 
 #include <cstdint>
+#include <memory>
 #include <type_traits>
 #include <variant>
 
@@ -16,9 +17,14 @@ namespace inkvane {
 struct DocumentRef {
   std::uint64_t id = 0;
 };
+// A range with the paragraph it lies in, held apart so that every handle
+// value stays the size of a paragraph's or a run's, the ones made most.
 struct RangeRef {
-  model::Range range;
-  model::Paragraph paragraph;
+  struct Parts {
+    model::Range range;
+    model::Paragraph paragraph;
+  };
+  std::shared_ptr<Parts> parts;
 };
 
 using HandleValue =
