@@ -40,7 +40,26 @@ struct Occurrence {
   std::int32_t col;
   bool cyrillic;
   std::size_t distinct;
+  std::string written;  // empty when written as the dictionary was asked
 };
+
+// A word as written and, when its marks or ligatures make it differ, as the
+// dictionary is asked about it.
+struct WordForms {
+  std::string written;
+  std::string asked;  // empty: the written form
+  std::string& forDictionary() { return asked.empty() ? written : asked; }
+};
+
+WordForms wordForms(std::u16string_view line, const WordSpan& span) {
+  std::u16string_view word = line.substr(span.position, span.length);
+  WordForms forms{toUtf8(word), {}};
+  if (span.marksOrLigatures) {
+    std::string asked = toUtf8(dictionaryForm(word));
+    if (asked != forms.written) forms.asked = std::move(asked);
+  }
+  return forms;
+}
 
 // The distinct misspellings of one dictionary, handed out one at a time to
 // whichever thread asks next.
@@ -104,13 +123,6 @@ unsigned cyrillicFirstWorkers(unsigned workerCount, std::size_t primaryWords,
 
 }  // namespace
 
-bool isWordLetter(char16_t unit) {
-  return (unit >= u'A' && unit <= u'Z') || (unit >= u'a' && unit <= u'z') ||
-         (unit >= 0x00C0 && unit <= 0x024F) || isCyrillicLetter(unit);
-}
-
-bool isCyrillicLetter(char16_t unit) { return unit >= 0x0400 && unit <= 0x04FF; }
-
 std::vector<WordSpan> splitWords(std::u16string_view line) {
   std::vector<WordSpan> words;
   std::size_t position = 0;
@@ -119,9 +131,19 @@ std::vector<WordSpan> splitWords(std::u16string_view line) {
       ++position;
       continue;
     }
+    bool marksOrLigatures = isLatinLigature(line[position]);
     std::size_t end = position + 1;
-    while (end < line.size() && (isWordLetter(line[end]) || line[end] == u'\'')) ++end;
-    words.push_back({position, end - position});
+    for (; end < line.size(); ++end) {
+      char16_t unit = line[end];
+      if (isWordLetter(unit)) {
+        marksOrLigatures = marksOrLigatures || isLatinLigature(unit);
+      } else if (isCombiningMark(unit)) {
+        marksOrLigatures = true;
+      } else if (unit != u'\'') {
+        break;
+      }
+    }
+    words.push_back({position, end - position, marksOrLigatures});
     position = end;
   }
   return words;
@@ -137,11 +159,11 @@ std::vector<SpellError> checkWordsOneAtATime(const std::vector<std::u16string>& 
       Choice choice = chooseDictionary(line[span.position], cyrillic != nullptr, skipCyrillic);
       if (choice == Choice::Skip) continue;
       SpellDictionary& dictionary = choice == Choice::Cyrillic ? *cyrillic : primary;
-      std::string word = toUtf8(std::u16string_view(line).substr(span.position, span.length));
-      if (dictionary.spell(word)) continue;
-      std::vector<std::string> suggestions = dictionary.suggest(word);
+      WordForms forms = wordForms(line, span);
+      if (dictionary.spell(forms.forDictionary())) continue;
+      std::vector<std::string> suggestions = dictionary.suggest(forms.forDictionary());
       errors.push_back({static_cast<std::int32_t>(index + 1),
-                        static_cast<std::int32_t>(span.position + 1), std::move(word),
+                        static_cast<std::int32_t>(span.position + 1), std::move(forms.written),
                         std::move(suggestions)});
     }
   }
@@ -174,18 +196,22 @@ std::vector<SpellError> checkWords(const std::vector<std::u16string>& lines,
       bool isCyrillic = choice == Choice::Cyrillic;
       auto& words = isCyrillic ? cyrillicWords : primaryWords;
       auto& wordIndex = isCyrillic ? cyrillicIndex : primaryIndex;
-      std::string word = toUtf8(std::u16string_view(line).substr(span.position, span.length));
-      auto [found, inserted] = wordIndex.try_emplace(word, words.size());
+      // Spellings of one word that differ only in how their marks are
+      // written are one distinct word.
+      WordForms forms = wordForms(line, span);
+      bool writtenDiffers = !forms.asked.empty();
+      auto [found, inserted] = wordIndex.try_emplace(forms.forDictionary(), words.size());
       if (inserted) {
         SpellDictionary& dictionary = isCyrillic ? *cyrillic : primary;
-        bool misspelt = !dictionary.spell(word);
-        words.push_back({std::move(word), misspelt, {}});
+        bool misspelt = !dictionary.spell(forms.forDictionary());
+        words.push_back({std::move(forms.forDictionary()), misspelt, {}});
         if (misspelt) counts.distinctMisspellings.fetch_add(1, std::memory_order_relaxed);
       }
       if (words[found->second].misspelt) {
         occurrences.push_back({static_cast<std::int32_t>(index + 1),
                                static_cast<std::int32_t>(span.position + 1), isCyrillic,
-                               found->second});
+                               found->second,
+                               writtenDiffers ? std::move(forms.written) : std::string()});
         counts.misspellings.store(occurrences.size(), std::memory_order_relaxed);
       }
       counts.wordsChecked.fetch_add(1, std::memory_order_relaxed);
@@ -228,10 +254,12 @@ std::vector<SpellError> checkWords(const std::vector<std::u16string>& lines,
 
   std::vector<SpellError> errors;
   errors.reserve(occurrences.size());
-  for (const Occurrence& occurrence : occurrences) {
+  for (Occurrence& occurrence : occurrences) {
     const DistinctWord& entry =
         (occurrence.cyrillic ? cyrillicWords : primaryWords)[occurrence.distinct];
-    errors.push_back({occurrence.line, occurrence.col, entry.word, entry.suggestions});
+    errors.push_back({occurrence.line, occurrence.col,
+                      occurrence.written.empty() ? entry.word : std::move(occurrence.written),
+                      entry.suggestions});
   }
   return errors;
 }

@@ -13,31 +13,29 @@
 #include <vector>
 
 #include "spell/dictionary.h"
+#include "spell/word_letters.h"
 
 namespace loomrun {
 
 struct SpellError {
   std::int32_t line = 0;  // 1-based
   std::int32_t col = 0;   // 1-based, in UTF-16 code units
-  std::string word;       // UTF-8, as written
+  std::string word;       // UTF-8, as written (the dictionary is asked its dictionaryForm)
   std::vector<std::string> suggestions;  // in the dictionary's order
 
   bool operator==(const SpellError&) const = default;
 };
 
-// A to Z, a to z, U+00C0 to U+024F (U+00D7 and U+00F7 included) and the
-// whole Cyrillic block U+0400 to U+04FF; surrogates are never letters.
-bool isWordLetter(char16_t unit);
-bool isCyrillicLetter(char16_t unit);
-
 // A word's first code unit (0-based) and its length in code units.
 struct WordSpan {
   std::size_t position = 0;
   std::size_t length = 0;
+  bool marksOrLigatures = false;  // else the dictionary is asked the word as written
 };
 
-// A word starts at a letter and runs over letters and U+0027, so it may end
-// with an apostrophe but never starts with one.
+// A word starts at a letter and runs over letters, combining marks and
+// U+0027, so it may end with an apostrophe or a mark but never starts with
+// either.
 std::vector<WordSpan> splitWords(std::u16string_view line);
 
 // The one-at-a-time check: every word, in text order, asked of its

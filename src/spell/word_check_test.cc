@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/text.h"
 #include "testing/fake_dictionary.h"
 
@@ -32,7 +34,15 @@ TEST(CheckWordsTest, CutsLinesIntoWordsWithColumns) {
       {u"2024 42", {}},
       {u"", {}},
       {u"\U0001F600word \U0001F600\U0001F600x", {{"word", 3}, {"x", 12}}},
-      {u"na\u00EFve caf\u00E9 cafe\u0301", {{"na\u00EFve", 1}, {"caf\u00E9", 7}, {"cafe", 12}}},
+      {u"na\u00EFve caf\u00E9 cafe\u0301", {{"na\u00EFve", 1}, {"caf\u00E9", 7}, {"cafe\u0301", 12}}},
+      // Marks extend a word, after a letter, an apostrophe or another mark,
+      // but never start one; the Cyrillic block's own marks alike.
+      {u"\u0301ab \u0483\u0430 x\u0301\u0323y 'a\u0301 o'\u0308", {{"ab", 2}, {"\u0430", 6}, {"x\u0301\u0323y", 8}, {"a\u0301", 14}, {"o'\u0308", 17}}},
+      {u"\u0430\u0483\u0489\u2DE0 a\u1AB0\u1DC0\u20D0\uFE20\uA66F", {{"\u0430\u0483\u0489\u2DE0", 1}, {"a\u1AB0\u1DC0\u20D0\uFE20\uA66F", 6}}},
+      // Just outside the mark ranges: IPA, Greek, a Cyrillic Supplement letter.
+      {u"a\u02FFb c\u0370d e\u0500", {{"a", 1}, {"b", 3}, {"c", 5}, {"d", 7}, {"e", 9}}},
+      // The Latin ligatures are letters.
+      {u"Classi\uFB01cation \uFB00\uFB06 \uFAFFx\uFB07", {{"Classi\uFB01cation", 1}, {"\uFB00\uFB06", 15}, {"x", 19}}},
       {u"\u0250\u0251 \u03B1\u03B2 \u0500z \u024Fy", {{"z", 8}, {"\u024Fy", 10}}},
       {u"\u041F\u0440\u0438\u0432\u0435\u0442world hello\u043C\u0438\u0440",
        {{"\u041F\u0440\u0438\u0432\u0435\u0442world", 1}, {"hello\u043C\u0438\u0440", 13}}},
@@ -77,6 +87,43 @@ TEST(CheckWordsTest, TheFirstLetterChoosesTheDictionary) {
       FakeDictionary primary({"hello"});
       auto errors = check(primary, nullptr, false);
       EXPECT_EQ(wordsOf(errors), (WordsAt{{mir, 7}, {priworld, 11}, {"world" + mir, 20}}));
+    }
+  }
+}
+
+// The dictionary is asked the composed word; the record keeps the word as
+// written, at its column in the text's own code units.
+TEST(CheckWordsTest, WordsWithMarksAreAskedComposedAndReportedAsWritten) {
+  const std::string cafe = "caf\u00E9", decomposedCafe = "cafe\u0301";
+  const std::string moy = "\u043C\u043E\u0439", decomposedMoy = "\u043C\u043E\u0438\u0306";
+  const std::string noviy = "\u043D\u043E\u0432\u044B\u0439";  // "новый"
+  const std::string misspeltNoviy = "\u043D\u043E\u0432\u044B\u0438\u0306\u0439";  // "новыйй"
+  const Lines lines = {fromUtf8("the " + decomposedCafe + " is open, fiance\u0301e " + cafe),
+                       fromUtf8(decomposedMoy + " " + noviy + " " + misspeltNoviy + " " + moy),
+                       fromUtf8("cafe\u0301e caf\u00E9e Classi\uFB01cation")};
+  for (bool fast : {false, true}) {
+    FakeDictionary primary({"the", "is", "open", cafe, "Classification"},
+                           {{"fianc\u00E9e", {"fiancée"}}, {"caf\u00E9e", {"caf\u00E9"}}});
+    FakeDictionary cyrillic({moy, noviy}, {{"\u043D\u043E\u0432\u044B\u0439\u0439", {noviy}}});
+    std::vector<SpellError> errors = fast ? checkWords(lines, primary, &cyrillic, false)
+                                          : checkWordsOneAtATime(lines, primary, &cyrillic, false);
+    std::vector<SpellError> expected = {
+        {1, 20, "fiance\u0301e", {"fiancée"}},
+        {2, 12, misspeltNoviy, {noviy}},
+        {3, 1, "cafe\u0301e", {"caf\u00E9"}},
+        {3, 8, "caf\u00E9e", {"caf\u00E9"}},
+    };
+    EXPECT_EQ(errors, expected) << fast;
+    const FakeDictionaryLog primaryLog = primary.log(), cyrillicLog = cyrillic.log();
+    for (const std::string& asked : primaryLog.spelled) {
+      EXPECT_EQ(fromUtf8(asked), composeCanonically(fromUtf8(asked))) << asked;
+      EXPECT_EQ(asked.find("\xEF\xAC"), std::string::npos) << asked;  // no U+FBxx
+    }
+    if (fast) {
+      // Both spellings of café are one distinct word, asked once.
+      EXPECT_EQ(std::count(primaryLog.spelled.begin(), primaryLog.spelled.end(), cafe), 1);
+      EXPECT_EQ(primaryLog.suggested, (std::vector<std::string>{"fianc\u00E9e", "caf\u00E9e"}));
+      EXPECT_EQ(std::count(cyrillicLog.spelled.begin(), cyrillicLog.spelled.end(), moy), 1);
     }
   }
 }
