@@ -36,8 +36,8 @@ int runConvertMode(const RunOptions& options, Host& host);
 // be bound. The temporary text file (<temporary directory>spell_<process
 // id>.txt) is deleted on every path.
 int runSpellCheckMode(const RunOptions& options, Host& host);
-// True for the lower-cased extensions the engine extracts text from: docx,
-// doc, odt, html, htm.
+// True for the lower-cased extensions the engine extracts text from: the
+// Word types (docx, docm, dotx, dotm), doc, odt, html, htm.
 bool isConvertibleExtension(std::u16string_view lowerCaseExtension);
 
 // json_document_mode.cc: a document generated from a document JSON file, in

@@ -4,6 +4,7 @@
 
 #include "engine/engine_session.h"
 #include "host/decimal.h"
+#include "host/document_types.h"
 #include "host/file_names.h"
 #include "host/scratch_file.h"
 #include "modes/modes.h"
@@ -82,7 +83,7 @@ std::function<std::unique_ptr<SpellDictionary>()> handleMaker(
 }  // namespace
 
 bool isConvertibleExtension(std::u16string_view extension) {
-  return extension == u"docx" || extension == u"doc" || extension == u"odt" ||
+  return isWordExtension(extension) || extension == u"doc" || extension == u"odt" ||
          extension == u"html" || extension == u"htm";
 }
 

@@ -95,7 +95,9 @@ TEST_F(SpellCheckTest, OnlyOfficeAndWebExtensionsGoThroughTheEngine) {
     std::u16string input;
     bool engine;
   } cases[] = {{u"a.docx", true},  {u"a.doc", true},       {u"a.odt", true},
-               {u"a.html", true},  {u"a.HTM", true},       {u"notes.TXT", false},
+               {u"a.html", true},  {u"a.HTM", true},       {u"a.docm", true},
+               {u"a.DOTX", true},  {u"a.dotm", true},      {u"a.dot", false},
+               {u"a.xlsm", false}, {u"notes.TXT", false},
                {u"notes.rtf", false}, {u"notes", false},   {u"a.docx.txt", false},
                {u"dir.docx/notes", false}};
   for (const Case& c : cases) {

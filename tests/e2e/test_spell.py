@@ -8,6 +8,7 @@ import os
 import shutil
 import subprocess
 import unittest
+import zipfile
 
 from harness import SUITE_TREE, Scratch, ScratchTestCase
 
@@ -202,6 +203,34 @@ class SpellCheckTest(ScratchTestCase):
         result = self.check("-i", folder)
         self.assertEqual((result.returncode, result.stdout), (1, b""))
 
+    def test_decomposed_words_are_checked_whole(self):
+        # Russian й and ё, and English letters, written as a letter and a
+        # combining mark: the dictionary sees the composed word, the report
+        # the word as written at its column in UTF-16 units.
+        self.assertEqual(self.scratch.run("-grammar_ignore_add", "caf\u00e9").returncode, 0)
+        lines = ["\u041c\u043e\u0438\u0306 \u0435\u0308\u0436 \u0438 "
+                 "\u0440\u0430\u0438\u0306\u0438\u0306\u043e\u043d.",    # Мой ёж и раййон.
+                 "\U0001F600 The cafe\u0301 is wro\u0301ng, a Classi\ufb01cation.",
+                 "\u0438\u0306\u043e\u0433\u0443\u0440\u0442 e\u0301\u0301"]  # йогурт
+        path = self.scratch.write("decomposed.txt", "\n".join(lines) + "\n")
+        result = self.check("-i", path)
+        self.assertEqual(errors(result), b"")
+        records = self.report(result)
+        misspelt = ["\u0440\u0430\u0438\u0306\u0438\u0306\u043e\u043d",
+                    "wro\u0301ng", "e\u0301\u0301"]
+        expected = [(1, lines[0].index(misspelt[0]) + 1, misspelt[0]),
+                    (2, lines[1].index(misspelt[1]) + 2, misspelt[1]),  # the emoji is two units
+                    (3, lines[2].index(misspelt[2]) + 1, misspelt[2])]
+        self.assertEqual([(r["line"], r["col"], r["word"]) for r in records], expected)
+        self.assertEqual(expected[0][1], 12)  # after "Мои\u0306 е\u0308ж и "
+        self.assertIn("\u0440\u0430\u0439\u043e\u043d", records[0]["suggestions"])  # район
+        self.assertIn("wrong", records[1]["suggestions"])
+        russian = hunspell_suggestions("ru_RU", ["\u0440\u0430\u0439\u0439\u043e\u043d"])
+        english = hunspell_suggestions("en_US", ["wr\u00f3ng"])
+        if russian and english:
+            self.assertEqual(records[0]["suggestions"], russian["\u0440\u0430\u0439\u0439\u043e\u043d"])
+            self.assertEqual(records[1]["suggestions"], english["wr\u00f3ng"])
+
     def test_library_lacking_a_function_is_one_line(self):
         # Any other shared library under Hunspell's name, first on PATH.
         candidates = glob.glob("/usr/lib/x86_64-linux-gnu/libz.so.1") + \
@@ -282,6 +311,38 @@ class DocumentSpellCheckTest(ScratchTestCase):
                              path)
             self.assertIn("The", records[0]["suggestions"])
             self.assertEqual(records[1]["suggestions"], records[3]["suggestions"])
+            self.assertEqual(os.listdir(self.temporary), [])
+
+    def test_macro_enabled_and_template_word_types(self):
+        # A .docx the engine writes, given the main part's content type of
+        # each other Word type and that type's extension.
+        document = {"content": [{"type": "paragraph", "text": "Teh wrld is big"},
+                                {"type": "paragraph", "text": "Привет превед"}]}
+        json_path = self.scratch.write("doc.json", json.dumps(document, ensure_ascii=False))
+        docx_path = self.scratch.path("made.docx")
+        made = self.scratch.run("-i", json_path, "-o", docx_path)
+        self.assertEqual(made.returncode, 0, made.stderr)
+        document_type = "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"
+        main_types = {
+            "docm": "application/vnd.ms-word.document.macroEnabled.main+xml",
+            "dotx": "application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml",
+            "DOTM": "application/vnd.ms-word.template.macroEnabledTemplate.main+xml",
+        }
+        for extension, main_type in main_types.items():
+            path = self.scratch.path("made." + extension)
+            with zipfile.ZipFile(docx_path) as source, zipfile.ZipFile(path, "w") as target:
+                for item in source.infolist():
+                    data = source.read(item.filename)
+                    if item.filename == "[Content_Types].xml":
+                        self.assertIn(document_type.encode(), data)
+                        data = data.replace(document_type.encode(), main_type.encode())
+                    target.writestr(item, data)
+            result = self.check("-i", path)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            records = json.loads(result.stdout.decode("utf-8"))
+            self.assertEqual([(r["line"], r["col"], r["word"]) for r in records],
+                             [(1, 1, "Teh"), (1, 5, "wrld"), (2, 8, "превед")], extension)
+            self.assertIn("world", records[1]["suggestions"])
             self.assertEqual(os.listdir(self.temporary), [])
 
     def test_docx_with_missing_language_leaves_no_temporary_file(self):
