@@ -8,7 +8,10 @@ in the same run, and prints both whole-process times, their ratio and the
 number of distinct misspelt words each found. Then a text mixing English and
 Russian, checked with the default languages (our figure only), the
 dictionary-load time (a run on an empty text), and the peak memory of each
-loomrun run (the worker handles included).
+loomrun run (the worker handles included). Last, a mixed text of ten times
+as many words without misspellings, where the time is the cutting into
+words and the dictionary lookups, as written and decomposed (NFD: letters
+and combining marks, composed again before the lookups).
 
     python3 bench/spell_bench.py [--loomrun build/bin/loomrun] [--cores N]
 
@@ -24,6 +27,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import unicodedata
 
 from bench_common import SOURCE_DIR, copy_loomrun, scratch_dir
 
@@ -205,6 +209,22 @@ def main():
         mixed, mixed_memory, output = check(mixed_text)
         print("mixed English/Russian, default languages: %.2f s, %d distinct misspelt, "
               "peak memory %.0f MiB" % (mixed, len(loomrun_words(output)), mixed_memory))
+
+        # Made last: the runs before it would count this process's memory,
+        # which a child has until it starts loomrun, in their peak.
+        clean = make_text([english, russian], [english_typos, russian_typos], 10 * args.words,
+                          0.0, rng)
+        clean_text = os.path.join(work, "clean.txt")
+        with open(clean_text, "w", encoding="utf-8") as f:
+            f.write(clean)
+        decomposed_text = os.path.join(work, "decomposed.txt")
+        with open(decomposed_text, "w", encoding="utf-8") as f:
+            f.write(unicodedata.normalize("NFD", clean))
+        for name, path in (("as written", clean_text), ("decomposed", decomposed_text)):
+            runs = [check(path) for _ in range(3)]
+            print("%d words without misspellings, %s: %.2f s (best of 3, dictionary load "
+                  "included), %d reported" % (10 * args.words, name, min(r[0] for r in runs),
+                                             len(json.loads(runs[0][2].decode("utf-8")))))
 
 
 if __name__ == "__main__":

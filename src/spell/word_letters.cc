@@ -8,15 +8,6 @@ namespace {
 
 #include "spell/unicode_tables.inc"
 
-template <std::size_t N>
-bool inRanges(const CodeRange (&ranges)[N], char16_t unit) {
-  for (const CodeRange& range : ranges) {
-    if (unit < range.first) return false;
-    if (unit <= range.last) return true;
-  }
-  return false;
-}
-
 unsigned combiningClass(char16_t unit) {
   if (unit < kCombiningClasses[0].first) return 0;
   auto after = std::upper_bound(std::begin(kCombiningClasses), std::end(kCombiningClasses), unit,
@@ -53,22 +44,6 @@ char16_t composite(char16_t first, char16_t second) {
 }
 
 }  // namespace
-
-bool isWordLetter(char16_t unit) {
-  if (unit < 0x80) return static_cast<char16_t>((unit | 0x20) - u'a') < 26;
-  return inRanges(kWordLetterRanges, unit);
-}
-
-bool isCyrillicLetter(char16_t unit) { return inRanges(kCyrillicLetterRanges, unit); }
-
-bool isCombiningMark(char16_t unit) {
-  return unit >= kCombiningMarkRanges[0].first && inRanges(kCombiningMarkRanges, unit);
-}
-
-bool isLatinLigature(char16_t unit) {
-  return unit >= std::begin(kLigatureSpellings)->ligature &&
-         unit <= (std::end(kLigatureSpellings) - 1)->ligature;
-}
 
 std::u16string composeCanonically(std::u16string_view text) {
   std::u16string units;

@@ -7,6 +7,26 @@
 namespace loomrun {
 namespace {
 
+#include "spell/unicode_tables.inc"
+
+template <std::size_t N>
+bool inRanges(const CodeRange (&ranges)[N], char16_t unit) {
+  for (const CodeRange& range : ranges) {
+    if (unit >= range.first && unit <= range.last) return true;
+  }
+  return false;
+}
+
+// The inline tests against the ranges the tables were generated for.
+TEST(WordLettersTest, TestsMatchTheGeneratedRanges) {
+  for (unsigned value = 0; value <= 0xFFFF; ++value) {
+    char16_t unit = static_cast<char16_t>(value);
+    ASSERT_EQ(isWordLetter(unit), inRanges(kWordLetterRanges, unit)) << std::hex << value;
+    ASSERT_EQ(isCyrillicLetter(unit), inRanges(kCyrillicLetterRanges, unit)) << std::hex << value;
+    ASSERT_EQ(isCombiningMark(unit), inRanges(kCombiningMarkRanges, unit)) << std::hex << value;
+  }
+}
+
 TEST(ComposeCanonicallyTest, ComposesReordersAndStopsWhereBlocked) {
   struct Case {
     std::u16string text;
