@@ -19,12 +19,15 @@
 #include "spell/spell_report.h"
 #include "spell/text_lines.h"
 #include "spell/word_check.h"
+#include "spell/word_letters.h"
 
 namespace loomrun {
 namespace {
 
 // Passes everything on and remembers the added words, so that the handles
-// of the suggestion threads can be taught exactly the same ones.
+// of the suggestion threads can be taught exactly the same ones. Added words
+// are taught in the form the words of the text are asked in, so that an
+// ignored word written with combining marks or ligatures is accepted.
 class RecordingDictionary : public SpellDictionary {
  public:
   explicit RecordingDictionary(SpellDictionary& inner) : inner_(inner) {}
@@ -33,8 +36,10 @@ class RecordingDictionary : public SpellDictionary {
     return inner_.suggest(word);
   }
   void add(const std::string& word) override {
-    inner_.add(word);
-    added.push_back(word);
+    std::u16string wide = fromUtf8(word);
+    std::u16string form = dictionaryForm(wide);
+    added.push_back(form == wide ? word : toUtf8(form));
+    inner_.add(added.back());
   }
   std::vector<std::string> added;
 

@@ -232,6 +232,22 @@ TEST_F(SpellCheckTest, IgnoreWordsReachEveryHandle) {
   }
 }
 
+// Words are asked composed, with ligatures spelt out; ignore words written
+// with marks or ligatures are taught in that form, so they are accepted
+// however the text writes them.
+TEST_F(SpellCheckTest, IgnoreWordsAreTaughtInTheFormWordsAreAskedIn) {
+  fileSystem.addFile(fromUtf8(native("/exe/grammar_ignore.txt")),
+                     "cafe\u0301\nClassi\uFB01cation\n\u043C\u0438\u0440\u0438\u0306\n");
+  documentText = "caf\u00E9 cafe\u0301 Classification Classi\uFB01cation "
+                 "\u043C\u0438\u0440\u0439 \u043C\u0438\u0440\u0438\u0306 wrle\u0301\n";
+  ASSERT_EQ(run(), 0);
+  EXPECT_EQ(console.output, formatSpellReport({{1, 52, "wrle\u0301", {}}}));
+  for (auto& [affix, log] : library.made()) {
+    EXPECT_EQ(log->added, (Strings{"caf\u00E9", "Classification", "\u043C\u0438\u0440\u0439"}))
+        << affix;
+  }
+}
+
 // Runs out of memory while reading the text to check.
 class ExhaustedFileSystem : public VirtualFileSystem {
  public:
