@@ -31,9 +31,11 @@ OUTPUT = os.path.join(SOURCE_DIR, "src", "spell", "unicode_tables.inc")
 
 # A to Z, a to z, Latin-1 letters with Latin Extended-A and -B (U+00D7 and
 # U+00F7 included), the Cyrillic block without its combining marks
-# U+0483 to U+0489, and the Latin ligatures.
+# U+0483 to U+0489, Latin Extended Additional (where a Latin letter and its
+# marks compose to, as in Vietnamese: a word is cut alike whether its
+# letters are written composed or not) and the Latin ligatures.
 LETTER_RANGES = [(0x0041, 0x005A), (0x0061, 0x007A), (0x00C0, 0x024F),
-                 (0x0400, 0x0482), (0x048A, 0x04FF), (0xFB00, 0xFB06)]
+                 (0x0400, 0x0482), (0x048A, 0x04FF), (0x1E00, 0x1EFF), (0xFB00, 0xFB06)]
 # The ranges above that are Cyrillic (the Russian dictionary's words).
 CYRILLIC_RANGES = [(0x0400, 0x0482), (0x048A, 0x04FF)]
 # The Latin ligatures, checked as the letters they stand for.
@@ -105,6 +107,8 @@ def build_tables():
         full = [ord(x) for x in unicodedata.normalize("NFD", chr(c))]
         if full[0] in bases and all(x in marks for x in full[1:]):
             assert c <= 0xFFFF and parts[1] in marks, hex(c)
+            # A word letter with marks composes to a word letter.
+            assert c in letters or full[0] not in letters, hex(c)
             compositions.append((parts[0], parts[1], c))
     compositions.sort()
 

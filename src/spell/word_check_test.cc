@@ -41,6 +41,9 @@ TEST(CheckWordsTest, CutsLinesIntoWordsWithColumns) {
       {u"\u0430\u0483\u0489\u2DE0 a\u1AB0\u1DC0\u20D0\uFE20\uA66F", {{"\u0430\u0483\u0489\u2DE0", 1}, {"a\u1AB0\u1DC0\u20D0\uFE20\uA66F", 6}}},
       // Just outside the mark ranges: IPA, Greek, a Cyrillic Supplement letter.
       {u"a\u02FFb c\u0370d e\u0500", {{"a", 1}, {"b", 3}, {"c", 5}, {"d", 7}, {"e", 9}}},
+      // Vietnamese, composed, decomposed, and composed but for the tone mark.
+      {u"T\u01AF\u1EDCNG TU\u031BO\u031B\u0300NG T\u01AF\u01A0\u0300NG \u1EF9\u1EFF\u1F00",
+       {{"T\u01AF\u1EDCNG", 1}, {"TU\u031BO\u031B\u0300NG", 7}, {"T\u01AF\u01A0\u0300NG", 16}, {"\u1EF9\u1EFF", 23}}},
       // The Latin ligatures are letters.
       {u"Classi\uFB01cation \uFB00\uFB06 \uFAFFx\uFB07", {{"Classi\uFB01cation", 1}, {"\uFB00\uFB06", 15}, {"x", 19}}},
       {u"\u0250\u0251 \u03B1\u03B2 \u0500z \u024Fy", {{"z", 8}, {"\u024Fy", 10}}},

@@ -22,10 +22,13 @@ inline bool isCyrillicLetter(char16_t unit) {
 // U+FB00 to U+FB06 (ff, fi, fl, ffi, ffl and the two st ligatures).
 inline bool isLatinLigature(char16_t unit) { return unit >= 0xFB00 && unit <= 0xFB06; }
 // A to Z, a to z, U+00C0 to U+024F (U+00D7 and U+00F7 included), the
-// Cyrillic letters and the Latin ligatures; surrogates are never letters.
+// Cyrillic letters, Latin Extended Additional U+1E00 to U+1EFF (what Latin
+// letters and their marks compose to) and the Latin ligatures; surrogates
+// are never letters.
 inline bool isWordLetter(char16_t unit) {
   return (unit >= u'A' && unit <= u'Z') || (unit >= u'a' && unit <= u'z') ||
-         (unit >= 0x00C0 && unit <= 0x024F) || isCyrillicLetter(unit) || isLatinLigature(unit);
+         (unit >= 0x00C0 && unit <= 0x024F) || isCyrillicLetter(unit) ||
+         (unit >= 0x1E00 && unit <= 0x1EFF) || isLatinLigature(unit);
 }
 // The combining blocks (U+0300 to U+036F, U+1AB0 to U+1AFF, U+1DC0 to
 // U+1DFF, U+20D0 to U+20FF, U+FE20 to U+FE2F) and the combining marks of

@@ -38,8 +38,8 @@ TEST(ComposeCanonicallyTest, ComposesReordersAndStopsWhereBlocked) {
       {u"\u0438\u0306", u"\u0439"},                            // й
       {u"\u0415\u0308\u0436", u"\u0401\u0436"},                // Ёж
       {u"\u0406\u0308", u"\u0407"},                            // Ї
-      // Vietnamese: two marks on one letter, in either order, and a letter
-      // outside the word letters as the result.
+      // Vietnamese: two marks on one letter, in either order, composing to
+      // a letter of Latin Extended Additional.
       {u"TU\u031BO\u031B\u0300NG", u"T\u01AF\u1EDCNG"},        // TƯỜNG
       {u"TU\u031BO\u0300\u031BNG", u"T\u01AF\u1EDCNG"},
       {u"e\u0323\u0302", u"\u1EC7"},                           // ệ
@@ -93,7 +93,8 @@ TEST(WordLettersTest, RangeEdges) {
       {0x0489, false, true, false}, {0x048A, true, false, true},   {0x04FF, true, false, true},
       {0x0500, false, false, false}, {0x1AAF, false, false, false}, {0x1AB0, false, true, false},
       {0x1AFF, false, true, false}, {0x1DBF, false, false, false}, {0x1DC0, false, true, false},
-      {0x1DFF, false, true, false}, {0x1E00, false, false, false}, {0x20CF, false, false, false},
+      {0x1DFF, false, true, false}, {0x1E00, true, false, false},
+      {0x1EFF, true, false, false}, {0x1F00, false, false, false}, {0x20CF, false, false, false},
       {0x20D0, false, true, false}, {0x20FF, false, true, false}, {0x2DDF, false, false, false},
       {0x2DE0, false, true, false}, {0x2DFF, false, true, false}, {0xA66E, false, false, false},
       {0xA66F, false, true, false}, {0xA673, false, false, false}, {0xA67D, false, true, false},
