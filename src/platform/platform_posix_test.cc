@@ -7,11 +7,13 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -93,6 +95,31 @@ TEST_F(PosixPlatformTest, FileOperations) {
   std::uint64_t size = 0;
   EXPECT_TRUE(file->size(size));
   EXPECT_EQ(size, 4u);
+}
+
+TEST_F(PosixPlatformTest, LinksFoldersAndProcesses) {
+  ASSERT_TRUE(std::filesystem::create_directory(root + "/shared"));
+  std::ofstream(root + "/shared/list.txt") << "a\n";
+  std::filesystem::create_symlink("list.txt", root + "/shared/current.txt");
+  std::filesystem::create_symlink(root + "/shared/current.txt", root + "/link.txt");
+  std::filesystem::create_symlink(root + "/nowhere.txt", root + "/dangling.txt");
+  const std::u16string target = fromUtf8(std::filesystem::canonical(root + "/shared/list.txt").string());
+  EXPECT_EQ(files.linkTarget(path("link.txt")), target);
+  EXPECT_EQ(files.linkTarget(path("shared/list.txt")), path("shared/list.txt"));
+  EXPECT_EQ(files.linkTarget(path("dangling.txt")), path("dangling.txt"));
+  EXPECT_EQ(files.linkTarget(path("missing.txt")), path("missing.txt"));
+
+  EXPECT_FALSE(files.removeDirectory(path("shared")));
+  EXPECT_TRUE(removeTree(files, path("shared")));
+  EXPECT_FALSE(std::filesystem::exists(root + "/shared"));
+
+  EXPECT_TRUE(processRunning(processId()));
+  pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_FALSE(processRunning(static_cast<unsigned long>(child)));
 }
 
 TEST_F(PosixPlatformTest, AFifoWithoutAWriterReadsAsEmptyWithoutWaiting) {

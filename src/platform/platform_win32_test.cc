@@ -104,6 +104,20 @@ TEST_F(Win32PlatformTest, FileOperations) {
 
 // CopyFileW keeps a read-only source's attribute; refreshing such a copy
 // (copy to a temporary name, then replacing rename) must still work.
+TEST_F(Win32PlatformTest, PlainPathsFoldersAndProcesses) {
+  unsigned long error = 0;
+  ASSERT_TRUE(files.writeFile(path(u"plain.txt"), "a", error));
+  EXPECT_EQ(files.linkTarget(path(u"plain.txt")), path(u"plain.txt"));
+  EXPECT_EQ(files.linkTarget(path(u"missing.txt")), path(u"missing.txt"));
+  ASSERT_TRUE(files.createDirectory(path(u"sub"), error));
+  ASSERT_TRUE(files.writeFile(path(u"sub\\f"), "f", error));
+  EXPECT_FALSE(files.removeDirectory(path(u"sub")));
+  EXPECT_TRUE(loomrun::removeTree(files, path(u"sub")));
+  EXPECT_FALSE(files.exists(path(u"sub")));
+  EXPECT_TRUE(processRunning(::GetCurrentProcessId()));
+  EXPECT_FALSE(processRunning(0xFFFFFFF0ul));
+}
+
 TEST_F(Win32PlatformTest, RenameReplacesReadOnlyCopies) {
   unsigned long error = 0;
   const std::u16string source = path(u"source");
