@@ -95,7 +95,7 @@ class ConvertFormatsTest(ScratchTestCase):
         self.assertIn("code block\n  indented", [t for t in page.texts()])
         # The footnote is numbered where it is referred to and listed at the end.
         self.assertIn('href="#note-1"', html)
-        self.assertIn("The note.", page.tagged("li")[-1])
+        self.assertIn("The note.", page.texts()[-1])
 
     def test_html_and_htm_to_docx(self):
         import docx

@@ -1,5 +1,6 @@
 #include "html_writer.h"
 
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <map>
@@ -196,6 +197,11 @@ class HtmlWriter {
 
  private:
   void content(const model::Content& content, int depth);
+  // Content inside a paragraph or list item (a text box, a note): written
+  // with lists of its own, leaving the surrounding ones open.
+  void nestedContent(const model::Content& content, int depth);
+  void blocks(const model::Content& content, int depth);
+  void textBoxes();
   void paragraph(const model::Paragraph& paragraph);
   void table(const model::Table& table, int depth);
   void other(const model::Element& element);
@@ -213,16 +219,34 @@ class HtmlWriter {
   std::string defaultParagraphStyleId_;
   bool defaultStyleLooked_ = false;
   std::vector<OpenList> lists_;
-  std::map<std::pair<int, int>, int> listCounters_;
+  // Counters of each list's nine levels.
+  std::map<int, std::array<int, 9>> listCounters_;
   std::string firstHeading_;
+  int depth_ = 0;
+  // Text boxes of the paragraph being written, shown after it.
+  std::vector<model::Content> textBoxes_;
+
+  // Complex fields open at the run being written (they may span
+  // paragraphs), each with its instruction and, once its result begins, the
+  // link it makes.
+  struct OpenField {
+    std::string instruction;
+    bool inResult = false;
+    std::string target;
+  };
+  void field(const model::Run& run);
+  std::vector<OpenField> fields_;
 
   // Footnotes and endnotes, numbered in the order they are referred to and
   // listed at the end of the page.
   void noteReference(bool footnote, const std::string& id);
   void notes();
   bool notesLoaded_ = false;
-  std::map<std::string, std::vector<std::string>> footnotes_, endnotes_;
-  std::vector<const std::vector<std::string>*> referencedNotes_;
+  std::map<std::string, model::Content> footnotes_, endnotes_;
+  std::vector<model::Content> referencedNotes_;
+  // The number of each note referred to, so that a second reference (or a
+  // note referring to itself) links to the same note.
+  std::map<std::pair<bool, std::string>, size_t> noteNumbers_;
 };
 
 const ResolvedStyle& HtmlWriter::paragraphStyle(const std::string& requestedId) {
@@ -306,11 +330,11 @@ void HtmlWriter::listItem(int numId, int level, const std::string& attributes) {
   }
   // Numbering runs on across interruptions, as a word processor counts it;
   // deeper levels start over under each new item.
-  int& counter = listCounters_[{numId, level}];
+  std::array<int, 9>& counters = listCounters_.try_emplace(numId).first->second;
+  int& counter = counters[level];
   ++counter;
-  for (auto it = listCounters_.begin(); it != listCounters_.end(); ++it) {
-    if (it->first.first == numId && it->first.second > level) it->second = 0;
-  }
+  for (int deeper = level + 1; deeper < 9; ++deeper) counters[deeper] = 0;
+
   if (!lists_.empty() && lists_.back().level == level) {
     if (lists_.back().itemOpen) out_ += "</li>";
   } else {
@@ -356,9 +380,15 @@ void HtmlWriter::runs(const model::Paragraph& paragraph, ParagraphFrame& frame) 
   std::string link;  // the open <a>'s target; empty when none is open
   bool linkOpen = false;
   for (const model::Run& run : paragraph.runs()) {
-    if (run.isFieldCode()) continue;
+    if (run.isFieldCode()) {
+      field(run);
+      continue;
+    }
 
     std::string target = run.hyperlinkTarget();
+    for (auto open = fields_.rbegin(); target.empty() && open != fields_.rend(); ++open) {
+      if (open->inResult) target = open->target;
+    }
     if (linkOpen && target != link) {
       out_ += "</a>";
       linkOpen = false;
@@ -399,7 +429,8 @@ void HtmlWriter::runs(const model::Paragraph& paragraph, ParagraphFrame& frame) 
           appendEscapedMarkup(out_, piece.text);
           break;
         case Kind::Tab:
-          out_ += '\t';
+          // A span keeps the gap where white space is collapsed.
+          out_ += "<span class=\"tab\">\t</span>";
           break;
         case Kind::LineBreak:
           out_ += "<br>";
@@ -444,8 +475,38 @@ void HtmlWriter::runs(const model::Paragraph& paragraph, ParagraphFrame& frame) 
       }
     }
     out_ += spanClose;
+    for (model::Content& box : run.textBoxes()) textBoxes_.push_back(std::move(box));
   }
   if (linkOpen) out_ += "</a>";
+}
+
+void HtmlWriter::field(const model::Run& run) {
+  std::string type = run.fieldCharType();
+  if (type == "begin") fields_.push_back({});
+  if (fields_.empty()) return;
+  fields_.back().instruction += run.fieldInstruction();
+  if (type == "separate") {
+    fields_.back().inResult = true;
+    fields_.back().target = model::Hyperlink::fieldTarget(fields_.back().instruction);
+  } else if (type == "end") {
+    fields_.pop_back();
+  }
+}
+
+void HtmlWriter::textBoxes() {
+  std::vector<model::Content> boxes;
+  boxes.swap(textBoxes_);
+  for (const model::Content& box : boxes) {
+    out_ += "<div class=\"text-box\">";
+    if (depth_ < 64) {
+      nestedContent(box, depth_ + 1);
+    } else {
+      for (const std::string& text : box.paragraphTexts()) {
+        out_ += "<p>" + escapedMarkup(text) + "</p>";
+      }
+    }
+    out_ += "</div>";
+  }
 }
 
 void HtmlWriter::paragraph(const model::Paragraph& paragraph) {
@@ -493,6 +554,7 @@ void HtmlWriter::paragraph(const model::Paragraph& paragraph) {
     out_ += anchors;
     runs(paragraph, frame);
     if (frame.brokenOut) out_ += frame.close;
+    textBoxes();
   } else {
     closeLists(0);
     frame.open = "<" + tag + attributes + ">";
@@ -502,7 +564,9 @@ void HtmlWriter::paragraph(const model::Paragraph& paragraph) {
     runs(paragraph, frame);
     out_ += frame.close;
     if (tag[0] == 'h' && firstHeading_.empty()) firstHeading_ = paragraph.text();
+    textBoxes();
   }
+
 
   std::string sectionBreak = paragraph.sectionBreakType();
   if (!sectionBreak.empty() && sectionBreak != "continuous") {
@@ -576,42 +640,61 @@ void HtmlWriter::other(const model::Element& element) {
 void HtmlWriter::noteReference(bool footnote, const std::string& id) {
   if (!notesLoaded_) {
     notesLoaded_ = true;
-    footnotes_ = document_.notes(true);
-    endnotes_ = document_.notes(false);
+    footnotes_ = document_.noteContents(true);
+    endnotes_ = document_.noteContents(false);
   }
   const auto& notes = footnote ? footnotes_ : endnotes_;
   auto note = notes.find(id);
   if (note == notes.end()) return;
-  referencedNotes_.push_back(&note->second);
-  std::string number = std::to_string(referencedNotes_.size());
-  out_ += "<a class=\"note-ref\" href=\"#note-" + number + "\" id=\"note-ref-" + number + "\">" +
-          number + "</a>";
+  auto [known, added] = noteNumbers_.try_emplace({footnote, id}, referencedNotes_.size() + 1);
+  if (added) referencedNotes_.push_back(note->second);
+  std::string number = std::to_string(known->second);
+  // The first reference is the one the note links back to.
+  out_ += "<a class=\"note-ref\" href=\"#note-" + number + "\"" +
+          (added ? " id=\"note-ref-" + number + "\"" : std::string()) + ">" + number + "</a>";
 }
 
 void HtmlWriter::notes() {
   if (referencedNotes_.empty()) return;
   out_ += "<section class=\"notes\">\n<ol>\n";
+  // Notes may refer to further notes, which are listed after them.
   for (size_t i = 0; i < referencedNotes_.size(); ++i) {
     std::string number = std::to_string(i + 1);
     out_ += "<li id=\"note-" + number + "\">";
-    bool firstParagraph = true;
-    for (const std::string& paragraph : *referencedNotes_[i]) {
-      if (!firstParagraph) out_ += "<br>";
-      firstParagraph = false;
-      // The note's text as shown, its line breaks kept.
-      size_t start = 0;
-      for (size_t end; (end = paragraph.find('\n', start)) != std::string::npos; start = end + 1) {
-        appendEscapedMarkup(out_, std::string_view(paragraph).substr(start, end - start));
-        out_ += "<br>";
-      }
-      appendEscapedMarkup(out_, std::string_view(paragraph).substr(start));
+    model::Content note = referencedNotes_[i];
+    nestedContent(note, 1);
+    // The way back ends the note's last paragraph, when it ends in one.
+    std::string back = " <a class=\"note-back\" href=\"#note-ref-" + number + "\">\u21A9</a>";
+    const std::string_view paragraphEnd = "</p>\n";
+    if (std::string_view(out_).ends_with(paragraphEnd)) {
+      out_.insert(out_.size() - paragraphEnd.size(), back);
+    } else {
+      out_ += back;
     }
-    out_ += " <a class=\"note-back\" href=\"#note-ref-" + number + "\">\u21A9</a></li>\n";
+    out_ += "</li>\n";
+
   }
   out_ += "</ol>\n</section>\n";
 }
 
+void HtmlWriter::nestedContent(const model::Content& content, int depth) {
+  std::vector<OpenList> outer;
+  outer.swap(lists_);
+  std::vector<OpenField> outerFields;
+  outerFields.swap(fields_);
+  this->content(content, depth);
+  lists_.swap(outer);
+  fields_.swap(outerFields);
+}
+
 void HtmlWriter::content(const model::Content& content, int depth) {
+  blocks(content, depth);
+  closeLists(0);
+}
+
+void HtmlWriter::blocks(const model::Content& content, int depth) {
+  int outerDepth = depth_;
+  depth_ = depth;
   for (const model::Element& element : content.elements()) {
     switch (element.kind()) {
       case model::ElementKind::Paragraph:
@@ -626,12 +709,19 @@ void HtmlWriter::content(const model::Content& content, int depth) {
         }
         break;
       default:
-        other(element);
+        // A content control's blocks are the document's own: lists run
+        // on through it.
+        if (model::Content inner = element.blockContent(); inner && depth < 64) {
+          blocks(inner, depth + 1);
+        } else {
+          other(element);
+        }
         break;
     }
   }
-  closeLists(0);
+  depth_ = outerDepth;
 }
+
 
 std::string HtmlWriter::page() {
   std::string body;
@@ -696,6 +786,9 @@ std::string HtmlWriter::page() {
       ".page-break{break-before:page;page-break-before:always;height:0;}\n"
       "section.notes{border-top:1px solid #c0c0c0;margin-top:1em;font-size:90%;}\n"
       "a.note-ref,a.note-back{text-decoration:none;}\n"
+      "span.tab{display:inline-block;min-width:2em;white-space:pre;}\n"
+      "div.text-box{border:1px solid #c0c0c0;padding:2pt 5pt;margin:0.5em 0;}\n"
+
       "header.page-header{border-bottom:1px solid #c0c0c0;margin-bottom:1em;color:#404040;}\n"
       "footer.page-footer{border-top:1px solid #c0c0c0;margin-top:1em;color:#404040;}\n";
   for (const auto& [id, style] : styles_) {

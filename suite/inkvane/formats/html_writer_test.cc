@@ -64,7 +64,7 @@ TEST_F(HtmlWriterTest, HeadingsParagraphsAndRunFormatting) {
             main.find("<span style=\"text-decoration:underline;font-size:18pt;color:#FF0000;\"> red big under</span>"))
       << main;
   EXPECT_NE(std::string::npos, main.find("<span style=\"font-style:italic;\"> italic</span>")) << main;
-  EXPECT_NE(std::string::npos, main.find("\ttab</p>")) << main;
+  EXPECT_NE(std::string::npos, main.find("<span class=\"tab\">\t</span>tab</p>")) << main;
   EXPECT_EQ(std::string::npos, main.find("<script")) << main;
 }
 
@@ -217,6 +217,177 @@ TEST_F(HtmlWriterTest, DeeplyNestedTablesKeepTheirText) {
   current.row(0).cell(0).content().paragraphs()[0].addText("innermost");
   std::string main = mainOf(writeHtml(document_));
   EXPECT_NE(std::string::npos, main.find("<p>innermost</p>"));
+}
+
+// A document read from a package around a body fixture, with a footnotes
+// part and the links' relationships (rId5: https://example.com/a.html).
+model::Document documentOf(const std::string& bodyXml, const std::string& footnotesXml = "") {
+  const std::string namespaces =
+      " xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\""
+      " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\""
+      " xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\""
+      " xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\""
+      " xmlns:v=\"urn:schemas-microsoft-com:vml\"";
+  model::Package package;
+  package.setPart("[Content_Types].xml",
+                  "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                  "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>");
+  package.addRelationship("", "http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+                              "officeDocument", "word/document.xml");
+  package.setPart("word/document.xml",
+                  "<w:document" + namespaces + "><w:body>" + bodyXml + "</w:body></w:document>");
+  const std::string linkType =
+      "http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink";
+  package.addRelationship("word/document.xml", linkType, "https://example.com/a.html", true);
+  if (!footnotesXml.empty()) {
+    package.addRelationship("word/document.xml", "http://schemas.openxmlformats.org/"
+                            "officeDocument/2006/relationships/footnotes", "footnotes.xml");
+    package.setPart("word/footnotes.xml", "<w:footnotes" + namespaces + ">" + footnotesXml +
+                                              "</w:footnotes>");
+    package.addRelationship("word/footnotes.xml", linkType, "https://example.com/note.html", true);
+  }
+  std::string bytes;
+  EXPECT_TRUE(package.writeZip(bytes).isOk());
+  model::Document document;
+  EXPECT_TRUE(model::Document::openBytes(bytes, document).isOk());
+  return document;
+}
+
+std::string mainOfPage(const std::string& page) {
+  size_t start = page.find("<main>");
+  size_t end = page.find("</main>");
+  return start == std::string::npos || end == std::string::npos ? page
+                                                                 : page.substr(start + 6, end - start - 6);
+}
+
+size_t occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+TEST(HtmlWriterStructureTest, ControlsTextBoxesFieldsAndLinksShowWhatTheDocumentShows) {
+  const std::string boldCell =
+      "<w:tc><w:p><w:r><w:rPr><w:b/></w:rPr><w:t>bold cell</w:t></w:r></w:p></w:tc>";
+  struct Case {
+    const char* name;
+    std::string body;
+    std::vector<std::string> shown;      // each in the page's main part
+    std::vector<std::string> notShown;
+  } cases[] = {
+      {"a table in a block control is a table with its bold and links",
+       "<w:sdt><w:sdtPr><w:alias w:val=\"box\"/></w:sdtPr><w:sdtContent>"
+       "<w:tbl><w:tr>" + boldCell + "<w:tc><w:p><w:hyperlink r:id=\"rId1\"><w:r><w:t>link</w:t>"
+       "</w:r></w:hyperlink></w:p></w:tc></w:tr></w:tbl><w:p><w:r><w:t>after</w:t></w:r></w:p>"
+       "</w:sdtContent></w:sdt>",
+       {"<table>", "<span style=\"font-weight:bold;\">bold cell</span>",
+        "<a href=\"https://example.com/a.html\">link</a></p>", "<p>after</p>"},
+       {"box"}},
+      {"a cell in a control is a cell of its row",
+       "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>one</w:t></w:r></w:p></w:tc><w:sdt><w:sdtContent>"
+       "<w:tc><w:p><w:r><w:t>two</w:t></w:r></w:p></w:tc></w:sdtContent></w:sdt>"
+       "<w:tc><w:p><w:r><w:t>three</w:t></w:r></w:p></w:tc></w:tr></w:tbl>",
+       {"<tr><td><p>one</p>\n</td><td><p>two</p>\n</td><td><p>three</p>\n</td></tr>"},
+       {}},
+      {"a row in a control is a row",
+       "<w:tbl><w:sdt><w:sdtContent><w:tr><w:tc><w:p><w:r><w:t>r1</w:t></w:r></w:p></w:tc></w:tr>"
+       "</w:sdtContent></w:sdt><w:tr><w:tc><w:p><w:r><w:t>r2</w:t></w:r></w:p></w:tc></w:tr></w:tbl>",
+       {"<p>r1</p>", "<p>r2</p>"},
+       {}},
+      {"an inline control is runs of its paragraph",
+       "<w:p><w:r><w:t xml:space=\"preserve\">Dear </w:t></w:r><w:sdt><w:sdtContent><w:r><w:rPr>"
+       "<w:i/></w:rPr><w:t>Name</w:t></w:r></w:sdtContent></w:sdt></w:p>",
+       {"<p>Dear <span style=\"font-style:italic;\">Name</span></p>"},
+       {}},
+      {"lists run on through a control",
+       "<w:p><w:r><w:t>plain</w:t></w:r></w:p><w:customXml><w:p><w:r><w:t>inside</w:t></w:r></w:p>"
+       "</w:customXml>",
+       {"<p>plain</p>\n<p>inside</p>"},
+       {}},
+      {"a text box shows its choice once, after its paragraph",
+       "<w:p><w:r><w:t>anchor</w:t></w:r><w:r><mc:AlternateContent><mc:Choice Requires=\"wps\">"
+       "<w:drawing><wps:wsp><wps:txbx><w:txbxContent><w:p><w:r><w:t>This is the Author</w:t>"
+       "</w:r></w:p></w:txbxContent></wps:txbx></wps:wsp></w:drawing></mc:Choice><mc:Fallback>"
+       "<w:pict><v:shape><v:textbox><w:txbxContent><w:p><w:r><w:t>This is the Author</w:t></w:r>"
+       "</w:p></w:txbxContent></v:textbox></v:shape></w:pict></mc:Fallback></mc:AlternateContent>"
+       "</w:r></w:p>",
+       {"<p>anchor</p>\n<div class=\"text-box\"><p>This is the Author</p>\n</div>"},
+       {"AuthorThis", "This is the Author</p>\n<p>This is the Author"}},
+      {"a VML text box shows",
+       "<w:p><w:r><w:pict><v:shape><v:textbox><w:txbxContent><w:p><w:r><w:t>vml box</w:t></w:r>"
+       "</w:p></w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p>",
+       {"<div class=\"text-box\"><p>vml box</p>"},
+       {}},
+      {"a tab of a contents line stays a gap",
+       "<w:p><w:r><w:t>Heading 1</w:t></w:r><w:r><w:tab/></w:r><w:r><w:t>3</w:t></w:r></w:p>",
+       {"Heading 1<span class=\"tab\">\t</span>3"},
+       {"Heading13"}},
+      {"a link keeps its anchor as the fragment",
+       "<w:p><w:hyperlink r:id=\"rId1\" w:anchor=\"synopsis\"><w:r><w:t>see</w:t></w:r>"
+       "</w:hyperlink></w:p>",
+       {"<a href=\"https://example.com/a.html#synopsis\">see</a>"},
+       {}},
+      {"a complex HYPERLINK field is a link, its code unseen",
+       "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\">"
+       " HYPERLINK \"https://example.com/f.html\" \\l \"part\" </w:instrText></w:r><w:r>"
+       "<w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>field link</w:t></w:r><w:r>"
+       "<w:fldChar w:fldCharType=\"end\"/></w:r><w:r><w:t xml:space=\"preserve\"> after</w:t>"
+       "</w:r></w:p>",
+       {"<a href=\"https://example.com/f.html#part\">field link</a> after</p>"},
+       {"HYPERLINK"}},
+      {"a simple field to a bookmark is an internal link to its id",
+       "<w:p><w:bookmarkStart w:id=\"0\" w:name=\"target\"/><w:r><w:t>here</w:t></w:r>"
+       "<w:bookmarkEnd w:id=\"0\"/></w:p><w:p><w:fldSimple w:instr=\" HYPERLINK \\l &quot;target&quot; \">"
+       "<w:r><w:t>back</w:t></w:r></w:fldSimple></w:p>",
+       {"<p id=\"target\">here</p>", "<a href=\"#target\">back</a>"},
+       {}},
+      {"an anchor link goes to the bookmark",
+       "<w:p><w:hyperlink w:anchor=\"_Toc1\"><w:r><w:t>Intro</w:t></w:r></w:hyperlink></w:p>"
+       "<w:p><w:bookmarkStart w:id=\"1\" w:name=\"_Toc1\"/><w:r><w:t>Intro</w:t></w:r></w:p>",
+       {"<a href=\"#_Toc1\">Intro</a>", "<p id=\"_Toc1\">"},
+       {}},
+  };
+  for (const Case& test : cases) {
+    model::Document document = documentOf(test.body);
+    std::string main = mainOfPage(writeHtml(document));
+    for (const std::string& shown : test.shown) {
+      EXPECT_NE(std::string::npos, main.find(shown)) << test.name << ": " << shown << "\n" << main;
+    }
+    for (const std::string& hidden : test.notShown) {
+      EXPECT_EQ(std::string::npos, main.find(hidden)) << test.name << ": " << hidden << "\n" << main;
+    }
+  }
+}
+
+TEST(HtmlWriterStructureTest, NotesKeepTheirSpacesLinksFormattingAndTablesAndLinkBothWays) {
+  model::Document document = documentOf(
+      "<w:p><w:r><w:t>Text</w:t></w:r><w:r><w:footnoteReference w:id=\"1\"/></w:r>"
+      "<w:r><w:footnoteReference w:id=\"1\"/></w:r><w:r><w:footnoteReference w:id=\"2\"/></w:r></w:p>",
+      "<w:footnote w:type=\"separator\" w:id=\"-1\"><w:p><w:r><w:separator/></w:r></w:p></w:footnote>"
+      "<w:footnote w:id=\"1\"><w:p><w:r><w:t>suggestions of</w:t></w:r><w:r><w:t xml:space=\"preserve\">"
+      " </w:t></w:r><w:r><w:t>David</w:t></w:r><w:r><w:t xml:space=\"preserve\"> </w:t></w:r>"
+      "<w:r><w:rPr><w:b/></w:rPr><w:t>Wheeler</w:t></w:r><w:r><w:t xml:space=\"preserve\"> (</w:t>"
+      "</w:r><w:hyperlink r:id=\"rId1\"><w:r><w:t>site</w:t></w:r></w:hyperlink><w:r><w:t>)</w:t>"
+      "</w:r></w:p></w:footnote>"
+      "<w:footnote w:id=\"2\"><w:tbl><w:tr><w:tc><w:p><w:r><w:t>note cell</w:t></w:r></w:p></w:tc>"
+      "</w:tr></w:tbl><w:p><w:r><w:t>refers</w:t></w:r><w:r><w:footnoteReference w:id=\"2\"/></w:r>"
+      "</w:p></w:footnote>");
+  std::string main = mainOfPage(writeHtml(document));
+  EXPECT_NE(std::string::npos,
+            main.find("Text<a class=\"note-ref\" href=\"#note-1\" id=\"note-ref-1\">1</a>"
+                      "<a class=\"note-ref\" href=\"#note-1\">1</a>"
+                      "<a class=\"note-ref\" href=\"#note-2\" id=\"note-ref-2\">2</a>"))
+      << main;
+  EXPECT_NE(std::string::npos,
+            main.find("<li id=\"note-1\"><p>suggestions of David <span style=\"font-weight:bold;\">"
+                      "Wheeler</span> (<a href=\"https://example.com/note.html\">site</a>) "
+                      "<a class=\"note-back\" href=\"#note-ref-1\">"))
+      << main;
+  EXPECT_NE(std::string::npos, main.find("<li id=\"note-2\"><table>")) << main;
+  EXPECT_NE(std::string::npos, main.find("<p>note cell</p>")) << main;
+  // A note referring to itself is listed once.
+  EXPECT_EQ(1u, occurrences(main, "<li id=\"note-2\">")) << main;
+  EXPECT_EQ(std::string::npos, main.find("note-3")) << main;
 }
 
 TEST(HtmlWriterClosedTest, AClosedDocumentGivesAnEmptyPage) {

@@ -291,6 +291,14 @@ std::vector<std::string> Element::paragraphTexts() const {
   return texts;
 }
 
+Content Element::blockContent() const {
+  if (!isAlive()) return {};
+  const std::string_view name = node_.name();
+  if (name == "w:sdt") return DocumentAccess::wrap<Content>(*this, node_.child("w:sdtContent"));
+  if (name == "w:customXml") return DocumentAccess::wrap<Content>(*this, node_);
+  return {};
+}
+
 Run Element::asRun() const {
   return kind() == ElementKind::Run ? DocumentAccess::wrap<Run>(*this, node_) : Run();
 }
@@ -652,24 +660,31 @@ std::string relatedPart(const Package& package, const std::string& source,
 
 }  // namespace
 
+std::map<std::string, Content> Document::noteContents(bool footnotes) const {
+  std::map<std::string, Content> notes;
+  if (!state_) return notes;
+  const std::string partName =
+      relatedPart(state_->package, state_->mainPart, footnotes ? "/footnotes" : "/endnotes");
+  // Parsed as the document's other parts, so that a space alone in a run
+  // stays and the note's links find their relationships.
+  pugi::xml_node root = state_->partRoot(partName);
+  for (pugi::xml_node note : root.children(footnotes ? "w:footnote" : "w:endnote")) {
+    notes[note.attribute("w:id").value()] = DocumentAccess::make<Content>(state_, note);
+  }
+  return notes;
+}
+
 std::map<std::string, std::vector<std::string>> Document::notes(bool footnotes) const {
   std::map<std::string, std::vector<std::string>> notes;
-  if (!state_) return notes;
-  const Package& package = state_->package;
-  const std::string partName =
-      relatedPart(package, state_->mainPart, footnotes ? "/footnotes" : "/endnotes");
-  if (partName.empty() || !package.hasPart(partName)) return notes;
-  const std::string& bytes = package.part(partName);
-  pugi::xml_document part;
-  if (!part.load_buffer(bytes.data(), bytes.size())) return notes;
-  for (pugi::xml_node note : part.first_child().children(footnotes ? "w:footnote" : "w:endnote")) {
-    std::vector<std::string>& paragraphs = notes[note.attribute("w:id").value()];
-    for (pugi::xml_node paragraph : note.children("w:p")) {
+  for (const auto& [id, content] : noteContents(footnotes)) {
+    std::vector<std::string>& paragraphs = notes[id];
+    for (pugi::xml_node paragraph : content.node().children("w:p")) {
       paragraphs.push_back(visibleText(paragraph));
     }
   }
   return notes;
 }
+
 
 std::string Document::title() const {
   if (!state_) return {};

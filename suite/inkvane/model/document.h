@@ -54,6 +54,7 @@ class TableCell;
 class Style;
 class Image;
 class Hyperlink;
+class Content;
 
 enum class ElementKind {
   None,       // empty handle
@@ -98,6 +99,9 @@ class Element {
   Run asRun() const;
   // The shown text of each paragraph at or below the element, in order.
   std::vector<std::string> paragraphTexts() const;
+  // The block content a block-level content control (w:sdt, its
+  // w:sdtContent) or custom XML element holds; empty for other elements.
+  Content blockContent() const;
 
  protected:
   friend class Document;
@@ -384,8 +388,20 @@ class Run : public Element {
   bool isFieldCode() const;
   // The enclosing paragraph (through hyperlinks etc.); empty when detached.
   Paragraph paragraph() const;
-  // URL (external) or "#anchor" of an enclosing hyperlink; empty when none.
+  // The target of an enclosing hyperlink or simple HYPERLINK field: the URL
+  // with its anchor as the fragment ("https://x/a.html#part"), "#anchor" for
+  // an in-document link; empty when none. Complex fields are seen run by run
+  // through fieldCharType and fieldInstruction.
   std::string hyperlinkTarget() const;
+  // A field-code run's w:fldChar type ("begin", "separate", "end"), empty
+  // for other runs.
+  std::string fieldCharType() const;
+  // A field-code run's instruction text (w:instrText), empty for others.
+  std::string fieldInstruction() const;
+  // The text boxes (w:txbxContent) of the run's drawings and VML shapes, in
+  // order; of alternate content only the first choice counts, never the
+  // fallback. A text box inside a text box belongs to the outer one.
+  std::vector<Content> textBoxes() const;
   // Its children as shown: text, tabs, breaks, pictures, note references.
   std::vector<RunPiece> pieces() const;
  private:
@@ -403,6 +419,9 @@ class Hyperlink : public Element {
   Status addElement(const Run& run);
   std::vector<Run> runs() const;
   std::string text() const;
+  // The target of a HYPERLINK field's instruction: the URL, with \l's anchor
+  // as its fragment ("#anchor" alone without a URL); empty for other fields.
+  static std::string fieldTarget(const std::string& instruction);
  private:
   friend class Paragraph;
   using Element::Element;
@@ -501,6 +520,8 @@ class TableRow : public Element {
   TableRow() = default;
   int cellCount() const;
   TableCell cell(int index) const;  // empty when out of range
+  // The cells as shown: with those inside content controls and custom XML
+  // elements, in order.
   std::vector<TableCell> cells() const;
   // Appends a cell with one empty paragraph.
   TableCell addCell();
@@ -520,6 +541,8 @@ class Table : public Element {
   Table() = default;
   int rowCount() const;
   TableRow row(int index) const;  // empty when out of range
+  // The rows as shown: with those inside content controls and custom XML
+  // elements, in order.
   std::vector<TableRow> rows() const;
   // Columns of the table grid.
   int columnCount() const;
@@ -643,6 +666,10 @@ class Document {
   // The shown text of each paragraph of every footnote (or endnote), by
   // the note's id; empty when the document has none.
   std::map<std::string, std::vector<std::string>> notes(bool footnotes) const;
+  // The content of every footnote (or endnote) by the note's id, read with
+  // its white space; empty when the document has none.
+  std::map<std::string, Content> noteContents(bool footnotes) const;
+
   // The title of the core properties (dc:title), empty when unset.
   std::string title() const;
   // Bookmark names in body order.

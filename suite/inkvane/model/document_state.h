@@ -98,6 +98,12 @@ struct DocumentState {
   pugi::xml_node sectionCheckedBody;
   bool bodyHasStraySection = false;
   std::vector<TrackedField> trackedFields;
+  // Numbering instances (w:num) and definitions (w:abstractNum) by id, the
+  // last of each id, for the numbering root they were taken from; made new
+  // numbering empties numberingIndexed.
+  pugi::xml_node numberingIndexed;
+  std::map<long long, pugi::xml_node> numberingInstances, abstractNumberings;
+
 
   // The root element of a part, parsed on first use; empty when the part is
   // missing or does not parse.

@@ -790,6 +790,25 @@ TEST(SaveTest, SavingKeepsPermissionBitsAndWritesThroughSymbolicLinks) {
   fs::remove_all(root);
 }
 
+TEST(HyperlinkFieldTest, TheTargetOfAFieldInstruction) {
+  struct Case {
+    const char* instruction;
+    const char* target;
+  } cases[] = {
+      {" HYPERLINK \"https://example.com/a.html\" ", "https://example.com/a.html"},
+      {"HYPERLINK \"https://example.com/a.html\" \\l \"synopsis\"", "https://example.com/a.html#synopsis"},
+      {" HYPERLINK \\l \"_Toc123\" \\h ", "#_Toc123"},
+      {" hyperlink \\o \"a tip\" https://example.com/b \\t \"_blank\"", "https://example.com/b"},
+      {" HYPERLINK \"https://example.com/q?\\\"x\\\"\" ", "https://example.com/q?\"x\""},
+      {" PAGEREF _Toc1 \\h ", ""},
+      {"", ""},
+      {" HYPERLINK ", ""},
+  };
+  for (const Case& test : cases) {
+    EXPECT_EQ(Hyperlink::fieldTarget(test.instruction), test.target) << test.instruction;
+  }
+}
+
 TEST(ReadAccessorsTest, WhatTheWritersReadComesThroughHandles) {
   const std::string w = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
   Package package = fixtureParts(

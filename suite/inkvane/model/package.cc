@@ -327,6 +327,14 @@ std::vector<Relationship> Package::relationships(const std::string& sourcePart) 
   return parsedRelationships(sourcePart);
 }
 
+Relationship Package::relationship(const std::string& sourcePart, const std::string& id) const {
+  for (const Relationship& relationship : parsedRelationships(sourcePart)) {
+    if (relationship.id == id) return relationship;
+  }
+  return {};
+}
+
+
 std::string Package::addRelationship(const std::string& sourcePart, const std::string& type,
                                      const std::string& target, bool external) {
   std::vector<Relationship>& list = parsedRelationships(sourcePart);

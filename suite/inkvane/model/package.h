@@ -58,6 +58,9 @@ class Package {
 
   // Relationships of a part ("" for the package itself, "_rels/.rels").
   std::vector<Relationship> relationships(const std::string& sourcePart) const;
+  // The relationship of that id from a part; one with an empty id when none.
+  Relationship relationship(const std::string& sourcePart, const std::string& id) const;
+
   // Adds a relationship and returns its new id ("rIdN", unused in that part).
   std::string addRelationship(const std::string& sourcePart, const std::string& type,
                               const std::string& target, bool external = false);

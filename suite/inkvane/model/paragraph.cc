@@ -200,12 +200,54 @@ std::string Run::hyperlinkTarget() const {
   for (pugi::xml_node up = node_.parent(); up; up = up.parent()) {
     const std::string_view name = up.name();
     if (name == "w:p") break;
+    if (name == "w:fldSimple") {
+      std::string target = Hyperlink::fieldTarget(up.attribute("w:instr").value());
+      if (!target.empty()) return target;
+      continue;
+    }
     if (name != "w:hyperlink") continue;
     Hyperlink link = DocumentAccess::wrap<Hyperlink>(*this, up);
-    if (!link.url().empty()) return link.url();
-    if (!link.anchor().empty()) return std::string("#").append(link.anchor());
+    std::string target = link.url();
+    const std::string anchor = link.anchor();
+    if (!anchor.empty()) target.append("#").append(anchor);
+    if (!target.empty()) return target;
   }
   return {};
+}
+
+std::string Run::fieldCharType() const {
+  if (!isAlive()) return {};
+  return node_.child("w:fldChar").attribute("w:fldCharType").value();
+}
+
+std::string Run::fieldInstruction() const {
+  std::string instruction;
+  if (!isAlive()) return instruction;
+  for (pugi::xml_node code : node_.children("w:instrText")) instruction += code.text().get();
+  return instruction;
+}
+
+std::vector<Content> Run::textBoxes() const {
+  std::vector<Content> boxes;
+  if (!isAlive()) return boxes;
+  pugi::xml_node current = node_.first_child();
+  while (current) {
+    const std::string_view name = current.name();
+    bool descend = current.type() == pugi::node_element;
+    if (name == "w:txbxContent") {
+      boxes.push_back(DocumentAccess::wrap<Content>(*this, current));
+      descend = false;
+    } else if (name == "mc:Fallback" || name == "w:rPr") {
+      descend = false;
+    } else if (name == "mc:Choice") {
+      // Only the first choice is shown; later ones are alternatives to it.
+      for (pugi::xml_node before = current.previous_sibling(); before; before = before.previous_sibling()) {
+        if (std::string_view(before.name()) == "mc:Choice") descend = false;
+      }
+    }
+    current = xml::nextInOrder(current, node_, descend);
+  }
+  return boxes;
 }
 
 Status Run::wrapInMailMergeField() {
@@ -230,10 +272,8 @@ std::string Hyperlink::url() const {
   if (id.empty()) return {};
   auto pending = state->pending.find(id);
   if (pending != state->pending.end()) return pending->second.target;
-  for (const Relationship& relationship : state->package.relationships(state->partOf(node_))) {
-    if (relationship.id == id) return relationship.target;
-  }
-  return {};
+  return state->package.relationship(state->partOf(node_), id).target;
+
 }
 
 std::string Hyperlink::anchor() const {
@@ -259,6 +299,48 @@ std::vector<Run> Hyperlink::runs() const {
 }
 
 std::string Hyperlink::text() const { return isAlive() ? visibleText(node_) : std::string(); }
+
+std::string Hyperlink::fieldTarget(const std::string& instruction) {
+  // Words of the instruction, quoted ones whole; a backslash escapes inside quotes.
+  std::vector<std::string> words;
+  for (std::size_t at = 0; at < instruction.size();) {
+    const char c = instruction[at];
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      ++at;
+      continue;
+    }
+    std::string word;
+    if (c == '"') {
+      for (++at; at < instruction.size() && instruction[at] != '"'; ++at) {
+        if (instruction[at] == '\\' && at + 1 < instruction.size() && instruction[at + 1] == '"') ++at;
+        word += instruction[at];
+      }
+      ++at;
+    } else {
+      for (; at < instruction.size() && instruction[at] != ' ' && instruction[at] != '\t'; ++at) {
+        word += instruction[at];
+      }
+    }
+    words.push_back(std::move(word));
+  }
+  if (words.empty() || lowerAscii(words[0]) != "hyperlink") return {};
+  std::string url, anchor;
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    const std::string switchName = lowerAscii(words[i]);
+    if (switchName == "\\l" && i + 1 < words.size()) {
+      anchor = words[++i];
+    } else if ((switchName == "\\o" || switchName == "\\t") && i + 1 < words.size()) {
+      ++i;
+    } else if (!switchName.empty() && switchName[0] == '\\') {
+      continue;
+    } else if (url.empty()) {
+      url = words[i];
+    }
+  }
+  if (!anchor.empty()) url.append("#").append(anchor);
+  return url;
+}
+
 
 // ---------------------------------------------------------------- Paragraph
 

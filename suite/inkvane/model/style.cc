@@ -479,6 +479,8 @@ Numbering Document::createNumbering(const std::string& kind) const {
   instance.append_child("w:abstractNumId")
       .append_attribute("w:val")
       .set_value(std::to_string(abstractId).c_str());
+  state_->numberingIndexed = pugi::xml_node();
+
   return DocumentAccess::make<Numbering>(state_, instance);
 }
 
@@ -486,11 +488,22 @@ ListLevelInfo Document::listLevel(int numId, int level) const {
   ListLevelInfo info;
   if (!state_) return info;
   pugi::xml_node numbering = state_->numberingRoot(false);
-  pugi::xml_node instance;
-  for (pugi::xml_node node : numbering.children("w:num")) {
-    if (xml::intAttribute(node, "w:numId", -1) == numId) instance = node;
+  if (!numbering) return info;
+  // Indexed once: a document may hold thousands of lists.
+  if (state_->numberingIndexed != numbering) {
+    state_->numberingInstances.clear();
+    state_->abstractNumberings.clear();
+    for (pugi::xml_node node : numbering.children("w:num")) {
+      state_->numberingInstances[xml::intAttribute(node, "w:numId", -1)] = node;
+    }
+    for (pugi::xml_node node : numbering.children("w:abstractNum")) {
+      state_->abstractNumberings[xml::intAttribute(node, "w:abstractNumId", -2)] = node;
+    }
+    state_->numberingIndexed = numbering;
   }
-  if (!instance) return info;
+  auto foundInstance = state_->numberingInstances.find(numId);
+  if (foundInstance == state_->numberingInstances.end()) return info;
+  pugi::xml_node instance = foundInstance->second;
   const long long abstractId = xml::intAttribute(instance.child("w:abstractNumId"), "w:val", -1);
   pugi::xml_node lvl;
   // A level override of the instance wins over the abstract definition.
@@ -499,12 +512,10 @@ ListLevelInfo Document::listLevel(int numId, int level) const {
       lvl = override.child("w:lvl");
     }
   }
-  if (!lvl) {
-    for (pugi::xml_node abstract : numbering.children("w:abstractNum")) {
-      if (xml::intAttribute(abstract, "w:abstractNumId", -2) != abstractId) continue;
-      for (pugi::xml_node candidate : abstract.children("w:lvl")) {
-        if (xml::intAttribute(candidate, "w:ilvl", -1) == level) lvl = candidate;
-      }
+  auto abstract = state_->abstractNumberings.find(abstractId);
+  if (!lvl && abstract != state_->abstractNumberings.end()) {
+    for (pugi::xml_node candidate : abstract->second.children("w:lvl")) {
+      if (xml::intAttribute(candidate, "w:ilvl", -1) == level) lvl = candidate;
     }
   }
   if (!lvl) return info;

@@ -89,6 +89,22 @@ int Table::rowCount() const {
 namespace {
 bool isRow(pugi::xml_node node) { return std::string_view(node.name()) == "w:tr"; }
 bool isCell(pugi::xml_node node) { return std::string_view(node.name()) == "w:tc"; }
+
+// The children named `name`, and those that content controls and custom XML
+// elements wrap, in order.
+void collectShown(pugi::xml_node parent, std::string_view name, std::vector<pugi::xml_node>& out,
+                  int depth = 0) {
+  for (pugi::xml_node child : parent.children()) {
+    const std::string_view childName = child.name();
+    if (childName == name) {
+      out.push_back(child);
+    } else if (depth < 64 && childName == "w:sdt") {
+      collectShown(child.child("w:sdtContent"), name, out, depth + 1);
+    } else if (depth < 64 && childName == "w:customXml") {
+      collectShown(child, name, out, depth + 1);
+    }
+  }
+}
 }  // namespace
 
 TableRow Table::row(int index) const {
@@ -101,7 +117,9 @@ TableRow Table::row(int index) const {
 std::vector<TableRow> Table::rows() const {
   std::vector<TableRow> out;
   if (!isAlive()) return out;
-  for (pugi::xml_node row : node_.children("w:tr")) out.push_back(DocumentAccess::wrap<TableRow>(*this, row));
+  std::vector<pugi::xml_node> rows;
+  collectShown(node_, "w:tr", rows);
+  for (pugi::xml_node row : rows) out.push_back(DocumentAccess::wrap<TableRow>(*this, row));
   return out;
 }
 
@@ -183,7 +201,10 @@ TableCell TableRow::cell(int index) const {
 std::vector<TableCell> TableRow::cells() const {
   std::vector<TableCell> out;
   if (!isAlive()) return out;
-  for (pugi::xml_node cell : node_.children("w:tc")) out.push_back(DocumentAccess::wrap<TableCell>(*this, cell));
+  std::vector<pugi::xml_node> cells;
+  collectShown(node_, "w:tc", cells);
+  for (pugi::xml_node cell : cells) out.push_back(DocumentAccess::wrap<TableCell>(*this, cell));
+
   return out;
 }
 
