@@ -1,0 +1,186 @@
+"""The converter's HTML of a .docx with content controls (block, cell,
+inline), a text box with alternate content, a contents line with a tab,
+notes and links of every kind, read back as a browser reads it (headless
+Chromium's DOM) and with Python's HTML parser."""
+import os
+import subprocess
+import unittest
+import zipfile
+from html.parser import HTMLParser
+
+from harness import ScratchTestCase
+from test_html_page import Page, chromium, run_chromium
+
+W = "http://schemas.openxmlformats.org/wordprocessingml/2006/main"
+R = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+DECLARATIONS = ('xmlns:w="%s" xmlns:r="%s" '
+                'xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006" '
+                'xmlns:wps="http://schemas.microsoft.com/office/word/2010/wordprocessingShape" '
+                'xmlns:v="urn:schemas-microsoft-com:vml"' % (W, R))
+
+
+def run(text, bold=False):
+    properties = "<w:rPr><w:b/></w:rPr>" if bold else ""
+    return '<w:r>%s<w:t xml:space="preserve">%s</w:t></w:r>' % (properties, text)
+
+
+def cell(content):
+    return "<w:tc><w:p>%s</w:p></w:tc>" % content
+
+
+BODY = "".join([
+    # A table of contents line: a link to the heading's bookmark, a tab, the page.
+    '<w:p><w:hyperlink w:anchor="_Toc1">%s<w:r><w:tab/></w:r>%s</w:hyperlink></w:p>'
+    % (run("Heading 1"), run("3")),
+    # A block-level control holding a table with bold text and a link.
+    '<w:sdt><w:sdtPr><w:alias w:val="Facts"/></w:sdtPr><w:sdtContent><w:tbl><w:tr>'
+    + cell(run("Name", bold=True)) + cell('<w:hyperlink r:id="rIdSite">%s</w:hyperlink>' % run("Site"))
+    + '</w:tr></w:tbl></w:sdtContent></w:sdt>',
+    # A row whose middle cell is wrapped in a control.
+    '<w:tbl><w:tr>' + cell(run("A")) + '<w:sdt><w:sdtContent>' + cell(run("B"))
+    + '</w:sdtContent></w:sdt>' + cell(run("C")) + '</w:tr></w:tbl>',
+    # An inline control.
+    '<w:p>%s<w:sdt><w:sdtContent>%s</w:sdtContent></w:sdt>%s</w:p>'
+    % (run("Dear "), run("Reader", bold=True), run(",")),
+    # A text box: the choice and its fallback say the same.
+    '<w:p>%s<w:r><mc:AlternateContent><mc:Choice Requires="wps"><w:drawing><wps:wsp><wps:txbx>'
+    '<w:txbxContent><w:p>%s</w:p></w:txbxContent></wps:txbx></wps:wsp></w:drawing></mc:Choice>'
+    '<mc:Fallback><w:pict><v:shape><v:textbox><w:txbxContent><w:p>%s</w:p></w:txbxContent>'
+    '</v:textbox></v:shape></w:pict></mc:Fallback></mc:AlternateContent></w:r></w:p>'
+    % (run("Cover"), run("This is the Author"), run("This is the Author")),
+    # A note, a link with a fragment, and links written as fields.
+    '<w:p>%s<w:r><w:footnoteReference w:id="1"/></w:r></w:p>' % run("Thanks"),
+    '<w:p><w:hyperlink r:id="rIdManual" w:anchor="synopsis">%s</w:hyperlink></w:p>' % run("synopsis"),
+    '<w:p><w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText xml:space="preserve">'
+    ' HYPERLINK "https://example.com/field.html" </w:instrText></w:r>'
+    '<w:r><w:fldChar w:fldCharType="separate"/></w:r>%s<w:r><w:fldChar w:fldCharType="end"/>'
+    '</w:r></w:p>' % run("field link"),
+    '<w:p><w:fldSimple w:instr=" HYPERLINK \\l &quot;_Toc1&quot; ">%s</w:fldSimple></w:p>'
+    % run("to the heading"),
+    '<w:p><w:pPr><w:pStyle w:val="Heading1"/></w:pPr><w:bookmarkStart w:id="0" w:name="_Toc1"/>%s'
+    '<w:bookmarkEnd w:id="0"/></w:p>' % run("Heading 1"),
+])
+
+FOOTNOTES = ('<w:footnote w:id="1"><w:p>%s%s%s%s<w:hyperlink r:id="rIdNote">%s</w:hyperlink></w:p>'
+             '<w:tbl><w:tr>%s</w:tr></w:tbl></w:footnote>'
+             % (run("suggestions of"), run(" "), run("David"), run(" "), run("Wheeler", bold=True),
+                cell(run("note cell"))))
+
+STYLES = ('<w:style w:type="paragraph" w:styleId="Heading1"><w:name w:val="heading 1"/></w:style>')
+
+
+def write_docx(path):
+    link = '<Relationship Id="%s" Type="%s/hyperlink" Target="%s" TargetMode="External"/>'
+    parts = {
+        "[Content_Types].xml":
+            '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+            '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+            '<Default Extension="xml" ContentType="application/xml"/>'
+            '<Override PartName="/word/document.xml" ContentType="application/'
+            'vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>',
+        "_rels/.rels":
+            '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+            '<Relationship Id="rId1" Type="%s/officeDocument" Target="word/document.xml"/>'
+            '</Relationships>' % R,
+        "word/_rels/document.xml.rels":
+            '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+            '<Relationship Id="rIdNotes" Type="%s/footnotes" Target="footnotes.xml"/>'
+            '<Relationship Id="rIdStyles" Type="%s/styles" Target="styles.xml"/>%s%s</Relationships>'
+            % (R, R, link % ("rIdSite", R, "https://example.com/"),
+               link % ("rIdManual", R, "https://example.com/README.html")),
+        "word/_rels/footnotes.xml.rels":
+            '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">%s'
+            '</Relationships>' % (link % ("rIdNote", R, "https://example.com/wheeler")),
+        "word/document.xml": '<w:document %s><w:body>%s<w:sectPr/></w:body></w:document>'
+                             % (DECLARATIONS, BODY),
+        "word/footnotes.xml": '<w:footnotes %s>%s</w:footnotes>' % (DECLARATIONS, FOOTNOTES),
+        "word/styles.xml": '<w:styles %s>%s</w:styles>' % (DECLARATIONS, STYLES),
+    }
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as package:
+        for name, text in parts.items():
+            package.writestr(name, text)
+
+
+class Links(HTMLParser):
+    """Every link's target and text, and every element id."""
+
+    def __init__(self, html):
+        super().__init__()
+        self.links, self.ids, self._open = [], set(), []
+        self.feed(html)
+
+    def handle_starttag(self, tag, attrs):
+        attrs = dict(attrs)
+        if attrs.get("id"):
+            self.ids.add(attrs["id"])
+        if tag == "a":
+            self._open.append([attrs.get("href"), ""])
+
+    def handle_endtag(self, tag):
+        if tag == "a" and self._open:
+            self.links.append(tuple(self._open.pop()))
+
+    def handle_data(self, data):
+        for link in self._open:
+            link[1] += data
+
+
+class HtmlStructureTest(ScratchTestCase):
+    def setUp(self):
+        super().setUp()
+        self.source = self.scratch.path("structure.docx")
+        write_docx(self.source)
+        self.page_path = self.scratch.path("structure.html")
+        morphex = os.path.join(self.scratch.suite_dir, "converter", "morphex")
+        result = subprocess.run([morphex, self.source, self.page_path], stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, b"")
+
+    def check(self, html):
+        page = Page(html)
+        links = Links(html)
+        texts = [t for t in page.texts() if t]
+        # Controls: the table is a table with its bold and link; no cell is lost.
+        self.assertIn([["Name", "Site"]], page.tables)
+        self.assertIn([["A", "B", "C"]], page.tables)
+        self.assertRegex(html, r'font-weight:\s*bold;?">Name<')
+        self.assertIn(("https://example.com/", "Site"), links.links)
+        self.assertIn("Dear Reader,", texts)
+        self.assertNotIn("Facts", html)
+        # The text box once; the contents line keeps its tab.
+        self.assertEqual(html.count("This is the Author"), 1)
+        self.assertIn("Heading 1\t3", texts)
+        # Links: fragments, fields, bookmarks.
+        self.assertIn(("https://example.com/README.html#synopsis", "synopsis"), links.links)
+        self.assertIn(("https://example.com/field.html", "field link"), links.links)
+        self.assertIn(("#_Toc1", "to the heading"), links.links)
+        self.assertIn(("#_Toc1", "Heading 1\t3"), links.links)
+        self.assertIn("_Toc1", links.ids)
+        self.assertNotIn("HYPERLINK", html)
+        # The note: its spaces, link, bold and table, linked both ways.
+        note = [t for t in texts if t.startswith("suggestions of")]
+        self.assertEqual(len(note), 1, texts)
+        self.assertTrue(note[0].startswith("suggestions of David Wheeler"), note)
+        self.assertIn(("https://example.com/wheeler", "Wheeler"), links.links)
+        self.assertIn([["note cell"]], page.tables)
+        references = [href for href, _ in links.links if href and href.startswith("#note-")]
+        backs = [href for href, _ in links.links if href and href.startswith("#note-ref-")]
+        self.assertTrue(references and backs, links.links)
+        for href in references + backs:
+            self.assertIn(href[1:], links.ids)
+
+    def test_the_page_shows_what_the_document_shows(self):
+        with open(self.page_path, encoding="utf-8") as f:
+            self.check(f.read())
+
+    def test_a_browser_reads_the_same_page(self):
+        if not chromium():
+            self.skipTest("chromium is not installed")
+        dom = run_chromium(["--dump-dom", "file://" + self.page_path])
+        self.assertEqual(dom.returncode, 0, dom.stderr[-2000:])
+        self.check(dom.stdout.decode("utf-8"))
+
+
+if __name__ == "__main__":
+    unittest.main()
