@@ -25,6 +25,16 @@ W = "http://schemas.openxmlformats.org/wordprocessingml/2006/main"
 R = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
 
 
+def relationships(entries):
+    """A .rels part of (id, type name, target) entries; http targets are external."""
+    items = "".join('<Relationship Id="%s" Type="%s/%s" Target="%s"%s/>'
+                    % (id, R, kind, target,
+                       ' TargetMode="External"' if target.startswith("http") else "")
+                    for id, kind, target in entries)
+    return ('<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">%s'
+            '</Relationships>' % items)
+
+
 def make_docx(path, lists):
     body, numbering, notes, links = [], [], [], []
     for number in range(1, lists + 1):
@@ -43,31 +53,18 @@ def make_docx(path, lists):
         numbering.append('<w:abstractNum w:abstractNumId="%d">%s</w:abstractNum>' % (number, levels))
         notes.append('<w:footnote w:id="%d"><w:p><w:r><w:t>Note %d</w:t></w:r></w:p></w:footnote>'
                      % (number, number))
-        links.append('<Relationship Id="rIdLink%d" Type="%s/hyperlink" '
-                     'Target="https://example.com/%d.html" TargetMode="External"/>' % (number, R, number))
+        links.append(("rIdLink%d" % number, "hyperlink", "https://example.com/%d.html" % number))
     numbering += ['<w:num w:numId="%d"><w:abstractNumId w:val="%d"/></w:num>' % (n, n)
                   for n in range(1, lists + 1)]
     declarations = 'xmlns:w="%s" xmlns:r="%s"' % (W, R)
     parts = {
         "[Content_Types].xml":
             '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
-            '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
-            '<Default Extension="xml" ContentType="application/xml"/>'
-            '<Override PartName="/word/document.xml" ContentType="application/'
-            'vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>'
-            '<Override PartName="/word/numbering.xml" ContentType="application/'
-            'vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml"/>'
-            '<Override PartName="/word/footnotes.xml" ContentType="application/'
-            'vnd.openxmlformats-officedocument.wordprocessingml.footnotes+xml"/></Types>',
-        "_rels/.rels":
-            '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-            '<Relationship Id="rId1" Type="%s/officeDocument" Target="word/document.xml"/>'
-            '</Relationships>' % R,
-        "word/_rels/document.xml.rels":
-            '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-            '<Relationship Id="rIdNumbering" Type="%s/numbering" Target="numbering.xml"/>'
-            '<Relationship Id="rIdNotes" Type="%s/footnotes" Target="footnotes.xml"/>%s'
-            '</Relationships>' % (R, R, "".join(links)),
+            '<Default Extension="xml" ContentType="application/xml"/></Types>',
+        "_rels/.rels": relationships([("rIdMain", "officeDocument", "word/document.xml")]),
+        "word/_rels/document.xml.rels": relationships(
+            [("rIdNumbering", "numbering", "numbering.xml"),
+             ("rIdNotes", "footnotes", "footnotes.xml")] + links),
         "word/document.xml":
             '<w:document %s><w:body>%s<w:sectPr/></w:body></w:document>' % (declarations, "".join(body)),
         "word/numbering.xml": '<w:numbering %s>%s</w:numbering>' % (declarations, "".join(numbering)),
