@@ -1,15 +1,66 @@
 #include "app/dispatch.h"
 
+#include <optional>
+#include <string_view>
+#include <vector>
+
 #include "app/command_line.h"
 #include "app/installation.h"
 #include "engine/engine.h"
 #include "host/file_names.h"
 #include "modes/mode_table.h"
 #include "platform/console.h"
+#include "platform/file_system.h"
+#include "platform/interrupts.h"
 #include "platform/paths.h"
 #include "workdir/prepare.h"
 
 namespace loomrun {
+namespace {
+
+// The engine and the converter write an output as ".<name>.inkvane-" and
+// six characters beside it before renaming it into place.
+bool outputInProgressName(std::u16string_view entry, std::u16string_view outputName) {
+  constexpr std::u16string_view kMarker = u".inkvane-";
+  return entry.size() == 1 + outputName.size() + kMarker.size() + 6 && entry[0] == u'.' &&
+         entry.substr(1, outputName.size()) == outputName &&
+         entry.substr(1 + outputName.size(), kMarker.size()) == kMarker;
+}
+
+// While it lives, an interrupt takes away what the run began at the output:
+// the output itself when it was not there before (one that was is left as
+// it is, its replacement being whole or not made), and any write in
+// progress beside it.
+class OutputGuard {
+ public:
+  OutputGuard(const std::u16string& outputPath, FileSystem& fileSystem) {
+    bool existed = fileSystem.exists(outputPath);
+    std::size_t separator = outputPath.rfind(kPathSeparator);
+    std::u16string folder =
+        separator == std::u16string::npos ? u"." : outputPath.substr(0, separator);
+    std::u16string name =
+        separator == std::u16string::npos ? outputPath : outputPath.substr(separator + 1);
+    cleanup_ = addInterruptCleanup([&fileSystem, outputPath, existed, folder, name] {
+      std::vector<DirectoryEntry> entries;
+      if (fileSystem.listDirectory(folder, entries)) {
+        for (const DirectoryEntry& entry : entries) {
+          if (!entry.isDirectory && outputInProgressName(entry.name, name)) {
+            fileSystem.deleteFile(folder + kPathSeparator + entry.name);
+          }
+        }
+      }
+      if (!existed) fileSystem.deleteFile(outputPath);
+    });
+  }
+  ~OutputGuard() { removeInterruptCleanup(cleanup_); }
+  OutputGuard(const OutputGuard&) = delete;
+  OutputGuard& operator=(const OutputGuard&) = delete;
+
+ private:
+  int cleanup_ = 0;
+};
+
+}  // namespace
 
 int runInvocation(const std::vector<std::u16string>& arguments, Host& host) {
   RunOptions options;
@@ -51,6 +102,10 @@ int runInvocation(const std::vector<std::u16string>& arguments, Host& host) {
   if (mode == nullptr) {
     host.console.writeError(failureMessage);
     return 1;
+  }
+  std::optional<OutputGuard> outputGuard;
+  if (mode->writesOutput && !options.outputPath.empty()) {
+    outputGuard.emplace(options.outputPath, host.fileSystem);
   }
   return mode->run(options, host);
 }

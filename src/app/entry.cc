@@ -5,6 +5,7 @@
 #include "host/host.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/interrupts.h"
 #include "platform/process.h"
 #include "platform/process_tuning.h"
 #include "spell/hunspell_library.h"
@@ -12,10 +13,16 @@
 namespace loomrun {
 
 int runOnThisMachine(const std::vector<std::u16string>& arguments) {
+  watchForInterrupts();
   growHeapInLargeSteps();
   measureClockPerThread();
   Host host{systemFileSystem(), systemProcessRunner(), systemConsole(), realSystem(),
             systemEngine(), systemSpellLibrary()};
+  // The run's temporary folder goes on every path out, an interrupt's too.
+  struct ScratchRemoval {
+    System& system;
+    ~ScratchRemoval() { system.removeScratchDirectory(); }
+  } scratchRemoval{host.system};
   return runInvocation(arguments, host);
 }
 

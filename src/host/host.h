@@ -24,6 +24,14 @@ class System {
   // The temporary directory ending with a separator; empty when the system
   // names none.
   virtual std::u16string temporaryDirectory() = 0;
+  // Where this run's temporary files go, ending with a separator. Where the
+  // temporary directory is shared with other users, a folder only this user
+  // may enter, made in it at the first call; elsewhere the temporary
+  // directory itself. Empty when there is none or the folder cannot be made.
+  virtual std::u16string scratchDirectory() = 0;
+  // Removes the folder scratchDirectory made, with everything in it (also
+  // done by an interrupt); the next scratchDirectory makes a new one.
+  virtual void removeScratchDirectory() = 0;
   virtual unsigned long processId() = 0;
   // True while a process with this id exists.
   virtual bool processRunning(unsigned long processId) = 0;
@@ -54,6 +62,8 @@ class SystemWrapper : public System {
  public:
   explicit SystemWrapper(System& target) : target_(target) {}
   std::u16string temporaryDirectory() override { return target_.temporaryDirectory(); }
+  std::u16string scratchDirectory() override { return target_.scratchDirectory(); }
+  void removeScratchDirectory() override { target_.removeScratchDirectory(); }
   unsigned long processId() override { return target_.processId(); }
   bool processRunning(unsigned long processId) override { return target_.processRunning(processId); }
   std::u16string executablePath() override { return target_.executablePath(); }

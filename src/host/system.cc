@@ -1,6 +1,9 @@
 #include "host/host.h"
 
+#include <mutex>
+
 #include "platform/environment.h"
+#include "platform/interrupts.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -11,6 +14,27 @@ namespace {
 class RealSystem : public System {
  public:
   std::u16string temporaryDirectory() override { return loomrun::temporaryDirectory(); }
+  std::u16string scratchDirectory() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!scratch_.empty()) return scratch_;
+    std::u16string temporary = loomrun::temporaryDirectory();
+    if (temporary.empty() || !temporaryDirectoryShared()) return temporary;
+    unsigned long error = 0;
+    std::u16string folder = createUniquePrivateDirectory(temporary + u"loomrun-", error);
+    if (folder.empty()) return folder;
+    cleanup_ = addInterruptCleanup([folder] { removeTree(systemFileSystem(), folder); });
+    folder_ = folder;
+    scratch_ = folder + kPathSeparator;
+    return scratch_;
+  }
+  void removeScratchDirectory() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (folder_.empty()) return;
+    removeInterruptCleanup(cleanup_);
+    removeTree(systemFileSystem(), folder_);
+    folder_.clear();
+    scratch_.clear();
+  }
   unsigned long processId() override { return loomrun::processId(); }
   bool processRunning(unsigned long processId) override { return loomrun::processRunning(processId); }
   std::u16string executablePath() override { return moduleFileName(); }
@@ -26,6 +50,12 @@ class RealSystem : public System {
   std::u16string registryValue(std::u16string_view key, std::u16string_view valueName) override {
     return readRegistryString(key, valueName);
   }
+
+ private:
+  std::mutex mutex_;
+  std::u16string folder_;   // the private folder; empty when none is made
+  std::u16string scratch_;  // folder_ and a separator
+  int cleanup_ = 0;
 };
 
 }  // namespace

@@ -43,7 +43,7 @@ int runTemplateMode(Pageloom& pageloom, const std::string& templatePath, const s
 #endif
   ScratchFile scriptFile(host, u"pageloom_tpl_", u".pageloom");
   unsigned long error = 0;
-  if (!host.fileSystem.writeFile(scriptFile.path(), script, error)) {
+  if (!scriptFile.made() || !host.fileSystem.writeFile(scriptFile.path(), script, error)) {
     scriptFile.remove();
     host.console.writeError(u"cannot write temp script: " + scriptFile.path() + u"\n");
     return 1;

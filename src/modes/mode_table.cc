@@ -38,7 +38,7 @@ constexpr Mode kModes[] = {
      u"  {name} -conv -i <input> -o <output> [-editor_path <path>]\n"
      u"      Convert <input> to <output> directly via morphex (no script execution).\n"
      u"      Format is auto-detected from file extensions.\n",
-     runConvertMode},
+     runConvertMode, false, true},
     {"grammar-check", [](const RunOptions& o) { return o.grammarCheck; },
      [](const RunOptions& o) -> std::u16string_view {
        if (o.inputPath.empty()) return u"-grammar_check requires -i <input>\n";
@@ -58,12 +58,12 @@ constexpr Mode kModes[] = {
      nullptr, 3,
      u"  {name} -i <doc.json> -o <output> [-editor_path <path>] [-w work-dir]\n"
      u"      Generate a document from a simple JSON description.\n",
-     runJsonDocumentMode, true},
+     runJsonDocumentMode, true, true},
     {"usage", [](const RunOptions& o) { return o.scriptPath.empty(); }, nullptr, 0, u"", runUsageMode},
     {"script-body", [](const RunOptions& o) { return !o.outputPath.empty(); }, nullptr, 2,
      u"  {name} <script.js> -o <output> [-i <input>] [-editor_path <path>] [-w work-dir]\n"
      u"      Open <input> (or create new), run JS body, save to <output>.\n",
-     runScriptBodyMode, true},
+     runScriptBodyMode, true, true},
     {"pageloom-script", always, nullptr, 1,
      u"  {name} <script.pageloom> [-editor_path <path>] [-w work-dir]\n"
      u"      Run a self-contained pageloom script.\n",

@@ -32,6 +32,9 @@ struct Mode {
   // Whether the mode always starts the engine, so that its library may be
   // loaded ahead while the work directory is prepared.
   bool startsEngine = false;
+  // Whether the mode writes the output path, so that an interrupt removes
+  // what it began there.
+  bool writesOutput = false;
 };
 
 std::span<const Mode> modeTable();

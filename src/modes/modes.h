@@ -32,9 +32,9 @@ int runConvertMode(const RunOptions& options, Host& host);
 // against the loaded dictionaries, printed as a JSON report. 0 when the
 // report was printed (however many words it lists); 1 when the document
 // cannot be opened, the primary dictionary or the Hunspell library cannot
-// be loaded, or there is no temporary directory; 2 when the engine cannot
-// be bound. The temporary text file (<temporary directory>spell_<process
-// id>.txt) is deleted on every path.
+// be loaded, or there is no temporary directory or the temporary file cannot
+// be made; 2 when the engine cannot be bound. The temporary text file
+// (<scratch directory>spell_<process id>.txt) is deleted on every path.
 int runSpellCheckMode(const RunOptions& options, Host& host);
 // True for the lower-cased extensions the engine extracts text from: the
 // Word types (docx, docm, dotx, dotm), doc, odt, html, htm.
@@ -44,7 +44,7 @@ bool isConvertibleExtension(std::u16string_view lowerCaseExtension);
 // normal mode or by filling the placeholders of a template. 0 when the
 // script ran and the document was saved; 1 when the JSON cannot be read or
 // is not well-formed (the engine is not touched) or the template script
-// (<temporary directory>pageloom_tpl_<process id>.pageloom) cannot be
+// (<scratch directory>pageloom_tpl_<process id>.pageloom) cannot be
 // written; 2 when the engine reports failure.
 int runJsonDocumentMode(const RunOptions& options, Host& host);
 
@@ -54,9 +54,10 @@ int runPageloomScriptMode(const RunOptions& options, Host& host);
 
 // script_body_mode.cc: a script body run against an opened or new document
 // that is then saved (HTML through the converter). 1 when the script cannot
-// be read; 0 when it ran and the output was saved (and converted, for
-// HTML); else 2. The temporary native file of HTML output (<temporary
-// directory>morphex_<process id>.<type>) is deleted on every path.
+// be read or the temporary native file of HTML output (<scratch
+// directory>morphex_<process id>.<type>) cannot be made; 0 when it ran and
+// the output was saved (and converted, for HTML); else 2. The temporary
+// file is deleted on every path.
 int runScriptBodyMode(const RunOptions& options, Host& host);
 // Exactly "html" or "htm"; the caller lower-cases first.
 bool isHtmlExtension(std::u16string_view extension);

@@ -58,7 +58,13 @@ int runScriptBodyMode(const RunOptions& options, Host& host) {
 
   // HTML is saved in the native type first, then converted.
   std::optional<ScratchFile> native;
-  if (html) native.emplace(host, u"morphex_", u"." + documentType);
+  if (html) {
+    native.emplace(host, u"morphex_", u"." + documentType);
+    if (!native->made()) {
+      host.console.writeError(native->failureMessage());
+      return 1;
+    }
+  }
   const std::u16string& saveTarget = html ? native->path() : options.outputPath;
   if (!options.inputPath.empty()) {
     pageloom.OpenFile(options.inputPath, u"");

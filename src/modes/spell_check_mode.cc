@@ -105,6 +105,10 @@ int runSpellCheckMode(const RunOptions& options, Host& host) {
       return 1;
     }
     textFile.emplace(host, u"spell_", u".txt");
+    if (!textFile->made()) {
+      console.writeError(textFile->failureMessage());
+      return 1;
+    }
     textPath = textFile->path();
     if (int status = extractText(options, host, textPath); status != 0) return status;
   } else if (!fileSystem.openForSharedReading(textPath)) {

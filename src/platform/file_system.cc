@@ -1,5 +1,6 @@
 #include "platform/file_system.h"
 
+#include "platform/interrupts.h"
 #include "platform/paths.h"
 
 namespace loomrun {
@@ -9,6 +10,9 @@ namespace {
 template <typename Fill>
 bool replaceThroughTemporary(FileSystem& fileSystem, const std::u16string& path,
                              unsigned long& error, Fill fill) {
+  // An interrupt waits for the rename, so no temporary is left beside the
+  // file and the file is the old one or the new one.
+  InterruptDeferral wholeReplacement;
   std::u16string temporary = temporaryPathBeside(path);
   if (!fill(temporary) || !fileSystem.renameFile(temporary, path, error)) {
     fileSystem.deleteFile(temporary);

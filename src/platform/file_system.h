@@ -43,6 +43,10 @@ class FileSystem {
   // Creates or truncates the file and writes `content` unchanged.
   virtual bool writeFile(const std::u16string& path, std::string_view content,
                          unsigned long& error) = 0;
+  // Creates an empty file only its owner may read and write (0600 on
+  // POSIX), failing when anything holds the name, a symbolic link too,
+  // which is not followed (O_EXCL; CREATE_NEW on Windows).
+  virtual bool createNewFile(const std::u16string& path, unsigned long& error) = 0;
   // Appends `content`, creating the file when it is missing.
   virtual bool appendFile(const std::u16string& path, std::string_view content,
                           unsigned long& error) = 0;
@@ -71,6 +75,12 @@ class FileSystem {
   virtual bool listDirectory(const std::u16string& path,
                              std::vector<DirectoryEntry>& entries) = 0;
 };
+
+// Creates a folder named `nameStart` followed by six characters no folder
+// there has yet, that only its owner may list or enter (mkdtemp, mode
+// 0700); its path, or empty with the system's code in `error`.
+std::u16string createUniquePrivateDirectory(const std::u16string& nameStart,
+                                            unsigned long& error);
 
 // The real file system of the platform.
 FileSystem& systemFileSystem();

@@ -147,6 +147,15 @@ class PosixFileSystem : public FileSystem {
     return writeWithFlags(path, content, O_TRUNC, error);
   }
 
+  bool createNewFile(const std::u16string& path, unsigned long& error) override {
+    Descriptor file(openRetrying(toUtf8(path), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600));
+    if (file.get() < 0 || !file.close()) {
+      error = static_cast<unsigned long>(errno);
+      return false;
+    }
+    return true;
+  }
+
   bool appendFile(const std::u16string& path, std::string_view content,
                   unsigned long& error) override {
     return writeWithFlags(path, content, O_APPEND, error);
@@ -274,6 +283,16 @@ FileSystem& systemFileSystem() {
 
 bool writableByThisProcess(const std::u16string& path) {
   return ::access(toUtf8(path).c_str(), W_OK) == 0;
+}
+
+std::u16string createUniquePrivateDirectory(const std::u16string& nameStart,
+                                            unsigned long& error) {
+  std::string pattern = toUtf8(nameStart) + "XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    error = static_cast<unsigned long>(errno);
+    return std::u16string();
+  }
+  return fromUtf8(pattern);
 }
 
 }  // namespace loomrun

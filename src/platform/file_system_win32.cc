@@ -115,6 +115,10 @@ class WindowsFileSystem : public FileSystem {
     return writeWith(path, content, GENERIC_WRITE, CREATE_ALWAYS, error);
   }
 
+  bool createNewFile(const std::u16string& path, unsigned long& error) override {
+    return writeWith(path, std::string_view(), GENERIC_WRITE, CREATE_NEW, error);
+  }
+
   bool appendFile(const std::u16string& path, std::string_view content,
                   unsigned long& error) override {
     return writeWith(path, content, FILE_APPEND_DATA, OPEN_ALWAYS, error);
@@ -215,6 +219,26 @@ bool writableByThisProcess(const std::u16string& path) {
   // The read-only attribute of a folder does not keep files from being made
   // in it, so only a file's counts.
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+}
+
+std::u16string createUniquePrivateDirectory(const std::u16string& nameStart,
+                                            unsigned long& error) {
+  // The tick count and a counter give the six characters; a taken name is
+  // passed over.
+  static const char16_t kDigits[] = u"0123456789abcdefghijklmnopqrstuvwxyz";
+  unsigned long long seed = ::GetTickCount64() ^ (static_cast<unsigned long long>(::GetCurrentProcessId()) << 20);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::u16string path = nameStart;
+    unsigned long long value = seed + static_cast<unsigned long long>(attempt) * 7919u;
+    for (int place = 0; place < 6; ++place) {
+      path += kDigits[value % 36];
+      value /= 36;
+    }
+    if (::CreateDirectoryW(wide(path), nullptr)) return path;
+    error = ::GetLastError();
+    if (error != ERROR_ALREADY_EXISTS) break;
+  }
+  return std::u16string();
 }
 
 }  // namespace loomrun

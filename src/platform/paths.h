@@ -37,6 +37,11 @@ std::u16string pathFromDirectory(const std::u16string& directory, const std::u16
 // GetTempPathW reports it); empty when it cannot be obtained.
 std::u16string temporaryDirectory();
 
+// Whether other users' processes make files in temporaryDirectory() too
+// (POSIX: /tmp is everyone's); false where each user has their own
+// (Windows).
+bool temporaryDirectoryShared();
+
 // The id of the running process.
 unsigned long processId();
 

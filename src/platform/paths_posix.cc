@@ -70,6 +70,8 @@ std::u16string temporaryDirectory() {
   return wide;
 }
 
+bool temporaryDirectoryShared() { return true; }
+
 unsigned long processId() { return static_cast<unsigned long>(::getpid()); }
 
 }  // namespace loomrun

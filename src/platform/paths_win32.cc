@@ -56,4 +56,6 @@ std::u16string temporaryDirectory() {
 
 unsigned long processId() { return ::GetCurrentProcessId(); }
 
+bool temporaryDirectoryShared() { return false; }
+
 }  // namespace loomrun

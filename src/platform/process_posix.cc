@@ -3,12 +3,14 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <thread>
 
 #if defined(__linux__)
 #include <sched.h>
 #endif
 
+#include "platform/interrupts.h"
 #include "platform/process.h"
 #include "platform/text.h"
 
@@ -17,6 +19,16 @@ extern char** environ;
 namespace loomrun {
 
 namespace {
+
+// True once the child has ended, reaped or not; the waiting thread's
+// waitpid keeps its status.
+bool childEnded(pid_t child) {
+  siginfo_t information {};
+  if (::waitid(P_PID, static_cast<id_t>(child), &information, WEXITED | WNOHANG | WNOWAIT) != 0) {
+    return true;  // already reaped
+  }
+  return information.si_pid == child;
+}
 
 class PosixProcessRunner : public ProcessRunner {
  public:
@@ -61,11 +73,25 @@ class PosixProcessRunner : public ProcessRunner {
       return result;
     }
     result.started = true;
+    // An interrupt stops the child before the run's files are removed: asked
+    // first, then killed when it does not end within two seconds. The wait
+    // below reaps it.
+    int stopChild = addInterruptCleanup([child] {
+      ::kill(child, SIGTERM);
+      for (int tick = 0; tick < 200 && ::kill(child, 0) == 0 && !childEnded(child); ++tick) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      if (!childEnded(child)) ::kill(child, SIGKILL);
+      for (int tick = 0; tick < 100 && !childEnded(child); ++tick) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    });
     int status = 0;
     pid_t waited;
     do {
       waited = ::waitpid(child, &status, 0);
     } while (waited < 0 && errno == EINTR);
+    removeInterruptCleanup(stopChild);
     if (waited == child) {
       if (WIFEXITED(status)) {
         result.exitCode = static_cast<unsigned long>(WEXITSTATUS(status));

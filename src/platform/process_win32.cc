@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "platform/interrupts.h"
 #include "platform/process.h"
 
 namespace loomrun {
@@ -58,7 +59,14 @@ class WindowsProcessRunner : public ProcessRunner {
       return result;
     }
     result.started = true;
+    // An interrupt ends the child before the run's files are removed.
+    HANDLE childProcess = process.hProcess;
+    int stopChild = addInterruptCleanup([childProcess] {
+      ::TerminateProcess(childProcess, static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+      ::WaitForSingleObject(childProcess, 2000);
+    });
     ::WaitForSingleObject(process.hProcess, INFINITE);
+    removeInterruptCleanup(stopChild);
     DWORD exitCode = 1;
     if (!::GetExitCodeProcess(process.hProcess, &exitCode)) exitCode = 1;
     result.exitCode = exitCode;

@@ -16,7 +16,10 @@
 namespace loomrun {
 
 struct FakeHost {
-  FakeHost() : host{files, runner, console, system, engine, spell} {}
+  // The temporary directory exists, as on a real machine.
+  FakeHost() : host{files, runner, console, system, engine, spell} {
+    files.addDirectory(system.temporary.substr(0, system.temporary.size() - 1));
+  }
   FakeHost(const FakeHost&) = delete;
   FakeHost& operator=(const FakeHost&) = delete;
 

@@ -22,6 +22,9 @@ class FakeSystem : public SystemWrapper {
   FakeSystem() : SystemWrapper(realSystem()) {}
 
   std::u16string temporaryDirectory() override { return temporary; }
+  // The temporary directory itself, as where it is the user's own.
+  std::u16string scratchDirectory() override { return scratchAvailable ? temporary : std::u16string(); }
+  void removeScratchDirectory() override { ++scratchRemovals; }
   unsigned long processId() override { return process; }
   bool processRunning(unsigned long processId) override { return running.count(processId) != 0; }
   unsigned coreCount() override { return cores; }
@@ -43,6 +46,8 @@ class FakeSystem : public SystemWrapper {
   }
 
   std::u16string temporary = testPath("/tmp/");
+  bool scratchAvailable = true;
+  int scratchRemovals = 0;
   unsigned long process = 4711;
   // The processes that exist: this one, under its fake id and its real one
   // (the id in the names of temporary files).

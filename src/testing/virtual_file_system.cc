@@ -115,6 +115,16 @@ bool VirtualFileSystem::writeFile(const std::u16string& path, std::string_view c
   return store(file, content, error);
 }
 
+bool VirtualFileSystem::createNewFile(const std::u16string& path, unsigned long& error) {
+  operations.push_back("create " + toUtf8(path));
+  if (failing("create", path) || !parentExists(path) || exists(path)) {
+    error = failureError;
+    return false;
+  }
+  files_[path].clear();
+  return true;
+}
+
 bool VirtualFileSystem::appendFile(const std::u16string& path, std::string_view content,
                                    unsigned long& error) {
   operations.push_back("append " + toUtf8(path));

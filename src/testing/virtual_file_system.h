@@ -34,6 +34,7 @@ class VirtualFileSystem : public FileSystem {
                  unsigned long& error) override;
   bool appendFile(const std::u16string& path, std::string_view content,
                   unsigned long& error) override;
+  bool createNewFile(const std::u16string& path, unsigned long& error) override;
   bool copyFile(const std::u16string& from, const std::u16string& to,
                 unsigned long& error) override;
   bool renameFile(const std::u16string& from, const std::u16string& to,
@@ -46,13 +47,13 @@ class VirtualFileSystem : public FileSystem {
   bool listDirectory(const std::u16string& path, std::vector<DirectoryEntry>& entries) override;
 
   // Operations done, in order, paths as UTF-8: "copy <from> -> <to>",
-  // "write <path>", "append <path>", "rename <from> -> <to>", "delete <path>",
+  // "write <path>", "create <path>", "append <path>", "rename <from> -> <to>", "delete <path>",
   // "mkdir <path>", "mkdir-private <path>", "rmdir <path>". Reads are not
   // recorded; `reads` counts opened files.
   std::vector<std::string> operations;
   int reads = 0;
 
-  // An operation ("copy", "write", "append", "rename", "mkdir" (private
+  // An operation ("copy", "write", "create", "append", "rename", "mkdir" (private
   // ones too), "read", "list") whose target path (the destination of copy
   // and rename, the opened file of read) is given here fails with
   // `failureError`.

@@ -791,7 +791,7 @@ class FullDiskTest(ScratchTestCase):
             (("-grammar_ignore_del", "alpha"), 1, list_message),
             (("-i", s.path("work", "doc.json"), "-o", os.path.join(out, "out.docx")), 2, None),
             (("-i", s.path("work", "template.json"), "-o", os.path.join(out, "out.docx")), 1,
-             ["cannot write temp script: %s/tmp/pageloom_tpl_" % self.disk]),
+             ["cannot write temp script: %s/tmp/loomrun-" % self.disk]),
             ((s.path("work", "body.js"), "-o", os.path.join(out, "body.docx")), 2, None),
             ((s.path("work", "body.js"), "-o", os.path.join(out, "body.html")), 2, None),
             (("-conv", "-i", s.path("work", "doc.docx"), "-o", os.path.join(out, "conv.html")), 2,
@@ -799,7 +799,7 @@ class FullDiskTest(ScratchTestCase):
             # The document's text cannot be saved for the check: a failure,
             # not a report without misspellings.
             (("-grammar_check", "-i", s.path("work", "doc.docx")), 2,
-             ["inkvane: cannot write %s/tmp/spell_" % self.disk,
+             ["inkvane: cannot write %s/tmp/loomrun-" % self.disk,
               "SaveFile failed ("]),
         ]
         for args, status, errors in cases:

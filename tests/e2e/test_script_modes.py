@@ -30,7 +30,7 @@ class ScriptModesTest(ScratchTestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         lines = result.stdout.decode().splitlines()
         self.assertEqual(lines[0], "RunTextA(%s) -> 1" % HELLO)
-        self.assertRegex(lines[1], r"^SaveFile\(%s/morphex_\d+\.docx\) -> 0$" % re.escape(self.tmp))
+        self.assertRegex(lines[1], r"^SaveFile\(%s/loomrun-\w{6}/morphex_\d+\.docx\) -> 0$" % re.escape(self.tmp))
         with open(out, encoding="utf-8") as f:
             page = f.read()
         self.assertIn("<html", page.lower())
