@@ -23,7 +23,11 @@ int runOnThisMachine(const std::vector<std::u16string>& arguments) {
     System& system;
     ~ScratchRemoval() { system.removeScratchDirectory(); }
   } scratchRemoval{host.system};
-  return runInvocation(arguments, host);
+  int status = runInvocation(arguments, host);
+  // A run that ends while an interrupt is being served ends with the
+  // interrupt's status, after its cleanups.
+  { InterruptDeferral settled; }
+  return status;
 }
 
 }  // namespace loomrun

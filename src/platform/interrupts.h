@@ -23,7 +23,8 @@ void removeInterruptCleanup(int id);
 
 // While one lives, an interrupt waits for it to end, so that what it guards
 // (a rename into place) is done whole; made after an interrupt, it waits
-// for the end of the process.
+// for the end of the process (a short-lived one thus holds a thread back
+// from going on past an interrupt).
 class InterruptDeferral {
  public:
   InterruptDeferral();

@@ -91,6 +91,9 @@ class PosixProcessRunner : public ProcessRunner {
     do {
       waited = ::waitpid(child, &status, 0);
     } while (waited < 0 && errno == EINTR);
+    // A child that an interrupt stopped is no result: the interrupt ends
+    // the process.
+    { InterruptDeferral settled; }
     removeInterruptCleanup(stopChild);
     if (waited == child) {
       if (WIFEXITED(status)) {

@@ -66,6 +66,9 @@ class WindowsProcessRunner : public ProcessRunner {
       ::WaitForSingleObject(childProcess, 2000);
     });
     ::WaitForSingleObject(process.hProcess, INFINITE);
+    // A child that an interrupt ended is no result: the interrupt ends
+    // the process.
+    { InterruptDeferral settled; }
     removeInterruptCleanup(stopChild);
     DWORD exitCode = 1;
     if (!::GetExitCodeProcess(process.hProcess, &exitCode)) exitCode = 1;
