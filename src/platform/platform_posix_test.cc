@@ -21,6 +21,7 @@
 #include "platform/environment.h"
 #include "platform/file_lock.h"
 #include "platform/file_system.h"
+#include "platform/interrupts.h"
 #include "platform/library.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -353,6 +354,50 @@ TEST(ProcessTuningTest, ClockCountsTheCallingThreadsTimeOnly) {
   EXPECT_LT(clock() - before, CLOCKS_PER_SEC / 20);
 }
 #endif
+
+// In a child process of its own, as an interrupt ends the process: a
+// signal waits for the deferral that is alive, the cleanups then run newest
+// first, a removed one not at all, and the status is 128 + the signal.
+TEST(InterruptsTest, CleanupsRunAfterTheDeferralNewestFirstAndTheStatusCarriesTheSignal) {
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(pipeEnds[0]);
+      int out = pipeEnds[1];
+      watchForInterrupts();
+      addInterruptCleanup([out] { ssize_t n = ::write(out, "1", 1); (void)n; });
+      int removed = addInterruptCleanup([out] { ssize_t n = ::write(out, "x", 1); (void)n; });
+      addInterruptCleanup([out] { ssize_t n = ::write(out, "2", 1); (void)n; });
+      removeInterruptCleanup(removed);
+      {
+        InterruptDeferral deferral;
+        ::raise(signalNumber);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ssize_t n = ::write(out, "d", 1);
+        (void)n;
+      }
+      // Past the interrupt no thread goes on.
+      { InterruptDeferral settled; }
+      ssize_t n = ::write(out, "!", 1);
+      (void)n;
+      ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    std::string seen;
+    char buffer[16];
+    ssize_t got;
+    while ((got = ::read(pipeEnds[0], buffer, sizeof(buffer))) > 0) seen.append(buffer, got);
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << signalNumber;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + signalNumber);
+    EXPECT_EQ(seen, "d21") << signalNumber;
+  }
+}
 
 }  // namespace
 }  // namespace loomrun
