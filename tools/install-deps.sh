@@ -16,6 +16,7 @@ packages=(
 test_packages=(
   git libgtest-dev libgmock-dev libbenchmark-dev hunspell
   python3 python3-docx python3-jsonschema pandoc chromium clang-14 libclang-rt-14-dev
+  libreoffice-writer-nogui
 )
 windows_packages=(g++-mingw-w64-x86-64 wine64 wine)
 

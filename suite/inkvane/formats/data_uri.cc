@@ -100,6 +100,15 @@ std::string pictureType(const std::string& b) {
   if (b.size() >= 6 && (b.compare(0, 6, "GIF87a") == 0 || b.compare(0, 6, "GIF89a") == 0))
     return "image/gif";
   if (b.size() >= 2 && b.compare(0, 2, "BM") == 0) return "image/bmp";
+  if (b.size() >= 12 && b.compare(0, 4, "RIFF") == 0 && b.compare(8, 4, "WEBP") == 0)
+    return "image/webp";
+  // SVG is text: its root element comes after an XML declaration, comments
+  // or a document type, all short.
+  size_t start = b.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  while (start < b.size() && isAsciiWhiteSpace(b[start])) ++start;
+  if (start < b.size() && b[start] == '<' &&
+      std::string_view(b).substr(start, 4096).find("<svg") != std::string_view::npos)
+    return "image/svg+xml";
   return "";
 }
 

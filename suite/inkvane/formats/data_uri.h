@@ -21,7 +21,8 @@ bool decodeDataUri(const std::string& uri, std::string& bytes, std::string& medi
 // anything else or a header cut short.
 bool pictureSize(const std::string& bytes, int& width, int& height);
 
-// "image/png" etc. from the first bytes; empty when not a known picture.
+// "image/png", "image/jpeg", "image/gif", "image/bmp", "image/webp" or
+// "image/svg+xml" from the first bytes; empty for any other content.
 std::string pictureType(const std::string& bytes);
 
 }  // namespace inkvane::formats

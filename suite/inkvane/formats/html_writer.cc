@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ascii.h"
-#include "data_uri.h"
+#include "html_pictures.h"
 #include "markup.h"
 
 namespace inkvane::formats {
@@ -206,7 +206,6 @@ class HtmlWriter {
   void table(const model::Table& table, int depth);
   void other(const model::Element& element);
   void runs(const model::Paragraph& paragraph, ParagraphFrame& frame);
-  void image(const model::Image& image);
   const ResolvedStyle& paragraphStyle(const std::string& styleId);
   TextLook characterStyle(const std::string& styleId);
   void closeLists(int toSize);
@@ -359,23 +358,6 @@ void HtmlWriter::listItem(int numId, int level, const std::string& attributes) {
   lists_.back().itemOpen = true;
 }
 
-void HtmlWriter::image(const model::Image& picture) {
-  std::string data = picture.data();
-  if (data.empty()) return;
-  std::string type = picture.contentType();
-  if (type.empty()) type = pictureType(data);
-  if (type.empty()) type = "application/octet-stream";
-  out_ += "<img src=\"data:" + escapedMarkup(type) + ";base64," + encodeBase64(data) + "\"";
-  constexpr double kEmuPerPixel = 9525.0;
-  if (picture.widthEmu() > 0) {
-    out_ += " width=\"" + std::to_string(static_cast<long long>(picture.widthEmu() / kEmuPerPixel + 0.5)) + "\"";
-  }
-  if (picture.heightEmu() > 0) {
-    out_ += " height=\"" + std::to_string(static_cast<long long>(picture.heightEmu() / kEmuPerPixel + 0.5)) + "\"";
-  }
-  out_ += " alt=\"" + escapedMarkup(picture.description()) + "\">";
-}
-
 void HtmlWriter::runs(const model::Paragraph& paragraph, ParagraphFrame& frame) {
   std::string link;  // the open <a>'s target; empty when none is open
   bool linkOpen = false;
@@ -418,9 +400,6 @@ void HtmlWriter::runs(const model::Paragraph& paragraph, ParagraphFrame& frame) 
       spanClose += "</span>";
     }
 
-    std::vector<model::Image> pictures;
-    size_t nextPicture = 0;
-    bool picturesLoaded = false;
     out_ += spanOpen;
     using Kind = model::RunPiece::Kind;
     for (const model::RunPiece& piece : run.pieces()) {
@@ -466,11 +445,7 @@ void HtmlWriter::runs(const model::Paragraph& paragraph, ParagraphFrame& frame) 
           out_ += "&shy;";
           break;
         case Kind::Picture:
-          if (!picturesLoaded) {
-            pictures = run.images();
-            picturesLoaded = true;
-          }
-          if (nextPicture < pictures.size()) image(pictures[nextPicture++]);
+          for (const model::Picture& picture : piece.pictures) appendPicture(out_, picture);
           break;
       }
     }

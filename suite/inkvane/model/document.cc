@@ -82,7 +82,10 @@ Status DocumentState::parsePart(const std::string& name, const std::string& byte
   // these namespaces to others is renamed to them.
   static const std::vector<xml::CanonicalNamespace> canonical = {
       {ns::kW, "w"}, {ns::kR, "r"}, {ns::kWp, "wp"}, {ns::kA, "a"}, {ns::kPic, "pic"},
-      {"http://schemas.openxmlformats.org/markup-compatibility/2006", "mc"}};
+      {"http://schemas.openxmlformats.org/markup-compatibility/2006", "mc"},
+      {"http://schemas.microsoft.com/office/word/2010/wordprocessingShape", "wps"},
+      {"http://schemas.microsoft.com/office/word/2010/wordprocessingGroup", "wpg"},
+      {"urn:schemas-microsoft-com:vml", "v"}, {"urn:schemas-microsoft-com:office:office", "o"}};
   xml::normalizePrefixes(element, canonical);
   parts[name] = element;
   root = element;

@@ -334,6 +334,25 @@ class Image : public Element {
   using Element::Element;
 };
 
+// A picture as a run shows it: a DrawingML picture (inline, anchored, in a
+// group, a shape's picture fill), a VML picture or an embedded object's
+// preview. Pictures inside a text box belong to the box's own paragraphs.
+class Picture : public Element {
+ public:
+  Picture() = default;
+  // The picture part's bytes; empty for a linked or missing picture.
+  std::string data() const;
+  // wp:docPr's or the picture's own descr, else its title; VML: the shape's
+  // alt, else the picture's title. Empty when none is given.
+  std::string alternativeText() const;
+  // The size shown, 0 when unknown (a VML size without a unit, say).
+  std::int64_t widthEmu() const;
+  std::int64_t heightEmu() const;
+ private:
+  friend class Run;
+  using Element::Element;
+};
+
 // One shown piece of a run, in document order.
 struct RunPiece {
   enum class Kind {
@@ -349,6 +368,9 @@ struct RunPiece {
   };
   Kind kind = Kind::Text;
   std::string text;
+  // For a Picture: what it shows, in order (of an alternate content, its
+  // choice's; the fallback's only when the choice shows none).
+  std::vector<Picture> pictures = {};
 };
 
 class Run : public Element {

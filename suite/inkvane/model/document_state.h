@@ -209,6 +209,9 @@ int tableTextWidth(DocumentState& state);
 // Appends a cell of the given width (w:tcW in twips) holding one empty
 // paragraph; the table's grid is left as it is.
 pugi::xml_node appendTableCell(pugi::xml_node row, int width);
+// The pictures a run's child (w:drawing, w:pict, w:object,
+// mc:AlternateContent) shows, in order.
+std::vector<Picture> shownPictures(const Element& owner, pugi::xml_node shown);
 
 }  // namespace inkvane::model
 

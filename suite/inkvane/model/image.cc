@@ -235,9 +235,7 @@ pugi::xml_node extentOf(pugi::xml_node drawing) {
   return {};
 }
 
-std::string mediaPartOf(DocumentState& state, pugi::xml_node drawing) {
-  pugi::xpath_node blip = drawing.select_node(".//a:blip");
-  const std::string id = blip.node().attribute("r:embed").value();
+std::string mediaPartOf(DocumentState& state, pugi::xml_node drawing, const std::string& id) {
   if (id.empty()) return {};
   auto pending = state.pending.find(id);
   if (pending != state.pending.end()) return pending->second.target;
@@ -250,7 +248,144 @@ std::string mediaPartOf(DocumentState& state, pugi::xml_node drawing) {
   return {};
 }
 
+std::string blipOf(pugi::xml_node drawing) {
+  return drawing.select_node(".//a:blip").node().attribute("r:embed").value();
+}
+
+constexpr int kMaxPictureDepth = 64;
+
+void collectPictures(pugi::xml_node node, int depth, std::vector<pugi::xml_node>& out) {
+  if (depth > kMaxPictureDepth) return;
+  const std::string_view name = node.name();
+  if (name == "a:blip" || name == "v:imagedata") {
+    out.push_back(node);
+    return;
+  }
+  // A text box's paragraphs show their own pictures.
+  if (name == "w:txbxContent") return;
+  if (name == "mc:AlternateContent") {
+    const std::size_t before = out.size();
+    collectPictures(node.child("mc:Choice"), depth + 1, out);
+    if (out.size() == before) collectPictures(node.child("mc:Fallback"), depth + 1, out);
+    return;
+  }
+  for (pugi::xml_node child : node.children()) {
+    if (child.type() == pugi::node_element) collectPictures(child, depth + 1, out);
+  }
+}
+
+// A CSS length of a VML style ("12.5pt", "1in") in EMU; 0 without a unit,
+// which in a group means the group's own coordinates.
+std::int64_t vmlLength(std::string_view style, std::string_view property) {
+  std::size_t at = 0;
+  while (at < style.size()) {
+    std::size_t end = style.find(';', at);
+    if (end == std::string_view::npos) end = style.size();
+    std::string_view declaration = style.substr(at, end - at);
+    at = end + 1;
+    const std::size_t colon = declaration.find(':');
+    if (colon == std::string_view::npos) continue;
+    if (trimWhiteSpace(std::string(declaration.substr(0, colon))) != property) continue;
+    const std::string value = trimWhiteSpace(std::string(declaration.substr(colon + 1)));
+    char* unit = nullptr;
+    const double number = std::strtod(value.c_str(), &unit);
+    const std::string_view suffix(unit);
+    double perUnit = 0;
+    if (suffix == "pt") perUnit = 12700;
+    else if (suffix == "in") perUnit = 914400;
+    else if (suffix == "cm") perUnit = 360000;
+    else if (suffix == "mm") perUnit = 36000;
+    else if (suffix == "px") perUnit = kEmuPerPixel;
+    const double emu = number * perUnit;
+    return emu > 0 && emu < 27273042316900.0 ? static_cast<std::int64_t>(emu + 0.5) : 0;
+  }
+  return 0;
+}
+
+// The shape or picture that holds a DrawingML picture, and the wp:inline or
+// wp:anchor above it; whether a group stands between them.
+struct DrawingPlace {
+  pugi::xml_node holder;  // pic:pic, wps:wsp or the like
+  pugi::xml_node frame;   // wp:inline or wp:anchor
+  bool grouped = false;
+};
+
+DrawingPlace placeOf(pugi::xml_node blip) {
+  DrawingPlace place;
+  for (pugi::xml_node up = blip.parent(); up; up = up.parent()) {
+    const std::string_view name = up.name();
+    if (name == "w:drawing" || name == "w:r") break;
+    if (name == "wp:inline" || name == "wp:anchor") {
+      place.frame = up;
+      break;
+    }
+    if (name == "wpg:wgp" || name == "wpg:grpSp" || name == "a:grpSp") place.grouped = true;
+    if (!place.holder && (name == "pic:pic" || name == "wps:wsp")) place.holder = up;
+  }
+  return place;
+}
+
 }  // namespace
+
+std::vector<Picture> shownPictures(const Element& owner, pugi::xml_node shown) {
+  std::vector<pugi::xml_node> nodes;
+  collectPictures(shown, 0, nodes);
+  std::vector<Picture> pictures;
+  pictures.reserve(nodes.size());
+  for (pugi::xml_node node : nodes) pictures.push_back(DocumentAccess::wrap<Picture>(owner, node));
+  return pictures;
+}
+
+std::string Picture::data() const {
+  DocumentState* state = this->state();
+  if (!state) return {};
+  const bool vml = std::string_view(node_.name()) == "v:imagedata";
+  std::string id = node_.attribute(vml ? "r:id" : "r:embed").value();
+  if (id.empty() && vml) id = node_.attribute("o:relid").value();
+  const std::string part = mediaPartOf(*state, node_, id);
+  return part.empty() ? std::string() : state->package.part(part);
+}
+
+std::string Picture::alternativeText() const {
+  if (!isAlive()) return {};
+  auto describedBy = [](pugi::xml_node properties) -> std::string {
+    std::string text = properties.attribute("descr").value();
+    return text.empty() ? properties.attribute("title").value() : text;
+  };
+  if (std::string_view(node_.name()) == "v:imagedata") {
+    std::string text = node_.parent().attribute("alt").value();
+    return text.empty() ? node_.attribute("o:title").value() : text;
+  }
+  DrawingPlace place = placeOf(node_);
+  std::string text;
+  if (place.holder) {
+    pugi::xml_node own = place.holder.child("pic:nvPicPr").child("pic:cNvPr");
+    text = describedBy(own ? own : place.holder.child("wps:cNvPr"));
+  }
+  if (text.empty()) text = describedBy(place.frame.child("wp:docPr"));
+  return text;
+}
+
+namespace {
+
+std::int64_t drawingSize(pugi::xml_node node, bool width) {
+  const char* const cssName = width ? "width" : "height";
+  const char* const emuName = width ? "cx" : "cy";
+  if (std::string_view(node.name()) == "v:imagedata") {
+    return vmlLength(node.parent().attribute("style").value(), cssName);
+  }
+  DrawingPlace place = placeOf(node);
+  if (place.grouped && place.holder) {
+    pugi::xml_node extent = place.holder.select_node("*/a:xfrm/a:ext").node();
+    return xml::intAttribute(extent, emuName, 0);
+  }
+  return xml::intAttribute(place.frame.child("wp:extent"), emuName, 0);
+}
+
+}  // namespace
+
+std::int64_t Picture::widthEmu() const { return isAlive() ? drawingSize(node_, true) : 0; }
+std::int64_t Picture::heightEmu() const { return isAlive() ? drawingSize(node_, false) : 0; }
 
 std::int64_t Image::widthEmu() const {
   return isAlive() ? xml::intAttribute(extentOf(node_), "cx", 0) : 0;
@@ -261,12 +396,12 @@ std::int64_t Image::heightEmu() const {
 std::string Image::data() const {
   DocumentState* state = this->state();
   if (!state) return {};
-  return state->package.part(mediaPartOf(*state, node_));
+  return state->package.part(mediaPartOf(*state, node_, blipOf(node_)));
 }
 std::string Image::contentType() const {
   DocumentState* state = this->state();
   if (!state) return {};
-  const std::string part = mediaPartOf(*state, node_);
+  const std::string part = mediaPartOf(*state, node_, blipOf(node_));
   return part.empty() ? std::string() : state->package.contentType(part);
 }
 std::string Image::description() const {

@@ -188,7 +188,7 @@ std::vector<RunPiece> Run::pieces() const {
       pieces.push_back({Kind::SoftHyphen, {}});
     } else if (name == "w:drawing" || name == "w:pict" || name == "w:object" ||
                name == "mc:AlternateContent") {
-      pieces.push_back({Kind::Picture, {}});
+      pieces.push_back({Kind::Picture, {}, shownPictures(*this, child)});
     }
   }
   return pieces;

@@ -1,0 +1,43 @@
+#include "html_pictures.h"
+
+#include <cstdint>
+
+#include "data_uri.h"
+#include "markup.h"
+
+namespace inkvane::formats {
+namespace {
+
+constexpr double kEmuPerPixel = 9525.0;
+
+void appendPixels(std::string& out, const char* name, std::int64_t emu) {
+  if (emu <= 0) return;
+  out += ' ';
+  out += name;
+  out += "=\"" + std::to_string(static_cast<long long>(emu / kEmuPerPixel + 0.5)) + "\"";
+}
+
+}  // namespace
+
+void appendPicture(std::string& out, const model::Picture& picture) {
+  std::string alternative = picture.alternativeText();
+  std::string data = picture.data();
+  // Told by the bytes: a package's content type may be wrong or missing.
+  std::string type = pictureType(data);
+  if (type.empty()) {
+    out += "<span class=\"picture-placeholder\" role=\"img\" aria-label=\"";
+    appendEscapedMarkup(out, alternative.empty() ? "picture" : alternative);
+    out += "\">[";
+    appendEscapedMarkup(out, alternative.empty() ? "picture" : alternative);
+    out += "]</span>";
+    return;
+  }
+  out += "<img src=\"data:" + type + ";base64," + encodeBase64(data) + "\"";
+  appendPixels(out, "width", picture.widthEmu());
+  appendPixels(out, "height", picture.heightEmu());
+  out += " alt=\"";
+  appendEscapedMarkup(out, alternative);
+  out += "\">";
+}
+
+}  // namespace inkvane::formats
