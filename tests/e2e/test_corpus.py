@@ -72,17 +72,23 @@ class Row:
         # links: the targets, in order.
         self.counts = {"pictures": pictures, "links": list(links), "tables": tables}
         # Words and counts the page does not keep yet; the readers are
-        # still held to them.
+        # still held to them. "odt:name" names it for the .odt only.
         self.not_yet = set(not_yet)
-        # Words and counts a reader does not read: {reader: names}.
+        # Words and counts a reader does not read: {reader: names}, as above.
         self.unread = unread or {}
+
+
+def listed(names, document_type, name):
+    return name in names or "%s:%s" % (document_type, name) in names
 
 
 ROWS = [
     Row("notes", "libreoffice",
         "<text:p>Body alpha%s and%s end.</text:p>" % (note("footnote", "n1", "Footnote bravo"),
                                                      note("endnote", "n2", "Endnote charlie")),
-        words=["alpha", "bravo", "charlie"]),
+        words=["alpha", "bravo", "charlie"],
+        # The .odt reader does not read notes yet.
+        not_yet={"odt:bravo", "odt:charlie"}),
     Row("pictures", "libreoffice",
         "<text:p>Inline %s delta</text:p><text:p>%sAnchored echo</text:p>"
         % (frame("inline", (255, 0, 0), description="a red one"),
@@ -93,15 +99,17 @@ ROWS = [
         'svg:width="5cm" svg:height="3cm"><draw:text-box><text:p>Boxed golf %s</text:p>'
         '</draw:text-box></draw:frame></text:p>' % frame("boxed", (0, 0, 255)),
         words=["foxtrot", "golf"], pictures=1,
-        # A text box's paragraphs are not written yet, nor their pictures.
-        not_yet={"golf", "pictures"},
+        # A .docx text box's paragraphs are not written yet, nor their pictures.
+        not_yet={"docx:golf", "docx:pictures"},
         # pandoc reads neither the shape's text nor its fallback's.
         unread={"pandoc": {"golf", "pictures"}}),
     Row("content controls", "libreoffice",
         "<text:p>Before <loext:content-control>inside hotel</loext:content-control> after</text:p>"
         '<text:p>Picture <loext:content-control loext:picture="true">%s</loext:content-control>'
         " india</text:p>" % frame("controlled", (255, 255, 0)),
-        words=["hotel", "india"], pictures=1),
+        words=["hotel", "india"], pictures=1,
+        # pandoc's .odt reader skips a content control whole.
+        unread={"pandoc": {"odt:hotel", "odt:pictures"}}),
     Row("comments", "libreoffice",
         "<text:p>Commented <office:annotation><dc:creator>A</dc:creator>"
         "<text:p>Remark</text:p></office:annotation>juliet</text:p>",
@@ -181,8 +189,10 @@ class PageReading(HTMLParser):
 
 
 def pandoc_reading(path):
-    """The words pandoc sees in a .docx and what it counts, from its AST."""
-    result = subprocess.run([PANDOC, "-f", "docx", "-t", "json", path], stdout=subprocess.PIPE,
+    """The words pandoc sees in a .docx or .odt and what it counts, from its
+    AST."""
+    source_format = os.path.splitext(path)[1][1:]
+    result = subprocess.run([PANDOC, "-f", source_format, "-t", "json", path], stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE, timeout=120, check=True)
     counts = {"pictures": 0, "links": [], "tables": 0}
     words = []
@@ -257,8 +267,9 @@ class CorpusTest(ScratchTestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
 
     def make_documents(self):
-        """Writes every row's .docx; returns {row name: path}."""
-        documents = {}
+        """Writes every row's .docx, and for LibreOffice's rows an .odt too;
+        returns [(row, path)]."""
+        documents = []
         fodts = []
         blue = self.scratch.write("work/blue.png", make_png(3, 2, (0, 0, 255)))
         for index, row in enumerate(ROWS):
@@ -269,7 +280,8 @@ class CorpusTest(ScratchTestCase):
                     '<?xml version="1.0" encoding="UTF-8"?>\n<office:document %s><office:body>'
                     "<office:text>%s</office:text></office:body></office:document>"
                     % (FODT_NAMESPACES, row.source)))
-                documents[row.name] = self.scratch.path("docx", stem + ".docx")
+                documents.append((row, self.scratch.path("docx", stem + ".docx")))
+                documents.append((row, self.scratch.path("odt", stem + "-odt.odt")))
                 continue
             markdown = self.scratch.write("work/%s.md" % stem, row.source)
             target = self.scratch.path("docx", stem + ".docx")
@@ -278,8 +290,12 @@ class CorpusTest(ScratchTestCase):
                            check=True, timeout=120)
             if row.maker == "vml":
                 self.as_vml(target)
-            documents[row.name] = target
+            documents.append((row, target))
         self.soffice("docx", self.scratch.path("docx"), fodts)
+        self.soffice("odt", self.scratch.path("odt"), fodts)
+        for fodt in fodts:
+            stem = os.path.splitext(os.path.basename(fodt))[0]
+            os.rename(self.scratch.path("odt", stem + ".odt"), self.scratch.path("odt", stem + "-odt.odt"))
         return documents
 
     def as_vml(self, path):
@@ -306,11 +322,11 @@ class CorpusTest(ScratchTestCase):
 
     def test_the_page_shows_what_pandoc_and_libreoffice_read(self):
         documents = self.make_documents()
-        self.soffice("fodt", self.scratch.path("read"), list(documents.values()))
-        for row in ROWS:
-            with self.subTest(row=row.name):
-                path = documents[row.name]
-                page_path = self.scratch.path("pages", row.name.replace(" ", "-") + ".html")
+        self.soffice("fodt", self.scratch.path("read"), [path for _, path in documents])
+        for row, path in documents:
+            document_type = os.path.splitext(path)[1][1:]
+            with self.subTest(row=row.name, document=os.path.basename(path)):
+                page_path = self.scratch.path("pages", os.path.basename(path) + ".html")
                 os.makedirs(os.path.dirname(page_path), exist_ok=True)
                 result = self.scratch.run("-conv", "-i", path, "-o", page_path)
                 self.assertEqual(result.returncode, 0, result.stderr)
@@ -324,21 +340,21 @@ class CorpusTest(ScratchTestCase):
                 for reader, (words, counts) in readings.items():
                     unread = row.unread.get(reader, set())
                     for word in row.words:
-                        if word not in unread:
+                        if not listed(unread, document_type, word):
                             self.assertIn(word, words, "%s does not see it" % reader)
                     for word in row.absent:
                         self.assertNotIn(word, words, "%s sees it" % reader)
                     for kind, count in row.counts.items():
-                        if kind not in unread:
+                        if not listed(unread, document_type, kind):
                             self.assertEqual(counts[kind], count, "%s's %s" % (reader, kind))
                 page_words = words_of(" ".join(page.text))
                 for word in row.words:
-                    if word not in row.not_yet:
+                    if not listed(row.not_yet, document_type, word):
                         self.assertIn(word, page_words, page.text)
                 for word in row.absent:
                     self.assertNotIn(word, page_words, page.text)
                 for kind, count in row.counts.items():
-                    if kind not in row.not_yet:
+                    if not listed(row.not_yet, document_type, kind):
                         self.assertEqual(page.counts[kind], count, kind)
 
 

@@ -167,9 +167,10 @@ void FlowBuilder::addPageBreak() {
 }
 
 bool FlowBuilder::addImage(const std::string& bytes, std::int64_t widthEmu,
-                           std::int64_t heightEmu) {
+                           std::int64_t heightEmu, const std::string& description) {
   model::Image image;
   if (!document_.createImageFromData(bytes, widthEmu, heightEmu, image)) return false;
+  if (!description.empty()) image.setDescription(description);
   ensureParagraph();
   model::Run run = newRun(TextFormat());
   run.addDrawing(image);

@@ -64,8 +64,10 @@ class FlowBuilder {
   void addTab();
   // Page breaks of a paragraph in progress stay in it; else they make one.
   void addPageBreak();
-  // False when the bytes are no picture the model takes.
-  bool addImage(const std::string& bytes, std::int64_t widthEmu, std::int64_t heightEmu);
+  // False when the bytes are no picture the model takes; the description is
+  // the picture's alternative text.
+  bool addImage(const std::string& bytes, std::int64_t widthEmu, std::int64_t heightEmu,
+                const std::string& description = "");
 
   // Past either bound above no row or cell is added any more and result()
   // fails; the reader should stop.

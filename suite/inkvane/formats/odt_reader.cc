@@ -305,16 +305,21 @@ void OdtWalker::frame(FlowBuilder& builder, pugi::xml_node node, int depth) {
     }
     return;
   }
-  pugi::xml_node image = node.child("draw:image");
-  if (!image) return;
-  std::string href = image.attribute("xlink:href").value();
-  if (href.compare(0, 2, "./") == 0) href = href.substr(2);
-  if (href.empty() || !package_.hasPart(href)) return;
+  // A frame may give one picture in several forms, the first preferred (an
+  // SVG, say, then a PNG of it): the first one that can be kept is.
   std::int64_t width = emuOf(node.attribute("svg:width").value());
   std::int64_t height = emuOf(node.attribute("svg:height").value());
-  if (builder.addImage(package_.part(href), width, height)) {
-    lineStart_ = false;
-    pendingSpace_ = false;
+  std::string description = node.child("svg:desc").text().get();
+  if (description.empty()) description = node.child("svg:title").text().get();
+  for (pugi::xml_node image : node.children("draw:image")) {
+    std::string href = image.attribute("xlink:href").value();
+    if (href.compare(0, 2, "./") == 0) href = href.substr(2);
+    if (href.empty() || !package_.hasPart(href)) continue;
+    if (builder.addImage(package_.part(href), width, height, description)) {
+      lineStart_ = false;
+      pendingSpace_ = false;
+      return;
+    }
   }
 }
 

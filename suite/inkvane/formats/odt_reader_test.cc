@@ -221,6 +221,27 @@ TEST(OdtReaderTest, PictureFramesClaimingHugeSizesAreBounded) {
   EXPECT_EQ(720000, images[0].heightEmu());
 }
 
+TEST(OdtReaderTest, AFrameShowsTheFirstOfItsPicturesThatCanBeKeptWithItsDescription) {
+  std::string png;
+  ASSERT_TRUE(decodeBase64(kPngBase64, png));
+  std::string body =
+      "<text:p><draw:frame svg:width=\"2cm\" svg:height=\"1cm\">"
+      "<draw:image xlink:href=\"Pictures/missing.png\"/>"
+      "<draw:image xlink:href=\"Pictures/drawn.svg\"/>"
+      "<draw:image xlink:href=\"Pictures/dot.png\"/><svg:title>Dot</svg:title>"
+      "<svg:desc>A red dot</svg:desc></draw:frame></text:p>";
+  std::string bytes = odtOf("", body, "", png);
+  model::Package package;
+  ASSERT_TRUE(model::Package::readZip(bytes, package).isOk());
+  package.setPart("Pictures/drawn.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
+  ASSERT_TRUE(package.writeZip(bytes).isOk());
+  model::Document document = read(bytes);
+  std::vector<model::Image> images = document.body().paragraphs().at(0).runs().at(0).images();
+  ASSERT_EQ(1u, images.size());
+  EXPECT_EQ(png, images[0].data());
+  EXPECT_EQ("A red dot", images[0].description());
+}
+
 TEST(OdtReaderTest, HeaderAndFooterOfTheMasterPage) {
   std::string stylesXml =
       "<office:styles><style:style style:name=\"Heading_20_1\" style:display-name=\"Heading 1\" "

@@ -328,6 +328,7 @@ class Image : public Element {
   std::string data() const;
   std::string contentType() const;
   std::string description() const;  // wp:docPr descr
+  void setDescription(const std::string& text);
  private:
   friend class Document;
   friend class Run;

@@ -404,6 +404,13 @@ std::string Image::contentType() const {
   const std::string part = mediaPartOf(*state, node_, blipOf(node_));
   return part.empty() ? std::string() : state->package.contentType(part);
 }
+void Image::setDescription(const std::string& text) {
+  if (!isAlive()) return;
+  for (pugi::xml_node holder : node_.children()) {
+    if (pugi::xml_node docPr = holder.child("wp:docPr")) xml::setAttribute(docPr, "descr", text);
+  }
+}
+
 std::string Image::description() const {
   if (!isAlive()) return {};
   for (pugi::xml_node holder : node_.children()) {
