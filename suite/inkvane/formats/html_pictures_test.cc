@@ -119,26 +119,24 @@ TEST(HtmlPicturesTest, EveryKindOfPictureShowsItsOwnTypeOrAPlaceholder) {
              {"emf", emf}, {"tiff", tiff}});
   std::string main = mainOf(writeHtml(document));
 
-  EXPECT_NE(std::string::npos,
-            main.find("<img src=\"data:image/png;base64," + std::string(kPngBase64) +
-                      "\" width=\"20\" height=\"10\" alt=\"an inline one\">"))
-      << main;
-  EXPECT_NE(std::string::npos,
-            main.find("<img src=\"data:image/jpeg;base64," + encodeBase64(jpeg) +
-                      "\" width=\"20\" height=\"10\" alt=\"an anchored one\">"))
-      << main;
-  EXPECT_NE(std::string::npos,
-            main.find("<img src=\"data:image/svg+xml;base64," + encodeBase64(svg) +
-                      "\" width=\"10\" height=\"20\" alt=\"drawn\">"))
-      << main;
-  EXPECT_NE(std::string::npos,
-            main.find("<img src=\"data:image/webp;base64," + encodeBase64(webp) +
-                      "\" width=\"30\" height=\"10\" alt=\"group\">"))
-      << main;
-  EXPECT_NE(std::string::npos,
-            main.find("<img src=\"data:image/gif;base64," + encodeBase64(gif) +
-                      "\" width=\"20\" height=\"10\" alt=\"a VML one\">"))
-      << main;
+  struct Shown {
+    const char* type;
+    std::string bytes;
+    const char* sizeAndAlternative;
+  };
+  const Shown shown[] = {
+      {"image/png", png(), "width=\"20\" height=\"10\" alt=\"an inline one\""},
+      {"image/jpeg", jpeg, "width=\"20\" height=\"10\" alt=\"an anchored one\""},
+      {"image/svg+xml", svg, "width=\"10\" height=\"20\" alt=\"drawn\""},
+      {"image/webp", webp, "width=\"30\" height=\"10\" alt=\"group\""},
+      {"image/gif", gif, "width=\"20\" height=\"10\" alt=\"a VML one\""},
+  };
+  for (const Shown& picture : shown) {
+    EXPECT_NE(std::string::npos, main.find(std::string("<img src=\"data:") + picture.type +
+                                           ";base64," + encodeBase64(picture.bytes) + "\" " +
+                                           picture.sizeAndAlternative + ">"))
+        << picture.type << "\n" << main;
+  }
   EXPECT_EQ(1u, count(main, encodeBase64(svg))) << main;
   EXPECT_EQ(std::string::npos, main.find("fallback")) << main;
   EXPECT_EQ(5u, count(main, "<img ")) << main;
