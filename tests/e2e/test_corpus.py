@@ -84,11 +84,14 @@ def listed(names, document_type, name):
 
 ROWS = [
     Row("notes", "libreoffice",
-        "<text:p>Body alpha%s and%s end.</text:p>" % (note("footnote", "n1", "Footnote bravo"),
-                                                     note("endnote", "n2", "Endnote charlie")),
-        words=["alpha", "bravo", "charlie"],
+        "<text:p>Body alpha%s and%s end.</text:p>"
+        % (note("footnote", "n1", 'Footnote bravo <text:a xlink:type="simple" '
+                'xlink:href="https://example.com/noted.html">noted</text:a>'),
+           note("endnote", "n2", "Endnote charlie")),
+        words=["alpha", "bravo", "charlie", "noted"],
+        links=["https://example.com/noted.html"],
         # The .odt reader does not read notes yet.
-        not_yet={"odt:bravo", "odt:charlie"}),
+        not_yet={"odt:bravo", "odt:charlie", "odt:noted", "odt:links"}),
     Row("pictures", "libreoffice",
         "<text:p>Inline %s delta</text:p><text:p>%sAnchored echo</text:p>"
         % (frame("inline", (255, 0, 0), description="a red one"),
@@ -99,8 +102,6 @@ ROWS = [
         'svg:width="5cm" svg:height="3cm"><draw:text-box><text:p>Boxed golf %s</text:p>'
         '</draw:text-box></draw:frame></text:p>' % frame("boxed", (0, 0, 255)),
         words=["foxtrot", "golf"], pictures=1,
-        # A .docx text box's paragraphs are not written yet, nor their pictures.
-        not_yet={"docx:golf", "docx:pictures"},
         # pandoc reads neither the shape's text nor its fallback's.
         unread={"pandoc": {"golf", "pictures"}}),
     Row("content controls", "libreoffice",
@@ -139,9 +140,7 @@ ROWS = [
         '<text:a xlink:type="simple" xlink:href="https://example.com/b.html#part">sierra</text:a>.'
         '</text:p><text:p><text:bookmark text:name="target"/>tango</text:p>',
         words=["quebec", "romeo", "sierra", "tango"], absent=["HYPERLINK"],
-        links=["#target", "https://example.com/a.html", "https://example.com/b.html#part"],
-        # A HYPERLINK field is not linked yet.
-        not_yet={"links"}),
+        links=["#target", "https://example.com/a.html", "https://example.com/b.html#part"]),
     Row("pandoc", "pandoc",
         "Para uniform[^1] with [victor](https://example.com/c.html#frag) and ![a blue one](blue.png).\n\n"
         "| whiskey | xray |\n|---|---|\n| yankee | zulu |\n\n[^1]: Note alpha.\n",

@@ -71,13 +71,6 @@ model::Document documentWith(const std::string& paragraphs,
   return opened;
 }
 
-std::string mainOf(const std::string& page) {
-  size_t start = page.find("<main>");
-  size_t end = page.find("</main>");
-  return start == std::string::npos || end == std::string::npos ? page
-                                                                : page.substr(start, end - start);
-}
-
 size_t count(const std::string& text, const std::string& what) {
   size_t found = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++found;
@@ -117,7 +110,7 @@ TEST(HtmlPicturesTest, EveryKindOfPictureShowsItsOwnTypeOrAPlaceholder) {
   model::Document document = documentWith(
       body, {{"png", png()}, {"jpeg", jpeg}, {"gif", gif}, {"svg", svg}, {"webp", webp},
              {"emf", emf}, {"tiff", tiff}});
-  std::string main = mainOf(writeHtml(document));
+  std::string main = writeHtml(document);
 
   struct Shown {
     const char* type;
