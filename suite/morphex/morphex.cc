@@ -14,12 +14,16 @@ std::string shown(const std::string& extension) {
 
 }  // namespace
 
-inkvane::Status convertFile(const std::string& input, const std::string& output) {
+inkvane::Status convertFile(const std::string& input, const std::string& output,
+                            std::vector<std::string>* warnings) {
   inkvane::model::Document document;
   inkvane::Status read =
       inkvane::formats::readDocumentFile(input, inkvane::fileTypeOf(input), document);
   if (!read) return read;
-  return inkvane::formats::writeDocumentFile(document, inkvane::fileTypeOf(output), output);
+  inkvane::Status written =
+      inkvane::formats::writeDocumentFile(document, inkvane::fileTypeOf(output), output);
+  if (warnings) *warnings = document.warnings();
+  return written;
 }
 
 int exitStatusOf(const inkvane::Status& status) { return status ? kSuccess : kFailure; }
@@ -50,12 +54,17 @@ int runMorphex(const std::vector<std::string>& arguments, std::ostream& err) {
   // paragraphs compress to a few hundred kilobytes): that is a failure like
   // any other, and unwinding removes a half-written output.
   inkvane::Status converted;
+  std::vector<std::string> warnings;
   try {
-    converted = convertFile(input, output);
+    converted = convertFile(input, output, &warnings);
   } catch (const std::bad_alloc&) {
     err << "morphex: not enough memory to convert " << input << "\n";
     return kFailure;
   }
+  for (const std::string& warning : warnings) {
+    err << "morphex: warning: " << input << ": " << warning << "\n";
+  }
+
   if (!converted) err << "morphex: " << converted.message << "\n";
   return exitStatusOf(converted);
 }

@@ -18,7 +18,11 @@ enum ExitStatus { kSuccess = 0, kUsage = 1, kFailure = 2 };
 // Reads `input` and writes it to `output`, each as the type of its name,
 // through the format table the engine uses too; the write is all or
 // nothing (no partial output, an old one replaced only by a complete one).
-inkvane::Status convertFile(const std::string& input, const std::string& output);
+// A damaged part the conversion does without is left out and named in
+// `warnings`, one line each, when it is given.
+inkvane::Status convertFile(const std::string& input, const std::string& output,
+                            std::vector<std::string>* warnings = nullptr);
+
 
 // The one map from a conversion's status to the exit status.
 int exitStatusOf(const inkvane::Status& status);

@@ -69,7 +69,7 @@ FOOTNOTES = ('<w:footnote w:id="1"><w:p>%s%s%s%s<w:hyperlink r:id="rIdNote">%s</
 STYLES = ('<w:style w:type="paragraph" w:styleId="Heading1"><w:name w:val="heading 1"/></w:style>')
 
 
-def write_docx(path):
+def write_docx(path, body=BODY, extra_parts=None, extra_relationships="", section="<w:sectPr/>"):
     link = '<Relationship Id="%s" Type="%s/hyperlink" Target="%s" TargetMode="External"/>'
     parts = {
         "[Content_Types].xml":
@@ -85,20 +85,33 @@ def write_docx(path):
         "word/_rels/document.xml.rels":
             '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
             '<Relationship Id="rIdNotes" Type="%s/footnotes" Target="footnotes.xml"/>'
-            '<Relationship Id="rIdStyles" Type="%s/styles" Target="styles.xml"/>%s%s</Relationships>'
+            '<Relationship Id="rIdStyles" Type="%s/styles" Target="styles.xml"/>%s%s%s</Relationships>'
             % (R, R, link % ("rIdSite", R, "https://example.com/"),
-               link % ("rIdManual", R, "https://example.com/README.html")),
+               link % ("rIdManual", R, "https://example.com/README.html"), extra_relationships),
         "word/_rels/footnotes.xml.rels":
             '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">%s'
             '</Relationships>' % (link % ("rIdNote", R, "https://example.com/wheeler")),
-        "word/document.xml": '<w:document %s><w:body>%s<w:sectPr/></w:body></w:document>'
-                             % (DECLARATIONS, BODY),
+        "word/document.xml": '<w:document %s><w:body>%s%s</w:body></w:document>'
+                             % (DECLARATIONS, body, section),
         "word/footnotes.xml": '<w:footnotes %s>%s</w:footnotes>' % (DECLARATIONS, FOOTNOTES),
         "word/styles.xml": '<w:styles %s>%s</w:styles>' % (DECLARATIONS, STYLES),
     }
+    parts.update(extra_parts or {})
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as package:
         for name, text in parts.items():
             package.writestr(name, text)
+
+
+def damage_entry(path, name):
+    """Flips bytes in the middle of one entry's compressed data."""
+    with zipfile.ZipFile(path) as package:
+        info = package.getinfo(name)
+    with open(path, "r+b") as f:
+        f.seek(info.header_offset + 26)
+        name_length = int.from_bytes(f.read(2), "little")
+        extra_length = int.from_bytes(f.read(2), "little")
+        f.seek(info.header_offset + 30 + name_length + extra_length + info.compress_size // 2)
+        f.write(b"\xa5" * 4)
 
 
 class Links(HTMLParser):
@@ -180,6 +193,43 @@ class HtmlStructureTest(ScratchTestCase):
         dom = run_chromium(["--dump-dom", "file://" + self.page_path])
         self.assertEqual(dom.returncode, 0, dom.stderr[-2000:])
         self.check(dom.stdout.decode("utf-8"))
+
+
+class DamagedPartTest(ScratchTestCase):
+    def test_parts_the_page_does_without_are_left_out_with_a_warning_each(self):
+        source = self.scratch.path("damaged.docx")
+        header_relationship = '<Relationship Id="rIdHeader" Type="%s/header" Target="header1.xml"/>' % R
+        theme_relationship = '<Relationship Id="rIdTheme" Type="%s/theme" Target="theme/theme1.xml"/>' % R
+        write_docx(source,
+                   body='<w:p>%s</w:p>' % run("The body stays"),
+                   section='<w:sectPr><w:headerReference w:type="default" r:id="rIdHeader"/></w:sectPr>',
+                   extra_parts={"word/header1.xml": '<w:hdr %s><w:p><w:r><w:t>head</w:t></w:hdr>'
+                                                     % DECLARATIONS,
+                                "word/theme/theme1.xml": '<a:theme xmlns:a="urn:a">%s</a:theme>'
+                                                          % ("<!-- theme -->" * 300)},
+                   extra_relationships=header_relationship + theme_relationship)
+        damage_entry(source, "word/theme/theme1.xml")
+        page_path = self.scratch.path("damaged.html")
+        morphex = os.path.join(self.scratch.suite_dir, "converter", "morphex")
+        result = subprocess.run([morphex, source, page_path], stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        warnings = result.stderr.decode("utf-8").splitlines()
+        self.assertEqual(len(warnings), 2, warnings)
+        self.assertTrue(warnings[0].startswith("morphex: warning: %s: zip entry word/theme/theme1.xml"
+                                               " is damaged" % source), warnings)
+        self.assertTrue(warnings[1].startswith("morphex: warning: %s: XML error in word/header1.xml"
+                                               % source), warnings)
+        with open(page_path, encoding="utf-8") as f:
+            page = Page(f.read())
+        self.assertIn("The body stays", page.texts())
+        # A part the conversion needs is still a damaged document.
+        write_docx(source)
+        damage_entry(source, "word/document.xml")
+        result = subprocess.run([morphex, source, page_path], stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=60)
+        self.assertEqual(result.returncode, 2)
+        self.assertIn(b"zip entry word/document.xml is damaged", result.stderr)
 
 
 if __name__ == "__main__":

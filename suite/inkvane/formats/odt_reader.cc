@@ -615,7 +615,14 @@ Status readOdt(const std::string& bytes, model::Document& out) {
     return Status::failure(StatusCode::Damaged,
                                   "not an OpenDocument text file: " + read.message);
   }
+  for (const std::string& damaged : package.damagedParts()) {
+    if (damaged == "content.xml" || damaged == "styles.xml") {
+      return Status::failure(StatusCode::Damaged,
+                             "not an OpenDocument text file: zip entry " + damaged + " is damaged");
+    }
+  }
   if (!package.hasPart("content.xml")) {
+
     return Status::failure(StatusCode::Damaged,
                                   "not an OpenDocument text file: content.xml is missing");
   }

@@ -97,8 +97,9 @@ pugi::xml_node DocumentState::partRoot(const std::string& name) {
   if (found != parts.end()) return found->second;
   if (name.empty() || !package.hasPart(name)) return {};
   pugi::xml_node root;
-  if (!parsePart(name, package.part(name), root)) {
+  if (Status parsed = parsePart(name, package.part(name), root); !parsed) {
     parts[name] = pugi::xml_node();  // do not try again
+    warnings.push_back(parsed.message + "; the part is left out");
     return {};
   }
   return root;
@@ -536,17 +537,31 @@ Status wellFormed(const Package& package, const std::string& name) {
   return Status::ok();
 }
 
+// A part the document cannot do without whose zip entry is damaged fails
+// the reading as a damaged file.
+Status notDamaged(const Package& package, const std::string& name) {
+  for (const std::string& damaged : package.damagedParts()) {
+    if (damaged == name) return Status::failure(StatusCode::Damaged, "zip entry " + name + " is damaged");
+  }
+  return Status::ok();
+}
+
 Status load(std::shared_ptr<DocumentState> state, std::shared_ptr<DocumentState>& slot) {
   state->id = nextDocumentId++;
   state->detached = state->tree.append_child("inkvane-detached");
   state->removed = state->tree.append_child("inkvane-removed");
   Package& package = state->package;
+  if (Status valid = notDamaged(package, "[Content_Types].xml"); !valid) return valid;
   if (!package.hasPart("[Content_Types].xml")) {
     return Status::failure(StatusCode::Damaged, "the package has no [Content_Types].xml");
   }
   // The model rewrites these when it adds parts; broken ones would lose what
   // they held.
   if (Status valid = wellFormed(package, "[Content_Types].xml"); !valid) return valid;
+
+  for (const std::string& name : package.damagedParts()) {
+    if (name.size() > 5 && name.compare(name.size() - 5, 5, ".rels") == 0) return notDamaged(package, name);
+  }
   for (const std::string& name : package.partNames()) {
     if (name.size() > 5 && name.compare(name.size() - 5, 5, ".rels") == 0) {
       if (Status valid = wellFormed(package, name); !valid) return valid;
@@ -560,6 +575,10 @@ Status load(std::shared_ptr<DocumentState> state, std::shared_ptr<DocumentState>
   }
   if (state->mainPart.empty() && package.hasPart("word/document.xml")) {
     state->mainPart = "word/document.xml";
+  }
+  if (Status valid = notDamaged(package, state->mainPart.empty() ? "word/document.xml" : state->mainPart);
+      !valid) {
+    return valid;
   }
   if (state->mainPart.empty() || !package.hasPart(state->mainPart)) {
     return Status::failure(StatusCode::Damaged, "the package has no main document part");
@@ -575,7 +594,13 @@ Status load(std::shared_ptr<DocumentState> state, std::shared_ptr<DocumentState>
   for (const Relationship& relationship : package.relationships(state->mainPart)) {
     if (relationship.external) continue;
     const std::string target = Package::resolveTarget(state->mainPart, relationship.target);
+    if (sameRelationshipType(relationship.type, reltype::kStyles) ||
+        sameRelationshipType(relationship.type, reltype::kNumbering) ||
+        sameRelationshipType(relationship.type, reltype::kSettings)) {
+      if (Status valid = notDamaged(package, target); !valid) return valid;
+    }
     if (!package.hasPart(target)) continue;
+
     if (sameRelationshipType(relationship.type, reltype::kStyles)) state->stylesPart = target;
     if (sameRelationshipType(relationship.type, reltype::kNumbering)) state->numberingPart = target;
     if (sameRelationshipType(relationship.type, reltype::kSettings)) state->settingsPart = target;
@@ -588,6 +613,9 @@ Status load(std::shared_ptr<DocumentState> state, std::shared_ptr<DocumentState>
     if (!result) return result;
   }
   state->body();
+  for (const std::string& name : package.damagedParts()) {
+    state->warnings.push_back("zip entry " + name + " is damaged; the part is left out");
+  }
   // New ids continue after the ones in use, in parts not parsed yet too
   // (drawing ids must be unique in the whole document).
   long long drawing = 0, bookmark = -1;
@@ -699,7 +727,12 @@ std::string Document::title() const {
   return core.first_child().child("dc:title").text().get();
 }
 
+std::vector<std::string> Document::warnings() const {
+  return state_ ? state_->warnings : std::vector<std::string>();
+}
+
 bool Document::isOpen() const { return state_ != nullptr; }
+
 std::uint64_t Document::id() const { return state_ ? state_->id : 0; }
 void Document::close() { state_.reset(); }
 

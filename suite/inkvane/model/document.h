@@ -636,6 +636,11 @@ class Document {
 
   // True between create/open and close.
   bool isOpen() const;
+  // What reading left out, one line each: a part the document does without
+  // (the theme, a header) whose zip entry or XML is damaged, with the cause.
+  // Parts are read when first needed, so the list grows as they are.
+  std::vector<std::string> warnings() const;
+
   std::uint64_t id() const;
   // Closes the document: every handle into it becomes empty.
   void close();

@@ -98,6 +98,9 @@ struct DocumentState {
   pugi::xml_node sectionCheckedBody;
   bool bodyHasStraySection = false;
   std::vector<TrackedField> trackedFields;
+  // Damaged parts left out, one line each (Document::warnings).
+  std::vector<std::string> warnings;
+
   // Numbering instances (w:num) and definitions (w:abstractNum) by id, the
   // last of each id, for the numbering root they were taken from; made new
   // numbering empties numberingIndexed.

@@ -93,7 +93,12 @@ Status Package::readZip(const std::string& bytes, Package& out, const PackageLim
     char extra = 0;
     if (!failed && zip_fread(file, &extra, 1) != 0) failed = true;
     if (zip_fclose(file) != 0) failed = true;
-    if (failed) return Status::failure(StatusCode::Damaged, "zip entry " + name + " is damaged");
+    if (failed) {
+      // Whether the document can do without it is the document's to say.
+      out.damaged_.push_back(std::move(name));
+      continue;
+    }
+
     total += stat.size;
     if (out.parts_.count(name)) continue;
     out.order_.push_back(name);

@@ -36,7 +36,9 @@ struct Relationship {
 class Package {
  public:
   // Reads a zip archive from memory. Fails (Damaged) on anything that is not
-  // a readable zip within the limits; entries are read in full or not at all.
+  // a readable zip within the limits; entries are read in full or not at all
+  // (see damagedParts).
+
   static Status readZip(const std::string& bytes, Package& out,
                         const PackageLimits& limits = PackageLimits());
   // Writes every part, "[Content_Types].xml" first, deflated.
@@ -55,6 +57,10 @@ class Package {
   std::string contentType(const std::string& partName) const;
   void setOverride(const std::string& partName, const std::string& contentType);
   void setDefault(const std::string& extension, const std::string& contentType);
+
+  // Entries whose compressed data is damaged, in zip order: readZip leaves
+  // them out (hasPart is false for them) and goes on with the others.
+  const std::vector<std::string>& damagedParts() const { return damaged_; }
 
   // Relationships of a part ("" for the package itself, "_rels/.rels").
   std::vector<Relationship> relationships(const std::string& sourcePart) const;
@@ -78,6 +84,7 @@ class Package {
   std::string relationshipsXml(const std::string& sourcePart) const;
 
   std::vector<std::string> order_;
+  std::vector<std::string> damaged_;
   std::map<std::string, std::string> parts_;
   // Parsed forms, filled on first use; dirty ones are written on save.
   mutable bool contentTypesParsed_ = false;

@@ -176,6 +176,66 @@ TEST(BadInputTest, DamagedCompressedDataIsRefused) {
   EXPECT_NE(Document::openBytes(damaged, document).code, StatusCode::Ok);
 }
 
+// Flips bytes in the middle of one entry's compressed data.
+std::string withDamagedEntry(std::string zip, const std::string& name) {
+  for (std::size_t at = zip.find("PK\x03\x04"); at != std::string::npos; at = zip.find("PK\x03\x04", at + 4)) {
+    auto field = [&](std::size_t offset) {
+      return static_cast<std::size_t>(static_cast<unsigned char>(zip[at + offset])) |
+             static_cast<std::size_t>(static_cast<unsigned char>(zip[at + offset + 1])) << 8;
+    };
+    if (field(26) != name.size() || zip.compare(at + 30, name.size(), name) != 0) continue;
+    const std::size_t compressed = field(18) | field(20) << 16;
+    const std::size_t data = at + 30 + name.size() + field(28);
+    for (std::size_t i = compressed / 2; i < compressed / 2 + 4 && i < compressed; ++i) zip[data + i] ^= 0x5A;
+    return zip;
+  }
+  ADD_FAILURE() << "no entry " << name;
+  return zip;
+}
+
+TEST(BadInputTest, ADamagedPartTheDocumentDoesWithoutIsLeftOutWithAWarning) {
+  const std::string relationships =
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+      "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+      "relationships/styles\" Target=\"styles.xml\"/><Relationship Id=\"rId2\" Type=\"http://"
+      "schemas.openxmlformats.org/officeDocument/2006/relationships/theme\" Target=\"theme/"
+      "theme1.xml\"/></Relationships>";
+  const std::string filler = "<!--" + std::string(3000, 'f') + "-->";
+  const std::string zip = packageOf(
+      {{"[Content_Types].xml", kTypes},
+       {"_rels/.rels", kRootRels},
+       {"word/_rels/document.xml.rels", relationships},
+       {"word/document.xml", documentXml("<w:p><w:r><w:t>kept</w:t></w:r></w:p>" + filler)},
+       {"word/styles.xml", "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/"
+                           "wordprocessingml/2006/main\">" + filler + "</w:styles>"},
+       {"word/theme/theme1.xml", "<a:theme xmlns:a=\"urn:a\">" + filler + "</a:theme>"}});
+  struct Case {
+    const char* entry;
+    bool opens;
+  } cases[] = {
+      {"word/theme/theme1.xml", true},
+      {"word/document.xml", false},
+      {"word/styles.xml", false},
+      {"word/_rels/document.xml.rels", false},
+      {"[Content_Types].xml", false},
+  };
+  for (const Case& test : cases) {
+    Document document;
+    Status result = Document::openBytes(withDamagedEntry(zip, test.entry), document);
+    if (test.opens) {
+      ASSERT_TRUE(result.isOk()) << test.entry << ": " << result.message;
+      EXPECT_EQ(document.plainText(), "kept\n");
+      EXPECT_EQ(document.warnings(),
+                std::vector<std::string>{std::string("zip entry ") + test.entry +
+                                         " is damaged; the part is left out"});
+      EXPECT_FALSE(document.package().hasPart(test.entry));
+    } else {
+      EXPECT_EQ(result.code, StatusCode::Damaged) << test.entry;
+      EXPECT_EQ(result.message, std::string("zip entry ") + test.entry + " is damaged");
+    }
+  }
+}
+
 TEST(BadInputTest, EntryInflatingPastTheLimitIsRefused) {
   // Two megabytes of zeros deflate to a few kilobytes.
   const std::string bomb = packageOf({{"[Content_Types].xml", kTypes},
