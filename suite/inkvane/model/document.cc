@@ -677,8 +677,8 @@ bool endsWith(const std::string& text, std::string_view suffix) {
          text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-// The part a relationship of `source` of the given type ends in points to,
-// or "" when there is none.
+}  // namespace
+
 std::string relatedPart(const Package& package, const std::string& source,
                         std::string_view typeSuffix) {
   for (const Relationship& relationship : package.relationships(source)) {
@@ -688,8 +688,6 @@ std::string relatedPart(const Package& package, const std::string& source,
   }
   return {};
 }
-
-}  // namespace
 
 std::map<std::string, Content> Document::noteContents(bool footnotes) const {
   std::map<std::string, Content> notes;

@@ -647,8 +647,14 @@ class Document {
 
   Status save(const std::string& path) const;
   Status saveBytes(std::string& bytes) const;
-  // Plain text: UTF-8, one line ("\n"-terminated) per body paragraph, and
-  // per paragraph of every table cell (row by row), field results as shown.
+  // Plain text: UTF-8, one line ("\n"-terminated) per paragraph, and per
+  // paragraph of every table cell (row by row), field results as shown;
+  // field codes and deleted text are none. Story by story: the body first,
+  // so its lines are the same with or without the others, then the headers
+  // and the footers the sections refer to (each part once), footnotes,
+  // endnotes, comments, and last the text boxes of all of these (the choice
+  // of alternate content, never its fallback; an outer box before the boxes
+  // it holds).
   std::string plainText() const;
   Status savePlainText(const std::string& path) const;
 

@@ -157,6 +157,12 @@ struct DocumentState {
   pugi::xml_node childAt(CacheSlot slot, pugi::xml_node parent, int index,
                          bool (*matches)(pugi::xml_node));
 
+  // Every story, in the order the plain text gives them: the body, the
+  // headers, then the footers the sections refer to (each part once), the
+  // footnotes, endnotes and comments (one node each), then the text boxes
+  // (w:txbxContent) of all of these, an outer box before the ones it holds.
+  std::vector<pugi::xml_node> stories();
+
   // Brings the shown results of the fields this model wrote up to date;
   // true when any of them is in the document.
   bool refreshFields();
@@ -197,6 +203,10 @@ struct DocumentAccess {
 bool isBlockName(std::string_view name);
 // A relationship type as written, transitional or strict, is the given one.
 bool sameRelationshipType(std::string_view type, std::string_view transitional);
+// The part the first internal relationship of `source` whose type ends in
+// `typeSuffix` ("/footnotes") points to; "" when there is none.
+std::string relatedPart(const Package& package, const std::string& source,
+                        std::string_view typeSuffix);
 // Calls visit for each shown piece of text below node, in order: w:t with
 // its text, w:tab "\t", w:br/w:cr "\n" (page and column breaks give none).
 void forEachTextPiece(pugi::xml_node node,

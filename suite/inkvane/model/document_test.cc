@@ -866,6 +866,107 @@ TEST(ReadAccessorsTest, WhatTheWritersReadComesThroughHandles) {
   EXPECT_TRUE(newDocument().title().empty());
 }
 
+// A text box of the given kind holding `inner` (block content).
+std::string drawingTextBox(const std::string& inner) {
+  return "<w:drawing><wp:anchor><a:graphic><a:graphicData><wps:wsp><wps:txbx><w:txbxContent>" +
+         inner + "</w:txbxContent></wps:txbx></wps:wsp></a:graphicData></a:graphic>"
+                 "</wp:anchor></w:drawing>";
+}
+std::string vmlTextBox(const std::string& inner) {
+  return "<w:pict><v:shape><v:textbox><w:txbxContent>" + inner +
+         "</w:txbxContent></v:textbox></v:shape></w:pict>";
+}
+std::string paragraphOf(const std::string& text) {
+  return "<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>";
+}
+
+TEST(PlainTextTest, EveryStoryFollowsTheBodyInItsOrder) {
+  const std::string w = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+  const std::string names = "xmlns:w=\"" + w + "\" xmlns:r=\"http://schemas.openxmlformats.org/"
+                            "officeDocument/2006/relationships\" xmlns:mc=\"urn:mc\" "
+                            "xmlns:v=\"urn:v\" xmlns:wps=\"urn:wps\" xmlns:wp=\"urn:wp\" "
+                            "xmlns:a=\"urn:a\"";
+  const std::string alternate =
+      "<mc:AlternateContent><mc:Choice Requires=\"wps\">" +
+      drawingTextBox(paragraphOf("Outer box") +
+                     "<w:p><w:r>" + drawingTextBox(paragraphOf("Inner box")) + "</w:r></w:p>") +
+      "</mc:Choice><mc:Fallback>" + vmlTextBox(paragraphOf("Outer box")) +
+      "</mc:Fallback></mc:AlternateContent>";
+  Package package = fixtureParts(
+      "<w:p><w:pPr><w:sectPr><w:headerReference w:type=\"default\" r:id=\"h1\"/>"
+      "</w:sectPr></w:pPr><w:r><w:t>Body one</w:t></w:r><w:r>" + alternate + "</w:r></w:p>"
+      "<w:p><w:r><w:t xml:space=\"preserve\">Body </w:t></w:r>"
+      "<w:ins><w:r><w:t>added</w:t></w:r></w:ins>"
+      "<w:del><w:r><w:delText>gone</w:delText></w:r><w:r>" + drawingTextBox(paragraphOf("cut")) +
+      "</w:r></w:del><w:moveFrom><w:r><w:t>moved</w:t></w:r></w:moveFrom>"
+      "<w:fldSimple w:instr=\" DATE \"><w:r><w:t>res</w:t></w:r></w:fldSimple></w:p>"
+      "<w:p><w:r><w:t>Body three</w:t></w:r><w:r>" + vmlTextBox(paragraphOf("Vml box")) +
+      "</w:r></w:p>"
+      "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"h1\"/>"
+      "<w:headerReference w:type=\"first\" r:id=\"h2\"/><w:footerReference w:type=\"default\" "
+      "r:id=\"f1\"/></w:sectPr>");
+  const std::string relationships = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+  struct PartFixture {
+    const char* id;  // as the sections name it
+    const char* type;
+    const char* name;
+    std::string xml;
+  };
+  const std::vector<PartFixture> parts = {
+      {"h1", "header", "header1.xml", "<w:hdr " + names + ">" + paragraphOf("Header text") + "</w:hdr>"},
+      {"h2", "header", "header2.xml", "<w:hdr " + names + ">" + paragraphOf("First header") + "</w:hdr>"},
+      {"f1", "footer", "footer1.xml", "<w:ftr " + names + ">" + paragraphOf("Footer text") + "</w:ftr>"},
+      {"h3", "header", "header3.xml", "<w:hdr " + names + ">" + paragraphOf("Unused") + "</w:hdr>"},
+      {"n1", "footnotes", "footnotes.xml",
+       "<w:footnotes " + names + "><w:footnote w:type=\"separator\" w:id=\"-1\"><w:p><w:r>"
+       "<w:separator/></w:r></w:p></w:footnote><w:footnote w:id=\"1\"><w:p><w:r><w:t>Foot note"
+       "</w:t></w:r><w:r>" + drawingTextBox(paragraphOf("Note box")) + "</w:r></w:p>"
+       "</w:footnote></w:footnotes>"},
+      {"e1", "endnotes", "endnotes.xml",
+       "<w:endnotes " + names + "><w:endnote w:id=\"1\">" + paragraphOf("End note") +
+       "</w:endnote></w:endnotes>"},
+      {"c1", "comments", "comments.xml",
+       "<w:comments " + names + "><w:comment w:id=\"0\">" + paragraphOf("Comment one") +
+       paragraphOf("second line") + "</w:comment></w:comments>"},
+  };
+  std::string document = package.part("word/document.xml");
+  document.replace(document.find("xmlns:w=\"" + w + "\""), w.size() + 10, names);
+  for (const PartFixture& part : parts) {
+    const std::string id =
+        package.addRelationship("word/document.xml", relationships + part.type, part.name);
+    package.setPart(std::string("word/") + part.name, part.xml);
+    const std::string named = std::string("r:id=\"") + part.id + "\"";
+    for (std::size_t at = document.find(named); at != std::string::npos; at = document.find(named)) {
+      document.replace(at, named.size(), "r:id=\"" + id + "\"");
+    }
+  }
+  package.setPart("word/document.xml", document);
+  std::string bytes;
+  ASSERT_TRUE(package.writeZip(bytes).isOk());
+  Document opened;
+  Status result = Document::openBytes(bytes, opened);
+  ASSERT_TRUE(result.isOk()) << result.message;
+  EXPECT_EQ(opened.plainText(),
+            "Body one\nBody addedres\nBody three\n"
+            "Header text\nFirst header\nFooter text\n"
+            "Foot note\nEnd note\nComment one\nsecond line\n"
+            "Outer box\n\nInner box\nVml box\nNote box\n");  // the line that holds the inner box
+}
+
+TEST(PlainTextTest, AHeaderShowsAsEdited) {
+  Document document = newDocument();
+  pushParagraph(document, "only");
+  Section section = document.finalSection();
+  HeaderFooter header = section.header("default", true);
+  header.removeAll();
+  Paragraph paragraph = document.createParagraph();
+  paragraph.addText("edited header");
+  ASSERT_TRUE(header.push(paragraph).isOk());
+  const std::string text = document.plainText();
+  EXPECT_EQ(text.substr(text.size() - std::string("only\nedited header\n").size()),
+            "only\nedited header\n");
+}
+
 TEST(TableTest, CellByCellBuildingWritesSpansHeadersAndGrid) {
   Document document = newDocument();
   Table table = document.createTable(0, 0);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -42,7 +43,73 @@ void emitBlocks(pugi::xml_node container, std::string& out) {
   }
 }
 
+// The parts of the headers (or footers) the sections refer to, each once,
+// section by section.
+void addHeaderFooterParts(DocumentState& state, const char* referenceName,
+                          std::vector<std::string>& names) {
+  std::vector<pugi::xml_node> sections;
+  pugi::xml_node body = state.body();
+  for (pugi::xml_node paragraph : body.children("w:p")) {
+    if (pugi::xml_node section = paragraph.child("w:pPr").child("w:sectPr")) {
+      sections.push_back(section);
+    }
+  }
+  for (pugi::xml_node section : body.children("w:sectPr")) sections.push_back(section);
+  const std::vector<Relationship> relationships = state.package.relationships(state.mainPart);
+  for (pugi::xml_node section : sections) {
+    for (pugi::xml_node reference : section.children(referenceName)) {
+      const std::string_view id = reference.attribute("r:id").value();
+      for (const Relationship& relationship : relationships) {
+        if (relationship.external || relationship.id != id) continue;
+        const std::string name = Package::resolveTarget(state.mainPart, relationship.target);
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+      }
+    }
+  }
+}
+
+// Notes of one part (w:footnote or w:endnote) and comments, each a story;
+// the separator notes are not text.
+void addNotes(DocumentState& state, std::string_view typeSuffix, const char* noteName,
+              std::vector<pugi::xml_node>& stories) {
+  pugi::xml_node root = state.partRoot(relatedPart(state.package, state.mainPart, typeSuffix));
+  for (pugi::xml_node note : root.children(noteName)) {
+    const std::string_view type = note.attribute("w:type").value();
+    if (type.empty() || type == "normal") stories.push_back(note);
+  }
+}
+
+// Text boxes below `root` in document order, an outer box before the boxes
+// it holds; alternate content counts by its choice, and deleted content
+// holds none.
+void addTextBoxes(pugi::xml_node root, std::vector<pugi::xml_node>& boxes) {
+  pugi::xml_node node = root.first_child();
+  while (node) {
+    const std::string_view name = node.name();
+    if (name == "w:txbxContent") boxes.push_back(node);
+    const bool descend = name != "mc:Fallback" && name != "w:del" && name != "w:moveFrom";
+    node = xml::nextInOrder(node, root, descend);
+  }
+}
+
 }  // namespace
+
+std::vector<pugi::xml_node> DocumentState::stories() {
+  std::vector<pugi::xml_node> out{body()};
+  std::vector<std::string> headerFooterParts;
+  addHeaderFooterParts(*this, "w:headerReference", headerFooterParts);
+  addHeaderFooterParts(*this, "w:footerReference", headerFooterParts);
+  for (const std::string& name : headerFooterParts) {
+    if (pugi::xml_node root = partRoot(name)) out.push_back(root);
+  }
+  addNotes(*this, "/footnotes", "w:footnote", out);
+  addNotes(*this, "/endnotes", "w:endnote", out);
+  addNotes(*this, "/comments", "w:comment", out);
+  std::vector<pugi::xml_node> boxes;
+  for (pugi::xml_node story : out) addTextBoxes(story, boxes);
+  out.insert(out.end(), boxes.begin(), boxes.end());
+  return out;
+}
 
 bool DocumentState::refreshFields() {
   bool anyField = false;
@@ -122,7 +189,7 @@ std::string Document::plainText() const {
   std::string out;
   if (!state_) return out;
   state_->refreshFields();
-  emitBlocks(state_->body(), out);
+  for (pugi::xml_node story : state_->stories()) emitBlocks(story, out);
   return out;
 }
 
