@@ -5,11 +5,13 @@ nothing else), and a suite tree: a copy of the one the build assembled, or an
 empty one to fill by hand. Runs pass the suite with -editor_path unless told
 otherwise, so the tests never depend on the built-in default.
 """
+import io
 import os
 import shutil
 import subprocess
 import tempfile
 import unittest
+import zipfile
 
 BUILD_DIR = os.environ.get("LOOMRUN_BUILD_DIR", "")
 SOURCE_DIR = os.environ.get("LOOMRUN_SOURCE_DIR", "")
@@ -18,6 +20,7 @@ SUITE_TREE = os.environ.get("LOOMRUN_SUITE_TREE", "")
 LOOMRUN = os.path.join(BIN_DIR, "loomrun")
 TOOLS_DIR = os.path.join(BUILD_DIR, "tests", "tools")
 RECORDING_CONVERTER = os.path.join(TOOLS_DIR, "recording_converter")
+FIXED_TIME = (2026, 1, 1, 0, 0, 0)  # so that the fixtures are made byte for byte again
 
 
 def build_setting(name):
@@ -157,3 +160,14 @@ def make_png(width, height, rgb):
     return (b"\x89PNG\r\n\x1a\n"
             + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
             + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def zip_bytes(parts):
+    """Parts (name -> str or bytes) as a deflated zip archive."""
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as archive:
+        for name, data in parts.items():
+            entry = zipfile.ZipInfo(name, FIXED_TIME)
+            entry.compress_type = zipfile.ZIP_DEFLATED
+            archive.writestr(entry, data.encode("utf-8") if isinstance(data, str) else data)
+    return buffer.getvalue()

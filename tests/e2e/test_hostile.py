@@ -28,9 +28,8 @@ import unittest
 import zipfile
 import zlib
 
-from harness import SOURCE_DIR, ScratchTestCase, sanitized_build
+from harness import FIXED_TIME, SOURCE_DIR, ScratchTestCase, sanitized_build, zip_bytes
 
-FIXED_TIME = (2026, 1, 1, 0, 0, 0)  # so that the fixtures are made byte for byte again
 W_NS = "http://schemas.openxmlformats.org/wordprocessingml/2006/main"
 R_NS = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
 CONTENT_TYPES = (
@@ -63,17 +62,6 @@ def docx_parts(body):
     return {"[Content_Types].xml": CONTENT_TYPES,
             "_rels/.rels": package_relationships(),
             "word/document.xml": document_xml(body)}
-
-
-def zip_bytes(parts):
-    """Parts (name -> str or bytes) as a deflated zip archive."""
-    buffer = io.BytesIO()
-    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as archive:
-        for name, data in parts.items():
-            entry = zipfile.ZipInfo(name, FIXED_TIME)
-            entry.compress_type = zipfile.ZIP_DEFLATED
-            archive.writestr(entry, data.encode("utf-8") if isinstance(data, str) else data)
-    return buffer.getvalue()
 
 
 def zeros_deflated(pieces, piece=1 << 24):
