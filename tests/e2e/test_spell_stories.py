@@ -141,6 +141,37 @@ def story_docx(with_stories):
     return zip_bytes(parts)
 
 
+ODT_NAMESPACES = (
+    'xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
+    'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" '
+    'xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" '
+    'xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" '
+    'xmlns:dc="http://purl.org/dc/elements/1.1/"')
+ODT_BODY = (
+    '<text:p>Hello wrld<text:note text:note-class="footnote"><text:note-citation>1'
+    '</text:note-citation><text:note-body><text:p>Footnoot here</text:p></text:note-body>'
+    '</text:note> and <draw:rect><svg:title>Titel</svg:title><svg:desc>Descripshun</svg:desc>'
+    '</draw:rect>moar</text:p>'
+    '<text:p>Second<office:annotation><dc:creator>Ann</dc:creator><text:p>Remarkk here</text:p>'
+    '</office:annotation> linne</text:p>')
+
+
+def story_odt():
+    content = ('<?xml version="1.0" encoding="UTF-8"?><office:document-content %s>'
+               '<office:body><office:text>%s</office:text></office:body>'
+               '</office:document-content>' % (ODT_NAMESPACES, ODT_BODY))
+    manifest = ('<?xml version="1.0" encoding="UTF-8"?><manifest:manifest xmlns:manifest='
+                '"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0" manifest:version="1.2">'
+                '<manifest:file-entry manifest:full-path="/" manifest:media-type="application/'
+                'vnd.oasis.opendocument.text"/><manifest:file-entry manifest:full-path='
+                '"content.xml" manifest:media-type="text/xml"/></manifest:manifest>')
+    return zip_bytes({"mimetype": "application/vnd.oasis.opendocument.text",
+                      "content.xml": content, "META-INF/manifest.xml": manifest,
+                      "styles.xml": '<?xml version="1.0" encoding="UTF-8"?><office:document-'
+                                    'styles %s><office:styles/></office:document-styles>'
+                                    % ODT_NAMESPACES})
+
+
 class StorySpellCheckTest(ScratchTestCase):
     suite = "copy"
 
@@ -164,6 +195,16 @@ class StorySpellCheckTest(ScratchTestCase):
     def test_body_lines_are_those_of_the_body_alone(self):
         path = self.scratch.write("body.docx", story_docx(False))
         self.assertEqual(self.records(path), BODY_RECORDS)
+
+    def test_odt_notes_and_annotations_follow_the_body(self):
+        path = self.scratch.write("stories.odt", story_odt())
+        self.assertEqual(self.records(path), [(1, 7, "wrld"), (1, 16, "moar"), (2, 8, "linne"),
+                                              (3, 1, "Footnoot"), (4, 1, "Remarkk")])
+        if shutil.which("pandoc"):
+            text = subprocess.run(["pandoc", "-f", "odt", "-t", "plain", path],
+                                  stdout=subprocess.PIPE, check=True).stdout.decode()
+            self.assertIn("Footnoot", text)
+            self.assertNotIn("Titel", text)
 
     def test_pandoc_reads_the_same_notes_comments_and_fields(self):
         if shutil.which("pandoc") is None:

@@ -178,6 +178,24 @@ bool FlowBuilder::addImage(const std::string& bytes, std::int64_t widthEmu,
   return true;
 }
 
+model::Content FlowBuilder::addNote(bool footnote) {
+  ensureParagraph();
+  // The reference run ends the paragraph so far: text after it needs a run
+  // of its own.
+  lastRun_ = model::Run();
+  hyperlink_ = model::Hyperlink();
+  paragraphEmpty_ = false;
+  return document_.addNote(paragraph_, footnote);
+}
+
+model::Content FlowBuilder::addComment(const std::string& author) {
+  ensureParagraph();
+  lastRun_ = model::Run();
+  hyperlink_ = model::Hyperlink();
+  paragraphEmpty_ = false;
+  return document_.addComment(paragraph_, author);
+}
+
 void FlowBuilder::startTable() {
   endParagraph();
   if (!tables_.empty() && !tables_.back().cellOpen) startCell(1, 1, "");

@@ -69,6 +69,12 @@ class FlowBuilder {
   bool addImage(const std::string& bytes, std::int64_t widthEmu, std::int64_t heightEmu,
                 const std::string& description = "");
 
+  // A footnote (or endnote) or a comment whose reference stands here in the
+  // paragraph (one is started when none is open): the content to build the
+  // note into, with a builder of its own.
+  model::Content addNote(bool footnote);
+  model::Content addComment(const std::string& author);
+
   // Past either bound above no row or cell is added any more and result()
   // fails; the reader should stop.
   void startTable();

@@ -152,6 +152,9 @@ class OdtWalker {
   void table(FlowBuilder& builder, pugi::xml_node node, int depth);
   void rows(FlowBuilder& builder, pugi::xml_node parent, bool header, int depth);
   void frame(FlowBuilder& builder, pugi::xml_node node, int depth);
+  // Builds a note's or an annotation's paragraphs into its own story; the
+  // paragraph that refers to it goes on as it was.
+  void note(model::Content story, pugi::xml_node body, int depth);
   bool listNumbered(const std::string& listStyle, int level) const;
   // The number formats and first numbers of a list style, onto a definition.
   void applyListStyle(model::Numbering numbering, const std::string& listStyle);
@@ -323,6 +326,25 @@ void OdtWalker::frame(FlowBuilder& builder, pugi::xml_node node, int depth) {
   }
 }
 
+void OdtWalker::note(model::Content story, pugi::xml_node body, int depth) {
+  if (!story) return;
+  const bool lineStart = lineStart_;
+  const bool pendingSpace = pendingSpace_;
+  const bool pendingBreak = pendingBreak_;
+  std::vector<ListContext> lists;
+  lists.swap(lists_);
+  const ListContext lastTopList = lastTopList_;
+  lastTopList_ = ListContext();
+  FlowBuilder builder(document_, story);
+  blocks(builder, body, depth + 1);
+  builder.finish();
+  lists_.swap(lists);
+  lastTopList_ = lastTopList;
+  lineStart_ = lineStart;
+  pendingSpace_ = pendingSpace;
+  pendingBreak_ = pendingBreak;
+}
+
 void OdtWalker::inlines(FlowBuilder& builder, pugi::xml_node parent, const TextLayer& layer,
                         const std::string& link, int depth) {
   TextFormat format = formatOf(layer, link);
@@ -379,8 +401,13 @@ void OdtWalker::inlines(FlowBuilder& builder, pugi::xml_node parent, const TextL
       frame(builder, child, depth + 1);
     } else if (name == "draw:a") {
       for (pugi::xml_node inner : child.children("draw:frame")) frame(builder, inner, depth + 1);
-    } else if (name == "text:note" || name == "office:annotation" ||
-               name == "office:annotation-end" || name == "text:ruby-text" ||
+    } else if (name == "text:note") {
+      const bool footnote = std::string_view(child.attribute("text:note-class").value()) != "endnote";
+      note(builder.addNote(footnote), child.child("text:note-body"), depth);
+    } else if (name == "office:annotation") {
+      note(builder.addComment(child.child("dc:creator").text().get()), child, depth);
+    } else if (name == "office:annotation-end" || name == "text:ruby-text" ||
+               name == "svg:title" || name == "svg:desc" ||
                name == "text:bookmark" || name == "text:bookmark-start" ||
                name == "text:bookmark-end" || name == "text:soft-page-break" ||
                name == "text:change" || name == "text:change-start" ||

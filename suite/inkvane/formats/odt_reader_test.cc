@@ -161,6 +161,45 @@ TEST(OdtReaderTest, NestedListsTakeTheirKindFromTheListStyle) {
   EXPECT_EQ("bullet", document.listLevel(p[5].numbering().numId(), 0).format);
 }
 
+TEST(OdtReaderTest, NotesAndAnnotationsAreStoriesAfterTheBody) {
+  std::string body =
+      "<text:p>Before<text:note text:note-class=\"footnote\"><text:note-citation>1"
+      "</text:note-citation><text:note-body><text:p>Foot one</text:p><text:p>Foot two</text:p>"
+      "</text:note-body></text:note> after <text:note text:note-class=\"endnote\">"
+      "<text:note-citation>i</text:note-citation><text:note-body><text:list><text:list-item>"
+      "<text:p>End note</text:p></text:list-item></text:list></text:note-body></text:note>"
+      "</text:p>"
+      "<text:p>Second<office:annotation><dc:creator xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+      "Ann</dc:creator><text:p>Remark</text:p></office:annotation> line"
+      "<draw:rect><svg:title>Title</svg:title><svg:desc>Description</svg:desc>"
+      "<text:p>Shape text</text:p></draw:rect></text:p>";
+  model::Document document = read(odtOf("", body));
+  std::vector<model::Paragraph> p = document.body().paragraphs();
+  ASSERT_EQ(2u, p.size());
+  EXPECT_EQ("Before after", p[0].text());
+  EXPECT_EQ("Second lineShape text", p[1].text());
+  EXPECT_EQ(document.plainText(),
+            "Before after\nSecond lineShape text\nFoot one\nFoot two\nEnd note\nRemark\n");
+  std::map<std::string, std::vector<std::string>> footnotes = document.notes(true);
+  ASSERT_EQ(footnotes.count("1"), 1u);
+  EXPECT_EQ(footnotes["1"], (std::vector<std::string>{"Foot one", "Foot two"}));
+
+  // Saved, the notes are a word processor's: separators, references, a comment by its author.
+  std::string bytes;
+  ASSERT_TRUE(document.saveBytes(bytes).isOk());
+  model::Document reopened;
+  ASSERT_TRUE(model::Document::openBytes(bytes, reopened).isOk());
+  EXPECT_EQ(reopened.plainText(), document.plainText());
+  const std::string footnotesXml = reopened.package().part("word/footnotes.xml");
+  EXPECT_NE(footnotesXml.find("w:type=\"separator\""), std::string::npos);
+  EXPECT_NE(reopened.package().part("word/comments.xml").find("w:author=\"Ann\""),
+            std::string::npos);
+  const std::string main = reopened.package().part("word/document.xml");
+  EXPECT_NE(main.find("<w:footnoteReference w:id=\"1\"/>"), std::string::npos);
+  EXPECT_NE(main.find("<w:endnoteReference w:id=\"1\"/>"), std::string::npos);
+  EXPECT_NE(main.find("<w:commentReference w:id=\"0\"/>"), std::string::npos);
+}
+
 TEST(OdtReaderTest, TablesWithSpansColoursHeaderRowsAndPictures) {
   std::string png;
   ASSERT_TRUE(decodeBase64(kPngBase64, png));

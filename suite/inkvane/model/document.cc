@@ -714,6 +714,83 @@ std::map<std::string, std::vector<std::string>> Document::notes(bool footnotes) 
   return notes;
 }
 
+namespace {
+
+struct NoteStory {
+  const char* relationshipType;
+  const char* partName;
+  const char* contentType;
+  const char* rootName;
+  const char* noteName;
+  const char* referenceName;
+};
+
+constexpr NoteStory kFootnotes = {
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/footnotes",
+    "word/footnotes.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.footnotes+xml",
+    "w:footnotes", "w:footnote", "w:footnoteReference"};
+constexpr NoteStory kEndnotes = {
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/endnotes",
+    "word/endnotes.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.endnotes+xml",
+    "w:endnotes", "w:endnote", "w:endnoteReference"};
+constexpr NoteStory kComments = {
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/comments",
+    "word/comments.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.comments+xml",
+    "w:comments", "w:comment", "w:commentReference"};
+
+// Word lays notes out only when their part has the two separator notes.
+std::string newNotesPart(const NoteStory& story) {
+  std::string xml = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<") +
+                    story.rootName + " xmlns:w=\"" + ns::kW + "\" xmlns:r=\"" + ns::kR + "\">";
+  if (std::string_view(story.noteName) != "w:comment") {
+    for (const char* type : {"separator", "continuationSeparator"}) {
+      xml += std::string("<") + story.noteName + " w:type=\"" + type + "\" w:id=\"" +
+             (type[0] == 's' ? "-1" : "0") + "\"><w:p><w:r><w:" + type + "/></w:r></w:p></" +
+             story.noteName + ">";
+    }
+  }
+  return xml + "</" + story.rootName + ">";
+}
+
+Content addNoteStory(const std::shared_ptr<DocumentState>& state, const Paragraph& paragraph,
+                     const NoteStory& story, const std::string& author) {
+  if (!state || !paragraph.isAlive() || paragraph.documentId() != state->id ||
+      state->isDetached(paragraph.node())) {
+    return {};
+  }
+  const std::string partName = state->ensureMainRelatedPart(
+      story.relationshipType, story.partName, story.contentType, newNotesPart(story));
+  pugi::xml_node root = state->partRoot(partName);
+  if (!root) return {};
+  long long id = 0;
+  for (pugi::xml_node note : root.children(story.noteName)) {
+    id = std::max(id, xml::intAttribute(note, "w:id", 0) + 1);
+  }
+  if (id == 0 && std::string_view(story.noteName) != "w:comment") id = 1;
+  const std::string idText = std::to_string(id);
+  pugi::xml_node note = root.append_child(story.noteName);
+  note.append_attribute("w:id").set_value(idText.c_str());
+  if (!author.empty()) note.append_attribute("w:author").set_value(author.c_str());
+  pugi::xml_node run = paragraph.node().append_child("w:r");
+  const char* styleId = std::string_view(story.noteName) == "w:footnote"  ? "FootnoteReference"
+                        : std::string_view(story.noteName) == "w:endnote" ? "EndnoteReference"
+                                                                         : "CommentReference";
+  if (state->styleWithId(styleId)) {
+    run.append_child("w:rPr").append_child("w:rStyle").append_attribute("w:val").set_value(styleId);
+  }
+  run.append_child(story.referenceName).append_attribute("w:id").set_value(idText.c_str());
+  return DocumentAccess::make<Content>(state, note);
+}
+
+}  // namespace
+
+Content Document::addNote(const Paragraph& paragraph, bool footnote) const {
+  return addNoteStory(state_, paragraph, footnote ? kFootnotes : kEndnotes, "");
+}
+
+Content Document::addComment(const Paragraph& paragraph, const std::string& author) const {
+  return addNoteStory(state_, paragraph, kComments, author);
+}
 
 std::string Document::title() const {
   if (!state_) return {};

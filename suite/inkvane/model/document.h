@@ -704,6 +704,13 @@ class Document {
   // its white space; empty when the document has none.
   std::map<std::string, Content> noteContents(bool footnotes) const;
 
+  // A new empty footnote (or endnote), or a comment by `author`, whose
+  // reference is a new run at the end of `paragraph`; the note's content, to
+  // be filled as a cell's is (it is saved with one empty paragraph when left
+  // empty). The notes' or comments' part is made on first use. Empty for a
+  // detached paragraph or one of another document.
+  Content addNote(const Paragraph& paragraph, bool footnote) const;
+  Content addComment(const Paragraph& paragraph, const std::string& author) const;
   // The title of the core properties (dc:title), empty when unset.
   std::string title() const;
   // Bookmark names in body order.

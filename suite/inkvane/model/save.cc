@@ -151,7 +151,8 @@ Status DocumentState::prepareSave() {
     if (!root) continue;
     const std::string_view rootName = root.name();
     const bool story = rootName == "w:document" || rootName == "w:hdr" || rootName == "w:ftr" ||
-                       rootName == "w:footnotes" || rootName == "w:endnotes";
+                       rootName == "w:footnotes" || rootName == "w:endnotes" ||
+                       rootName == "w:comments";
     if (story) {
       ensureNamespace(root, "w", ns::kW);
       ensureNamespace(root, "r", ns::kR);
@@ -159,7 +160,12 @@ Status DocumentState::prepareSave() {
       if (rootName == "w:hdr" || rootName == "w:ftr") ensureEndsWithParagraph(root);
       for (pugi::xml_node node = root; node;) {
         if (node.type() == pugi::node_element) {
-          if (std::string_view(node.name()) == "w:tc") ensureEndsWithParagraph(node);
+          const std::string_view nodeName = node.name();
+          if (nodeName == "w:tc" || ((nodeName == "w:footnote" || nodeName == "w:endnote" ||
+                                      nodeName == "w:comment") &&
+                                     node.parent() == root)) {
+            ensureEndsWithParagraph(node);
+          }
           if (!pending.empty()) {
             for (pugi::xml_attribute attribute : node.attributes()) {
               const std::string_view key = attribute.name();
