@@ -250,8 +250,9 @@ class SpellCheckTest(ScratchTestCase):
                          "the Hunspell library libhunspell-1.7.so.0 lacks Hunspell_create\n")
 
 
-class DocumentSpellCheckTest(ScratchTestCase):
-    """Office documents go through the suite's engine."""
+class EngineSpellCheckCase(ScratchTestCase):
+    """A copy of the build's suite with its engine and both dictionaries, and
+    a temporary directory of the test's own (it must be left empty)."""
     suite = "copy"
 
     def setUp(self):
@@ -264,6 +265,13 @@ class DocumentSpellCheckTest(ScratchTestCase):
         self.temporary = self.scratch.path("tmp")
         os.makedirs(self.temporary)
 
+    def check(self, *args):
+        return self.scratch.run("-grammar_check", *args, env={"TMPDIR": self.temporary})
+
+
+class DocumentSpellCheckTest(EngineSpellCheckCase):
+    """Office documents go through the suite's engine."""
+
     def make_docx(self, name, paragraphs):
         try:
             import docx
@@ -275,9 +283,6 @@ class DocumentSpellCheckTest(ScratchTestCase):
         path = self.scratch.path(name)
         document.save(path)
         return path
-
-    def check(self, *args):
-        return self.scratch.run("-grammar_check", *args, env={"TMPDIR": self.temporary})
 
     def test_docx_input(self):
         path = self.make_docx("Report.DOCX", ["Hello wrld", "Привет превед"])

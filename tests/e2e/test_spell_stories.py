@@ -12,8 +12,8 @@ import shutil
 import subprocess
 import unittest
 
-from harness import ScratchTestCase, zip_bytes
-from test_spell import errors, install_dictionary
+from harness import zip_bytes
+from test_spell import EngineSpellCheckCase, errors
 
 W = "http://schemas.openxmlformats.org/wordprocessingml/2006/main"
 R = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
@@ -172,18 +172,9 @@ def story_odt():
                                     % ODT_NAMESPACES})
 
 
-class StorySpellCheckTest(ScratchTestCase):
-    suite = "copy"
-
-    def setUp(self):
-        super().setUp()
-        for language in ("en_US", "ru_RU"):
-            install_dictionary(self.scratch.suite_dir, language)
-        self.temporary = self.scratch.path("tmp")
-        os.makedirs(self.temporary)
-
+class StorySpellCheckTest(EngineSpellCheckCase):
     def records(self, path):
-        result = self.scratch.run("-grammar_check", "-i", path, env={"TMPDIR": self.temporary})
+        result = self.check("-i", path)
         self.assertEqual(result.returncode, 0, errors(result))
         self.assertEqual(os.listdir(self.temporary), [])
         return [(r["line"], r["col"], r["word"]) for r in json.loads(result.stdout.decode())]
