@@ -211,6 +211,12 @@ std::string relatedPart(const Package& package, const std::string& source,
 // its text, w:tab "\t", w:br/w:cr "\n" (page and column breaks give none).
 void forEachTextPiece(pugi::xml_node node,
                       const std::function<void(pugi::xml_node piece, std::string_view text)>& visit);
+// Calls visit for each text box (w:txbxContent) below root, in order; of
+// alternate content only the first choice counts, never the fallback, and
+// deleted content holds none. With `nested` the boxes inside a box follow
+// it, else they belong to it and are not visited.
+void forEachTextBox(pugi::xml_node root, bool nested,
+                    const std::function<void(pugi::xml_node box)>& visit);
 // Visible text of a paragraph-like node (fields' results, not their codes).
 std::string visibleText(pugi::xml_node node);
 // Adds a w:t (xml:space="preserve") etc. for text with "\n" and "\t" to a run.

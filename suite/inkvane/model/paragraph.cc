@@ -23,6 +23,28 @@ bool skipsContent(std::string_view name) {
 
 }  // namespace
 
+void forEachTextBox(pugi::xml_node root, bool nested,
+                    const std::function<void(pugi::xml_node box)>& visit) {
+  pugi::xml_node current = root.first_child();
+  while (current) {
+    const std::string_view name = current.name();
+    bool descend = current.type() == pugi::node_element;
+    if (name == "w:txbxContent") {
+      visit(current);
+      descend = nested;
+    } else if (name == "mc:Fallback" || name == "w:rPr" || name == "w:del" ||
+               name == "w:moveFrom") {
+      descend = false;
+    } else if (name == "mc:Choice") {
+      // Only the first choice is shown; later ones are alternatives to it.
+      for (pugi::xml_node before = current.previous_sibling(); before; before = before.previous_sibling()) {
+        if (std::string_view(before.name()) == "mc:Choice") descend = false;
+      }
+    }
+    current = xml::nextInOrder(current, root, descend);
+  }
+}
+
 void forEachTextPiece(pugi::xml_node paragraph,
                       const std::function<void(pugi::xml_node piece, std::string_view text)>& visit) {
   // Fields nest; text is shown only outside every field's code.
@@ -230,23 +252,9 @@ std::string Run::fieldInstruction() const {
 std::vector<Content> Run::textBoxes() const {
   std::vector<Content> boxes;
   if (!isAlive()) return boxes;
-  pugi::xml_node current = node_.first_child();
-  while (current) {
-    const std::string_view name = current.name();
-    bool descend = current.type() == pugi::node_element;
-    if (name == "w:txbxContent") {
-      boxes.push_back(DocumentAccess::wrap<Content>(*this, current));
-      descend = false;
-    } else if (name == "mc:Fallback" || name == "w:rPr") {
-      descend = false;
-    } else if (name == "mc:Choice") {
-      // Only the first choice is shown; later ones are alternatives to it.
-      for (pugi::xml_node before = current.previous_sibling(); before; before = before.previous_sibling()) {
-        if (std::string_view(before.name()) == "mc:Choice") descend = false;
-      }
-    }
-    current = xml::nextInOrder(current, node_, descend);
-  }
+  forEachTextBox(node_, false, [&](pugi::xml_node box) {
+    boxes.push_back(DocumentAccess::wrap<Content>(*this, box));
+  });
   return boxes;
 }
 

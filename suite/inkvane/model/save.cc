@@ -79,19 +79,6 @@ void addNotes(DocumentState& state, std::string_view typeSuffix, const char* not
   }
 }
 
-// Text boxes below `root` in document order, an outer box before the boxes
-// it holds; alternate content counts by its choice, and deleted content
-// holds none.
-void addTextBoxes(pugi::xml_node root, std::vector<pugi::xml_node>& boxes) {
-  pugi::xml_node node = root.first_child();
-  while (node) {
-    const std::string_view name = node.name();
-    if (name == "w:txbxContent") boxes.push_back(node);
-    const bool descend = name != "mc:Fallback" && name != "w:del" && name != "w:moveFrom";
-    node = xml::nextInOrder(node, root, descend);
-  }
-}
-
 }  // namespace
 
 std::vector<pugi::xml_node> DocumentState::stories() {
@@ -106,7 +93,9 @@ std::vector<pugi::xml_node> DocumentState::stories() {
   addNotes(*this, "/endnotes", "w:endnote", out);
   addNotes(*this, "/comments", "w:comment", out);
   std::vector<pugi::xml_node> boxes;
-  for (pugi::xml_node story : out) addTextBoxes(story, boxes);
+  for (pugi::xml_node story : out) {
+    forEachTextBox(story, true, [&](pugi::xml_node box) { boxes.push_back(box); });
+  }
   out.insert(out.end(), boxes.begin(), boxes.end());
   return out;
 }
