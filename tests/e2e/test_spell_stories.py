@@ -153,7 +153,9 @@ ODT_BODY = (
     '</text:note> and <draw:rect><svg:title>Titel</svg:title><svg:desc>Descripshun</svg:desc>'
     '</draw:rect>moar</text:p>'
     '<text:p>Second<office:annotation><dc:creator>Ann</dc:creator><text:p>Remarkk here</text:p>'
-    '</office:annotation> linne</text:p>')
+    '</office:annotation> linne<draw:frame svg:width="4cm"><draw:text-box><text:p>Boxx here'
+    '</text:p><text:p>Boxxes</text:p></draw:text-box></draw:frame></text:p>'
+    '<text:p>Third lyne</text:p>')
 
 
 def story_odt():
@@ -187,10 +189,11 @@ class StorySpellCheckTest(EngineSpellCheckCase):
         path = self.scratch.write("body.docx", story_docx(False))
         self.assertEqual(self.records(path), BODY_RECORDS)
 
-    def test_odt_notes_and_annotations_follow_the_body(self):
+    def test_odt_notes_annotations_and_text_boxes_follow_the_body(self):
         path = self.scratch.write("stories.odt", story_odt())
         self.assertEqual(self.records(path), [(1, 7, "wrld"), (1, 16, "moar"), (2, 8, "linne"),
-                                              (3, 1, "Footnoot"), (4, 1, "Remarkk")])
+                                              (3, 7, "lyne"), (4, 1, "Footnoot"),
+                                              (5, 1, "Remarkk"), (6, 1, "Boxx"), (7, 1, "Boxxes")])
         if shutil.which("pandoc"):
             text = subprocess.run(["pandoc", "-f", "odt", "-t", "plain", path],
                                   stdout=subprocess.PIPE, check=True).stdout.decode()

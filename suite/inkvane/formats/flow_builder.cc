@@ -196,6 +196,14 @@ model::Content FlowBuilder::addComment(const std::string& author) {
   return document_.addComment(paragraph_, author);
 }
 
+model::Content FlowBuilder::addTextBox(std::int64_t widthEmu, std::int64_t heightEmu) {
+  ensureParagraph();
+  lastRun_ = model::Run();
+  hyperlink_ = model::Hyperlink();
+  paragraphEmpty_ = false;
+  return document_.addTextBox(paragraph_, widthEmu, heightEmu);
+}
+
 void FlowBuilder::startTable() {
   endParagraph();
   if (!tables_.empty() && !tables_.back().cellOpen) startCell(1, 1, "");

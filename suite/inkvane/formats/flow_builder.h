@@ -74,6 +74,8 @@ class FlowBuilder {
   // note into, with a builder of its own.
   model::Content addNote(bool footnote);
   model::Content addComment(const std::string& author);
+  // A text box standing here in the paragraph, as addNote.
+  model::Content addTextBox(std::int64_t widthEmu, std::int64_t heightEmu);
 
   // Past either bound above no row or cell is added any more and result()
   // fails; the reader should stop.

@@ -152,9 +152,9 @@ class OdtWalker {
   void table(FlowBuilder& builder, pugi::xml_node node, int depth);
   void rows(FlowBuilder& builder, pugi::xml_node parent, bool header, int depth);
   void frame(FlowBuilder& builder, pugi::xml_node node, int depth);
-  // Builds a note's or an annotation's paragraphs into its own story; the
-  // paragraph that refers to it goes on as it was.
-  void note(model::Content story, pugi::xml_node body, int depth);
+  // Builds a note's, an annotation's or a text box's blocks into its own
+  // story; the paragraph that refers to it goes on as it was.
+  void story(model::Content story, pugi::xml_node body, int depth);
   bool listNumbered(const std::string& listStyle, int level) const;
   // The number formats and first numbers of a list style, onto a definition.
   void applyListStyle(model::Numbering numbering, const std::string& listStyle);
@@ -289,23 +289,13 @@ void OdtWalker::text(FlowBuilder& builder, const std::string& raw, const TextFor
 }
 
 void OdtWalker::frame(FlowBuilder& builder, pugi::xml_node node, int depth) {
-  // A text box (a captioned picture, say) flows into the paragraph that
-  // holds it, one line per paragraph of the box.
+  // A text box (a captioned picture, say) is a story of its own, shown where
+  // the frame stands.
   pugi::xml_node box = node.child("draw:text-box");
   if (box && depth < kMaxDepth) {
-    bool first = true;
-    for (pugi::xml_node paragraph : box.children()) {
-      std::string name = paragraph.name();
-      if (name != "text:p" && name != "text:h") continue;
-      if (!first) {
-        builder.addLineBreak();
-        lineStart_ = true;
-        pendingSpace_ = false;
-      }
-      first = false;
-      inlines(builder, paragraph, textOf(paragraph.attribute("text:style-name").value(), false), "",
-              depth + 1);
-    }
+    story(builder.addTextBox(emuOf(node.attribute("svg:width").value()),
+                             emuOf(node.attribute("svg:height").value())),
+          box, depth);
     return;
   }
   // A frame may give one picture in several forms, the first preferred (an
@@ -326,7 +316,7 @@ void OdtWalker::frame(FlowBuilder& builder, pugi::xml_node node, int depth) {
   }
 }
 
-void OdtWalker::note(model::Content story, pugi::xml_node body, int depth) {
+void OdtWalker::story(model::Content story, pugi::xml_node body, int depth) {
   if (!story) return;
   const bool lineStart = lineStart_;
   const bool pendingSpace = pendingSpace_;
@@ -403,9 +393,9 @@ void OdtWalker::inlines(FlowBuilder& builder, pugi::xml_node parent, const TextL
       for (pugi::xml_node inner : child.children("draw:frame")) frame(builder, inner, depth + 1);
     } else if (name == "text:note") {
       const bool footnote = std::string_view(child.attribute("text:note-class").value()) != "endnote";
-      note(builder.addNote(footnote), child.child("text:note-body"), depth);
+      story(builder.addNote(footnote), child.child("text:note-body"), depth);
     } else if (name == "office:annotation") {
-      note(builder.addComment(child.child("dc:creator").text().get()), child, depth);
+      story(builder.addComment(child.child("dc:creator").text().get()), child, depth);
     } else if (name == "office:annotation-end" || name == "text:ruby-text" ||
                name == "svg:title" || name == "svg:desc" ||
                name == "text:bookmark" || name == "text:bookmark-start" ||

@@ -240,11 +240,18 @@ TEST(OdtReaderTest, TablesWithSpansColoursHeaderRowsAndPictures) {
   EXPECT_EQ("y", table.row(2).cell(1).content().paragraphs()[0].text());
   EXPECT_EQ("continue", table.row(2).cell(2).verticalMerge());
 
-  std::vector<model::Image> images = blocks[1].asParagraph().runs().at(0).images();
+  // The boxed picture and its caption are the text box's, which stands in the paragraph.
+  EXPECT_EQ("", blocks[1].asParagraph().text());
+  std::vector<model::Content> boxes = blocks[1].asParagraph().runs().at(0).textBoxes();
+  ASSERT_EQ(1u, boxes.size());
+  std::vector<model::Paragraph> boxed = boxes[0].paragraphs();
+  ASSERT_EQ(1u, boxed.size());
+  EXPECT_EQ("Figure 1", boxed[0].text()) << "the caption of a boxed picture";
+  std::vector<model::Image> images = boxed[0].runs().at(0).images();
   ASSERT_EQ(1u, images.size());
   EXPECT_EQ(png, images[0].data());
   EXPECT_EQ(720000, images[0].widthEmu());
-  EXPECT_EQ("Figure 1", blocks[1].asParagraph().text()) << "the caption of a boxed picture";
+  EXPECT_EQ("A\nB\nC\nwide\ntall\nx\ny\n\n\nFigure 1\n", document.plainText());
 }
 
 TEST(OdtReaderTest, PictureFramesClaimingHugeSizesAreBounded) {

@@ -792,6 +792,22 @@ Content Document::addComment(const Paragraph& paragraph, const std::string& auth
   return addNoteStory(state_, paragraph, kComments, author);
 }
 
+Content Document::addTextBox(const Paragraph& paragraph, std::int64_t widthEmu,
+                             std::int64_t heightEmu) const {
+  if (!state_ || !paragraph.isAlive() || paragraph.documentId() != state_->id ||
+      state_->isDetached(paragraph.node())) {
+    return {};
+  }
+  std::string style;
+  auto points = [](std::int64_t emu) { return std::to_string(emu / 12700) + "pt"; };
+  if (widthEmu > 0) style += "width:" + points(widthEmu);
+  if (heightEmu > 0) style += std::string(style.empty() ? "" : ";") + "height:" + points(heightEmu);
+  pugi::xml_node shape = paragraph.node().append_child("w:r").append_child("w:pict").append_child("v:rect");
+  if (!style.empty()) shape.append_attribute("style").set_value(style.c_str());
+  pugi::xml_node box = shape.append_child("v:textbox").append_child("w:txbxContent");
+  return DocumentAccess::make<Content>(state_, box);
+}
+
 std::string Document::title() const {
   if (!state_) return {};
   const std::string partName = relatedPart(state_->package, "", "/core-properties");

@@ -711,6 +711,11 @@ class Document {
   // detached paragraph or one of another document.
   Content addNote(const Paragraph& paragraph, bool footnote) const;
   Content addComment(const Paragraph& paragraph, const std::string& author) const;
+  // A new empty text box (a VML rectangle) in a new run at the end of
+  // `paragraph`, of the given size (none when not positive); its content,
+  // to be filled as a cell's is. Empty as addNote.
+  Content addTextBox(const Paragraph& paragraph, std::int64_t widthEmu,
+                     std::int64_t heightEmu) const;
   // The title of the core properties (dc:title), empty when unset.
   std::string title() const;
   // Bookmark names in body order.

@@ -147,12 +147,15 @@ Status DocumentState::prepareSave() {
       ensureNamespace(root, "r", ns::kR);
       ensureNamespace(root, "wp", ns::kWp);
       if (rootName == "w:hdr" || rootName == "w:ftr") ensureEndsWithParagraph(root);
+      bool vml = false;
       for (pugi::xml_node node = root; node;) {
         if (node.type() == pugi::node_element) {
           const std::string_view nodeName = node.name();
-          if (nodeName == "w:tc" || ((nodeName == "w:footnote" || nodeName == "w:endnote" ||
-                                      nodeName == "w:comment") &&
-                                     node.parent() == root)) {
+          vml = vml || nodeName.substr(0, 2) == "v:";
+          if (nodeName == "w:tc" || nodeName == "w:txbxContent" ||
+              ((nodeName == "w:footnote" || nodeName == "w:endnote" ||
+                nodeName == "w:comment") &&
+               node.parent() == root)) {
             ensureEndsWithParagraph(node);
           }
           if (!pending.empty()) {
@@ -171,6 +174,7 @@ Status DocumentState::prepareSave() {
         }
         node = xml::nextInOrder(node, root);
       }
+      if (vml) ensureNamespace(root, "v", "urn:schemas-microsoft-com:vml");
     }
   }
   for (const auto& [name, root] : parts) {
