@@ -1,7 +1,9 @@
 """A corpus made at test time: .docx files written by LibreOffice (from flat
-.fodt files written here) and by pandoc, converted to HTML by loomrun and
-checked against what pandoc and LibreOffice read from the same .docx: the
-words they see, and the pictures, links and tables they count.
+.fodt files written here) and by pandoc, and LibreOffice's .odt files of the
+same, converted to HTML by loomrun and checked against what pandoc and
+LibreOffice read from the same file: the words they see, and the pictures,
+link targets and tables they count. Chromium must show every picture of the
+page.
 
 Each row names the words the document shows (every reader must see them,
 and so must the page), the words no reader sees (deleted text, field
@@ -20,6 +22,7 @@ from html.parser import HTMLParser
 from xml.etree import ElementTree
 
 from harness import ScratchTestCase, make_png
+from test_html_page import chromium, run_chromium
 
 SOFFICE = shutil.which("soffice")
 PANDOC = shutil.which("pandoc")
@@ -163,6 +166,7 @@ class PageReading(HTMLParser):
         super().__init__(convert_charrefs=True)
         self.text = []
         self.counts = {"pictures": 0, "links": [], "tables": 0}
+        self.images = 0
         self._skip = 0
         self.feed(html)
         self.close()
@@ -173,6 +177,7 @@ class PageReading(HTMLParser):
             self._skip += 1
         elif tag == "img" or "picture-placeholder" in (attrs.get("class") or ""):
             self.counts["pictures"] += 1
+            self.images += tag == "img"
         elif tag == "a" and attrs.get("href") and not (attrs.get("class") or "").startswith("note-"):
             self.counts["links"].append(attrs["href"])
         elif tag == "table":
@@ -355,6 +360,25 @@ class CorpusTest(ScratchTestCase):
                 for kind, count in row.counts.items():
                     if not listed(row.not_yet, document_type, kind):
                         self.assertEqual(page.counts[kind], count, kind)
+                if page.images and chromium():
+                    self.assertEqual(self.shown_in_browser(page_path), page.images)
+
+    def shown_in_browser(self, page_path):
+        """How many of the page's pictures Chromium decodes and shows."""
+        with open(page_path, encoding="utf-8") as f:
+            page = f.read()
+        probe = page_path + ".probe.html"
+        with open(probe, "w", encoding="utf-8") as f:
+            f.write(page.replace(
+                "</body>",
+                "<script>window.addEventListener('load', () => {document.documentElement"
+                ".setAttribute('data-shown', [...document.images].filter(image => "
+                "image.complete && image.naturalWidth > 0).length);});</script></body>"))
+        result = run_chromium(["--dump-dom", "file://" + probe])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        shown = re.search(rb'data-shown="(\d+)"', result.stdout)
+        self.assertIsNotNone(shown, result.stdout[:300])
+        return int(shown.group(1))
 
 
 if __name__ == "__main__":
