@@ -92,9 +92,7 @@ ROWS = [
                 'xlink:href="https://example.com/noted.html">noted</text:a>'),
            note("endnote", "n2", "Endnote charlie")),
         words=["alpha", "bravo", "charlie", "noted"],
-        links=["https://example.com/noted.html"],
-        # The .odt reader does not read notes yet.
-        not_yet={"odt:bravo", "odt:charlie", "odt:noted", "odt:links"}),
+        links=["https://example.com/noted.html"]),
     Row("pictures", "libreoffice",
         "<text:p>Inline %s delta</text:p><text:p>%sAnchored echo</text:p>"
         % (frame("inline", (255, 0, 0), description="a red one"),
