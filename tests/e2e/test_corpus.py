@@ -15,6 +15,7 @@ import json
 import os
 import re
 import shutil
+import signal
 import subprocess
 import unittest
 import zipfile
@@ -259,14 +260,21 @@ def libreoffice_reading(path):
 @unittest.skipUnless(SOFFICE and PANDOC, "LibreOffice or pandoc is not installed")
 class CorpusTest(ScratchTestCase):
     def soffice(self, target_format, out_dir, sources):
-        """One bounded LibreOffice run with a profile of its own."""
+        """One bounded LibreOffice run with a profile of its own. Its launcher
+        starts the office as a child: on a timeout the whole group ends."""
         profile = "file://" + self.scratch.path("libreoffice-profile")
-        result = subprocess.run(
+        office = subprocess.Popen(
             [SOFFICE, "-env:UserInstallation=" + profile, "--headless", "--norestore",
              "--nolockcheck", "--convert-to", target_format, "--outdir", out_dir, *sources],
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300,
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True,
             env=dict(os.environ, HOME=self.scratch.path("home")))
-        self.assertEqual(result.returncode, 0, result.stderr)
+        try:
+            _, errors = office.communicate(timeout=300)
+        except subprocess.TimeoutExpired:
+            os.killpg(office.pid, signal.SIGKILL)
+            office.communicate()
+            self.fail("LibreOffice did not finish converting to %s" % target_format)
+        self.assertEqual(office.returncode, 0, errors)
 
     def make_documents(self):
         """Writes every row's .docx, and for LibreOffice's rows an .odt too;
