@@ -252,7 +252,8 @@ DocumentState* Element::state() const {
   return locked.get();
 }
 
-bool Element::isAlive() const { return state() != nullptr; }
+// Without taking a reference: asked on every call of every handle.
+bool Element::isAlive() const { return node_ && !state_.expired(); }
 
 pugi::xml_node Element::node() const { return isAlive() ? node_ : pugi::xml_node(); }
 
@@ -621,9 +622,12 @@ Status load(std::shared_ptr<DocumentState> state, std::shared_ptr<DocumentState>
   long long drawing = 0, bookmark = -1;
   for (const auto& [name, part] : state->parts) {
     if (!part) continue;
-    for (pugi::xpath_node hit : part.select_nodes("//w:bookmarkStart")) {
-      bookmark = std::max(bookmark, xml::intAttribute(hit.node(), "w:id", -1));
+    for (pugi::xml_node node = part; node; node = xml::nextInOrder(node, part)) {
+      if (std::string_view(node.name()) == "w:bookmarkStart") {
+        bookmark = std::max(bookmark, xml::intAttribute(node, "w:id", -1));
+      }
     }
+
   }
   for (const std::string& name : package.partNames()) {
     if (name.rfind("word/", 0) != 0 || name.size() < 4 || name.compare(name.size() - 4, 4, ".xml") != 0) {

@@ -564,11 +564,13 @@ std::string Paragraph::sectionBreakType() const {
 std::vector<std::string> Paragraph::bookmarkNames() const {
   std::vector<std::string> out;
   if (!isAlive()) return out;
-  for (pugi::xpath_node hit : node_.select_nodes(".//w:bookmarkStart")) {
-    out.push_back(hit.node().attribute("w:name").value());
+  // A walk, not an XPath query: this is asked of every paragraph written.
+  for (pugi::xml_node node = node_.first_child(); node; node = xml::nextInOrder(node, node_)) {
+    if (std::string_view(node.name()) == "w:bookmarkStart") out.push_back(node.attribute("w:name").value());
   }
   return out;
 }
+
 
 void Paragraph::remove() {
   DocumentState* state = this->state();
