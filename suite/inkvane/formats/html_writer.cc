@@ -89,7 +89,7 @@ struct TextLook {
   std::string color, font, background, verticalAlign;
 
   void overlay(const model::TextProperties& p) {
-    if (!p) return;
+    if (p.isEmpty()) return;
     if (auto v = p.bold()) bold = v;
     if (auto v = p.italic()) italic = v;
     if (auto v = p.underline()) underline = v;
@@ -136,7 +136,8 @@ struct ParagraphLook {
   int numLevel = 0;
 
   void overlay(const model::ParagraphProperties& p) {
-    if (!p) return;
+    if (p.isEmpty()) return;
+
     std::string jc = p.jc();
     if (!jc.empty()) alignment = jc;
     if (auto v = p.spacingBefore()) before = v;

@@ -146,6 +146,8 @@ class TextProperties : public Element {
   std::string verticalAlign() const;
   std::string runStyleId() const;
   std::string shadingFill() const;  // w:shd's fill as written, empty when unset
+  // No w:rPr here, so every getter gives nullopt or "".
+  bool isEmpty() const { return !properties(false); }
 
  private:
   friend class Run;
@@ -188,6 +190,9 @@ class ParagraphProperties : public Element {
   // w:numPr's numbering id (0: explicitly none) and level, each when set.
   std::optional<int> numberingId() const;
   std::optional<int> numberingLevel() const;
+  // No w:pPr here, so every getter gives nullopt, "" or false.
+  bool isEmpty() const { return !properties(false); }
+
 
  private:
   friend class Paragraph;
