@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Converts one large .docx to HTML with the tool (loomrun -conv, which runs
 the suite's converter morphex as a child process) and with pandoc, in the
-same run, and prints whole-process times and their ratio.
+same run, and prints whole-process times, their ratio and the share of
+pandoc's time the tool takes against its target (at most 1/40).
 
 The document, written with python-docx: 5,000 paragraphs of two formatted
 runs (bold, then italic and coloured), a "Heading 1" before every 50th,
@@ -18,7 +19,7 @@ import statistics
 import sys
 
 from bench_common import (HEADING_EVERY, PARAGRAPHS, TABLE_COLUMNS, TABLE_EVERY, TABLE_ROWS,
-                          built_paths, copy_loomrun, document_summary, scratch_dir, timed)
+                          built_paths, copy_loomrun, document_summary, met, scratch_dir, timed)
 
 
 def make_docx(path):
@@ -82,6 +83,9 @@ def main():
         print("  pandoc -s:                     %.3f (%.3f)" % (best(theirs), statistics.median(theirs)))
         print("ratio loomrun/pandoc: %.3f (best), %.3f (median)"
               % (best(ours) / best(theirs), statistics.median(ours) / statistics.median(theirs)))
+        share = statistics.median(theirs) / statistics.median(ours)
+        print("loomrun takes 1/%.0f of pandoc's median time (target at most 1/40: %s)"
+              % (share, met(share >= 40)))
 
 
 if __name__ == "__main__":
