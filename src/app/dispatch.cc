@@ -107,7 +107,15 @@ int runInvocation(const std::vector<std::u16string>& arguments, Host& host) {
   if (mode->writesOutput && !options.outputPath.empty()) {
     outputGuard.emplace(options.outputPath, host.fileSystem);
   }
-  return mode->run(options, host);
+  int status = mode->run(options, host);
+  // A result that did not arrive is no success, however the work went.
+  std::u16string outputFailure = host.console.finishOutput();
+  if (!outputFailure.empty()) {
+    host.console.writeError(u"cannot write " + std::u16string(mode->printed) +
+                            u" to standard output: " + outputFailure + u"\n");
+    if (status == 0) status = 1;
+  }
+  return status;
 }
 
 }  // namespace loomrun

@@ -107,6 +107,47 @@ TEST_F(RunInvocationTest, TheEngineLoadsAheadOnlyForTheModesThatStartIt) {
   }
 }
 
+// Standard output that fails (a full disk, a closed stream) fails the run
+// with one line naming what was lost; a run already failing keeps its
+// status.
+TEST_F(RunInvocationTest, AResultThatCannotBeWrittenFailsTheRun) {
+  files.addFile(testPath("s.js"), "body");
+  struct Case {
+    std::initializer_list<std::string> arguments;
+    int status;
+    std::string line;
+    bool engineWorks = true;
+  };
+  const Case cases[] = {
+      {{"-grammar_ignore_add", "word"}, 1, "cannot write the result to standard output: No room\n"},
+      {{"-grammar_ignore_get"}, 1, "cannot write the ignore list to standard output: No room\n"},
+      {{"-grammar_ignore_del", "word"}, 1, "cannot write the result to standard output: No room\n"},
+      // Nothing to print, nothing lost.
+      {{"-grammar_ignore_get"}, 0, ""},
+      {{toUtf8(testPath("s.js")), "-o", "o.docx"}, 1,
+       "cannot write the result to standard output: No room\n"},
+      {{toUtf8(testPath("s.js")), "-o", "o.docx"}, 2,
+       "cannot write the result to standard output: No room\n", false},
+  };
+
+  for (const Case& c : cases) {
+    console = RecordingConsole();
+    console.outputFailure = u"No room";
+    console.outputFailsAfter = 4;
+    engine.runTextResult = c.engineWorks;
+    std::vector<std::u16string> arguments{u"loomrun", u"-editor_path", fromUtf8(kSuite)};
+    for (const std::string& argument : c.arguments) arguments.push_back(fromUtf8(argument));
+    EXPECT_EQ(runInvocation(arguments, host), c.status) << *c.arguments.begin();
+    EXPECT_EQ(console.finished, 1);
+    const std::size_t end = console.error.size();
+    EXPECT_EQ(console.error.substr(end - std::min(end, c.line.size())), c.line) << console.error;
+    if (c.line.empty()) {
+      EXPECT_EQ(console.error.find("cannot write"), std::string::npos);
+    }
+    EXPECT_LE(console.output.size(), 4u);
+  }
+}
+
 TEST_F(RunInvocationTest, RequirementMessagesComeAfterPreparation) {
   const std::optional<std::u16string> processPath = getEnvironmentVariable(u"PATH");
   EXPECT_EQ(run({"-conv", "-i", "a", "-editor_path", kSuite}), 1);

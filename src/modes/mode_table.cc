@@ -20,7 +20,7 @@ constexpr Mode kModes[] = {
     {"ignore-get", [](const RunOptions& o) { return o.ignoreGet; }, nullptr, 7,
      u"  {name} -grammar_ignore_get\n"
      u"      Print all words in the ignore list.\n",
-     runIgnoreGetMode},
+     runIgnoreGetMode, false, false, u"the ignore list"},
     {"ignore-add", [](const RunOptions& o) { return o.ignoreAdd; }, nullptr, 6,
      u"  {name} -grammar_ignore_add <word>\n"
      u"      Add <word> to the persistent ignore list.\n",
@@ -49,7 +49,7 @@ constexpr Mode kModes[] = {
      u"      Spell-check <input>.  Prints JSON errors to stdout.\n"
      u"      Ignored words are loaded from <exeDir>{separator}grammar_ignore.txt.\n"
      u"      Default editor path: {default}\n",
-     runSpellCheckMode},
+     runSpellCheckMode, false, false, u"the report"},
     {"json-document",
      [](const RunOptions& o) {
        return !o.inputPath.empty() && lowerExtension(std::u16string_view(o.inputPath)) == u"json" &&

@@ -35,6 +35,9 @@ struct Mode {
   // Whether the mode writes the output path, so that an interrupt removes
   // what it began there.
   bool writesOutput = false;
+  // What the mode prints on standard output, for the line that says it
+  // could not be written.
+  std::u16string_view printed = u"the result";
 };
 
 std::span<const Mode> modeTable();

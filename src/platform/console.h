@@ -2,6 +2,7 @@
 #ifndef LOOMRUN_PLATFORM_CONSOLE_H_
 #define LOOMRUN_PLATFORM_CONSOLE_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,13 @@ class Console {
   virtual void writeError(std::u16string_view text) = 0;
   virtual void writeOutputBytes(std::string_view bytes) = 0;
   virtual void writeErrorBytes(std::string_view bytes) = 0;
+  // Ends the run's standard output: pushes out what the system still holds
+  // for it (standard output stays open) and gives the system's words for the
+  // first output write that failed, or for that last push; empty when
+  // everything written arrived. A standard output that was closed when the
+  // process started fails its first write. Writes after a failure are
+  // dropped, so a report is never continued past a gap.
+  virtual std::u16string finishOutput() = 0;
   // Whether standard error is a terminal (on Windows a console), where a
   // line may be redrawn in place; false for a pipe, a file or nothing.
   virtual bool errorIsTerminal() = 0;
@@ -31,13 +39,20 @@ class RecordingConsole : public Console {
  public:
   void writeOutput(std::u16string_view text) override;
   void writeError(std::u16string_view text) override;
-  void writeOutputBytes(std::string_view bytes) override { output += bytes; }
+  void writeOutputBytes(std::string_view bytes) override;
   void writeErrorBytes(std::string_view bytes) override { error += bytes; }
+  std::u16string finishOutput() override;
   bool errorIsTerminal() override { return errorTerminal; }
 
   std::string output;
   std::string error;
   bool errorTerminal = false;
+  // When set, output past the first `outputFailsAfter` bytes is dropped and
+  // finishOutput then gives this cause; `finished` counts its calls.
+  std::u16string outputFailure;
+  std::size_t outputFailsAfter = 0;
+  bool outputFailed = false;
+  int finished = 0;
 };
 
 }  // namespace loomrun

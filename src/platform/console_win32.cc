@@ -7,33 +7,40 @@ namespace loomrun {
 
 namespace {
 
+DWORD failure() {
+  DWORD code = ::GetLastError();
+  return code == 0 ? ERROR_WRITE_FAULT : code;
+}
+
 // WriteFile goes straight to the handle, so nothing waits in a buffer when
-// a child process writes to the same stream.
-void writeBytes(HANDLE handle, std::string_view bytes) {
+// a child process writes to the same stream. The GetLastError of a
+// failure, or 0.
+DWORD writeBytes(HANDLE handle, std::string_view bytes) {
   while (!bytes.empty()) {
     DWORD piece = bytes.size() > 0x10000000 ? 0x10000000 : static_cast<DWORD>(bytes.size());
     DWORD written = 0;
-    if (!::WriteFile(handle, bytes.data(), piece, &written, nullptr) || written == 0) return;
+    if (!::WriteFile(handle, bytes.data(), piece, &written, nullptr)) return failure();
+    if (written == 0) return ERROR_WRITE_FAULT;
     bytes.remove_prefix(written);
   }
+  return 0;
 }
 
 // A console shows UTF-16 text whatever its code page; anything else (a pipe,
 // a file) receives UTF-8.
-void writeWide(HANDLE handle, std::u16string_view text) {
+DWORD writeWide(HANDLE handle, std::u16string_view text) {
   DWORD mode = 0;
-  if (!::GetConsoleMode(handle, &mode)) {
-    writeBytes(handle, toUtf8(text));
-    return;
-  }
+  if (!::GetConsoleMode(handle, &mode)) return writeBytes(handle, toUtf8(text));
   while (!text.empty()) {
     DWORD piece = text.size() > 0x4000 ? 0x4000 : static_cast<DWORD>(text.size());
     // Never end a piece between the two halves of a surrogate pair.
     if (piece < text.size() && text[piece - 1] >= 0xD800 && text[piece - 1] <= 0xDBFF) --piece;
     DWORD written = 0;
-    if (!::WriteConsoleW(handle, text.data(), piece, &written, nullptr) || written == 0) return;
+    if (!::WriteConsoleW(handle, text.data(), piece, &written, nullptr)) return failure();
+    if (written == 0) return ERROR_WRITE_FAULT;
     text.remove_prefix(written);
   }
+  return 0;
 }
 
 HANDLE standardHandle(DWORD which) {
@@ -43,10 +50,18 @@ HANDLE standardHandle(DWORD which) {
 
 class WindowsConsole : public Console {
  public:
-  void writeOutput(std::u16string_view text) override { wide(STD_OUTPUT_HANDLE, text); }
+  void writeOutput(std::u16string_view text) override {
+    if (outputError_ == 0 && !text.empty()) outputError_ = wide(STD_OUTPUT_HANDLE, text);
+  }
   void writeError(std::u16string_view text) override { wide(STD_ERROR_HANDLE, text); }
-  void writeOutputBytes(std::string_view bytes) override { raw(STD_OUTPUT_HANDLE, bytes); }
+  void writeOutputBytes(std::string_view bytes) override {
+    if (outputError_ == 0 && !bytes.empty()) outputError_ = raw(STD_OUTPUT_HANDLE, bytes);
+  }
   void writeErrorBytes(std::string_view bytes) override { raw(STD_ERROR_HANDLE, bytes); }
+  // WriteFile reports a full disk itself; nothing is held back to push out.
+  std::u16string finishOutput() override {
+    return outputError_ == 0 ? std::u16string() : systemErrorText(outputError_);
+  }
   bool errorIsTerminal() override {
     DWORD mode = 0;
     HANDLE handle = standardHandle(STD_ERROR_HANDLE);
@@ -54,12 +69,16 @@ class WindowsConsole : public Console {
   }
 
  private:
-  static void wide(DWORD which, std::u16string_view text) {
-    if (HANDLE handle = standardHandle(which)) writeWide(handle, text);
+  static DWORD wide(DWORD which, std::u16string_view text) {
+    HANDLE handle = standardHandle(which);
+    return handle == nullptr ? ERROR_INVALID_HANDLE : writeWide(handle, text);
   }
-  static void raw(DWORD which, std::string_view bytes) {
-    if (HANDLE handle = standardHandle(which)) writeBytes(handle, bytes);
+  static DWORD raw(DWORD which, std::string_view bytes) {
+    HANDLE handle = standardHandle(which);
+    return handle == nullptr ? ERROR_INVALID_HANDLE : writeBytes(handle, bytes);
   }
+
+  DWORD outputError_ = 0;
 };
 
 }  // namespace

@@ -6,33 +6,9 @@
 #include "platform/environment.h"
 #include "platform/library.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 
 namespace loomrun {
-
-namespace {
-
-std::u16string systemMessage(DWORD code) {
-  wchar_t* text = nullptr;
-  DWORD length = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::u16string message;
-  if (length > 0 && text != nullptr) {
-    message.assign(reinterpret_cast<const char16_t*>(text), length);
-    while (!message.empty() &&
-           (message.back() == u'\r' || message.back() == u'\n' || message.back() == u' ' ||
-            message.back() == u'.')) {
-      message.pop_back();
-    }
-  }
-  if (text != nullptr) ::LocalFree(text);
-  std::u16string code16;
-  for (char c : std::to_string(code)) code16 += static_cast<char16_t>(c);
-  if (message.empty()) return u"error " + code16;
-  return message + u" (error " + code16 + u")";
-}
-
-}  // namespace
 
 SharedLibrary::~SharedLibrary() {
   if (handle_ != nullptr) ::FreeLibrary(static_cast<HMODULE>(handle_));
@@ -42,7 +18,7 @@ std::unique_ptr<SharedLibrary> SharedLibrary::open(const std::u16string& pathOrN
                                                    std::u16string& error) {
   HMODULE module = ::LoadLibraryW(reinterpret_cast<const wchar_t*>(pathOrName.c_str()));
   if (module == nullptr) {
-    error = systemMessage(::GetLastError());
+    error = systemErrorText(::GetLastError());
     return nullptr;
   }
   return std::unique_ptr<SharedLibrary>(new SharedLibrary(module));
@@ -97,7 +73,7 @@ std::unique_ptr<SharedLibrary> SharedLibrary::openFromSearchPath(const std::u16s
     HMODULE found = ::LoadLibraryExW(reinterpret_cast<const wchar_t*>(candidate.c_str()),
                                      nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (found == nullptr) {
-      error = candidate + u": " + systemMessage(::GetLastError());
+      error = candidate + u": " + systemErrorText(::GetLastError());
       return nullptr;
     }
     return std::unique_ptr<SharedLibrary>(new SharedLibrary(found));
@@ -106,7 +82,7 @@ std::unique_ptr<SharedLibrary> SharedLibrary::openFromSearchPath(const std::u16s
   HMODULE module = ::LoadLibraryExW(reinterpret_cast<const wchar_t*>(fileName.c_str()), nullptr,
                                     LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
   if (module == nullptr) {
-    error = systemMessage(::GetLastError());
+    error = systemErrorText(::GetLastError());
     return nullptr;
   }
   return std::unique_ptr<SharedLibrary>(new SharedLibrary(module));

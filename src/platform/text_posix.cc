@@ -1,5 +1,7 @@
 #include "platform/text.h"
 
+#include <string.h>
+
 namespace loomrun {
 
 namespace {
@@ -113,6 +115,13 @@ std::u16string fromUtf8(std::string_view text) {
     i += consumed;
   }
   return out;
+}
+
+std::u16string systemErrorText(unsigned long code) {
+  char buffer[256];
+  // The GNU strerror_r, which may hand back its own static text.
+  const char* text = ::strerror_r(static_cast<int>(code), buffer, sizeof buffer);
+  return fromUtf8(text != nullptr && *text != 0 ? text : "unknown error");
 }
 
 }  // namespace loomrun

@@ -73,4 +73,25 @@ std::u16string fromUtf8(std::string_view text) {
   return out;
 }
 
+std::u16string systemErrorText(unsigned long code) {
+  wchar_t* text = nullptr;
+  DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::u16string message;
+  if (length > 0 && text != nullptr) {
+    message.assign(reinterpret_cast<const char16_t*>(text), length);
+    while (!message.empty() &&
+           (message.back() == u'\r' || message.back() == u'\n' || message.back() == u' ' ||
+            message.back() == u'.')) {
+      message.pop_back();
+    }
+  }
+  if (text != nullptr) ::LocalFree(text);
+  std::u16string code16;
+  for (char c : std::to_string(code)) code16 += static_cast<char16_t>(c);
+  if (message.empty()) return u"error " + code16;
+  return message + u" (error " + code16 + u")";
+}
+
 }  // namespace loomrun

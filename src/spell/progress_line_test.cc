@@ -19,6 +19,7 @@ class WatchedConsole : public Console {
   void writeOutput(std::u16string_view) override {}
   void writeError(std::u16string_view) override {}
   void writeOutputBytes(std::string_view) override {}
+  std::u16string finishOutput() override { return {}; }
   void writeErrorBytes(std::string_view bytes) override {
     std::lock_guard<std::mutex> lock(mutex_);
     writes_.emplace_back(bytes);
