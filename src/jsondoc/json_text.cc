@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 
 #include "platform/text.h"
 #include "rapidjson/error/en.h"
@@ -188,11 +190,36 @@ class EventsHandler {
   std::size_t next_ = 0;
 };
 
+// The parser's own allocator does not look at what the C library returns,
+// so running out of memory in a large text would write through a null
+// pointer; this one throws std::bad_alloc for the caller to catch.
+class CheckedAllocator {
+ public:
+  static const bool kNeedFree = true;
+  void* Malloc(std::size_t size) { return checked(size == 0 ? nullptr : std::malloc(size), size); }
+  void* Realloc(void* block, std::size_t, std::size_t newSize) {
+    if (newSize == 0) {
+      std::free(block);
+      return nullptr;
+    }
+    return checked(std::realloc(block, newSize), newSize);
+  }
+  static void Free(void* block) { std::free(block); }
+
+ private:
+  static void* checked(void* block, std::size_t size) {
+    if (block == nullptr && size != 0) throw std::bad_alloc();
+    return block;
+  }
+};
+
+using CheckedReader = rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, CheckedAllocator>;
+
 template <typename Handler>
 rapidjson::ParseResult parseJson(std::string_view text, std::size_t& consumed, Handler& handler) {
   rapidjson::MemoryStream stream(text.data(), text.size());
   if constexpr (requires { handler.attach(stream); }) handler.attach(stream);
-  rapidjson::Reader reader;
+  CheckedReader reader;
   // The iterative parser keeps deep nesting off the call stack; the rest of
   // the text is checked by the caller, because the parser would take an
   // embedded NUL for the end.

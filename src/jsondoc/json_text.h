@@ -56,7 +56,8 @@ struct JsonCheck {
 
 // RFC 8259: exactly one value, nothing but white space around it, UTF-8.
 // A leading UTF-8 byte-order mark is allowed. Numbers of any size are
-// accepted, and nesting depth does not use the call stack.
+// accepted, and nesting depth does not use the call stack. A text whose
+// values do not fit in memory throws std::bad_alloc.
 JsonCheck checkJsonText(std::string_view text);
 
 // What a parse reports, in text order; every offset is the byte offset of

@@ -1,3 +1,5 @@
+#include <new>
+
 #include "engine/engine_session.h"
 #include "host/decimal.h"
 #include "host/file_names.h"
@@ -57,34 +59,47 @@ int runTemplateMode(Pageloom& pageloom, const std::string& templatePath, const s
 }  // namespace
 
 int runJsonDocumentMode(const RunOptions& options, Host& host) {
-  std::string raw;
-  if (!host.fileSystem.readFile(options.inputPath, raw)) {
-    host.console.writeError(u"cannot open JSON: " + options.inputPath + u"\n");
-    return 1;
-  }
-  // Read as text: CR LF line ends become LF.
-  if (raw.find('\r') != std::string::npos) raw = fromCrLfLineEnds(raw);
-  DocumentReview review = reviewDocumentJson(raw, options.inputPath, strictJsonChecking(host.system), host.console);
-  if (review != DocumentReview::Usable) return 1;
-  std::string documentText = inlineImages(raw, host.fileSystem, host.console);
-  // The review parsed the text as written; only a text that inlining
-  // rewrote is parsed again.
-  if (documentText != raw) {
-    JsonCheck check = checkJsonText(documentText);
-    if (!check.wellFormed) {
-      host.console.writeError(syntaxErrorLine(options.inputPath, check));
+  std::string documentText;
+  std::string templatePath;
+  try {
+    std::string raw;
+    if (!host.fileSystem.readFile(options.inputPath, raw)) {
+      host.console.writeError(u"cannot open JSON: " + options.inputPath + u"\n");
       return 1;
     }
+    // Read as text: CR LF line ends become LF.
+    if (raw.find('\r') != std::string::npos) raw = fromCrLfLineEnds(raw);
+    DocumentReview review =
+        reviewDocumentJson(raw, options.inputPath, strictJsonChecking(host.system), host.console);
+    if (review != DocumentReview::Usable) return 1;
+    documentText = inlineImages(raw, host.fileSystem, host.console);
+    // The review parsed the text as written; only a text that inlining
+    // rewrote is parsed again.
+    if (documentText != raw) {
+      JsonCheck check = checkJsonText(documentText);
+      if (!check.wellFormed) {
+        host.console.writeError(syntaxErrorLine(options.inputPath, check));
+        return 1;
+      }
+    }
+    templatePath = findJsonString(documentText, "template");
+    if (!templatePath.empty()) templatePath = resolveTemplatePath(templatePath, options.inputPath);
+  } catch (const std::bad_alloc&) {
+    return outOfMemory(host, u"read " + options.inputPath, 1);
   }
-  std::string templatePath = findJsonString(documentText, "template");
-  if (!templatePath.empty()) templatePath = resolveTemplatePath(templatePath, options.inputPath);
-  std::u16string outputType = lowerExtension(std::u16string_view(options.outputPath));
 
-  EngineSession session(options, host);
-  if (!session.started()) return 2;
-  return templatePath.empty()
-             ? runNormalMode(session.pageloom(), documentText, outputType, options, host.console)
-             : runTemplateMode(session.pageloom(), templatePath, documentText, options, host);
+  // The output is written by the engine's save alone, whole or not at all:
+  // running out before it leaves nothing.
+  try {
+    std::u16string outputType = lowerExtension(std::u16string_view(options.outputPath));
+    EngineSession session(options, host);
+    if (!session.started()) return 2;
+    return templatePath.empty()
+               ? runNormalMode(session.pageloom(), documentText, outputType, options, host.console)
+               : runTemplateMode(session.pageloom(), templatePath, documentText, options, host);
+  } catch (const std::bad_alloc&) {
+    return outOfMemory(host, u"make " + options.outputPath, 2);
+  }
 }
 
 }  // namespace loomrun

@@ -11,6 +11,12 @@
 
 namespace loomrun {
 
+// Running out of memory ends a mode with a line, never the process: the
+// bodies catch std::bad_alloc around each part and end with this, which
+// writes "not enough memory to <doing>" and returns `status` (1 for the
+// tool's own files, 2 for the engine's work).
+int outOfMemory(Host& host, const std::u16string& doing, int status);
+
 // usage_mode.cc: no script, no other mode: the usage text, then 1.
 int runUsageMode(const RunOptions& options, Host& host);
 

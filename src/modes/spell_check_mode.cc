@@ -92,7 +92,9 @@ bool isConvertibleExtension(std::u16string_view extension) {
          extension == u"html" || extension == u"htm";
 }
 
-int runSpellCheckMode(const RunOptions& options, Host& host) {
+namespace {
+
+int checkDocument(const RunOptions& options, Host& host) {
   FileSystem& fileSystem = host.fileSystem;
   Console& console = host.console;
 
@@ -110,7 +112,11 @@ int runSpellCheckMode(const RunOptions& options, Host& host) {
       return 1;
     }
     textPath = textFile->path();
-    if (int status = extractText(options, host, textPath); status != 0) return status;
+    try {
+      if (int status = extractText(options, host, textPath); status != 0) return status;
+    } catch (const std::bad_alloc&) {
+      return outOfMemory(host, u"extract the text of " + options.inputPath, 2);
+    }
   } else if (!fileSystem.openForSharedReading(textPath)) {
     // An input that cannot be read has no text; the empty report would
     // call it free of misspellings.
@@ -152,20 +158,13 @@ int runSpellCheckMode(const RunOptions& options, Host& host) {
   }
 
   std::vector<SpellError> errors;
-  try {
+  {
     // The line is gone before anything else is written, also when the
     // check runs out of memory.
     CheckProgress progress;
     ProgressLine progressLine(console, progress);
     errors = checkWords(readTextLines(textPath, fileSystem), *primary, cyrillic.get(),
                         skipCyrillic, workers, &progress);
-  } catch (const std::bad_alloc&) {
-    // A text of more lines and words than memory holds (a small document
-    // can hold millions of empty paragraphs) fails the check instead of
-    // ending the process; the temporary text and the handles go with
-    // their owners.
-    console.writeError(u"not enough memory to check " + options.inputPath + u"\n");
-    return 1;
   }
   if (textFile) textFile->remove();
   printSpellReport(errors, console);
@@ -173,6 +172,21 @@ int runSpellCheckMode(const RunOptions& options, Host& host) {
   releaseDictionary(cyrillic);
   releaseDictionary(primary);
   return 0;
+}
+
+}  // namespace
+
+int runSpellCheckMode(const RunOptions& options, Host& host) {
+  try {
+    return checkDocument(options, host);
+  } catch (const std::bad_alloc&) {
+    // A text of more lines and words than memory holds (a small document
+    // can hold millions of empty paragraphs) fails the check instead of
+    // ending the process; the temporary text and the handles go with
+    // their owners, and the report is made whole before any of it is
+    // written.
+    return outOfMemory(host, u"check " + options.inputPath, 1);
+  }
 }
 
 }  // namespace loomrun

@@ -3,8 +3,11 @@
 #include "inkvane.h"
 
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <string>
 
 #include "engine_config.h"
 #include "file_io.h"
@@ -20,14 +23,51 @@ namespace {
 std::mutex setupMutex;
 std::shared_ptr<const inkvane::EngineSetup> currentSetup;
 
-void reportLine(const std::string& message) {
-  std::string line = "inkvane: " + message;
-  for (char& c : line) {
-    if (c == '\n' || c == '\r') c = ' ';
+// One line on standard error; a line that cannot be made for want of
+// memory is replaced by a fixed one.
+void reportLine(const std::string& message) noexcept {
+  try {
+    std::string line = "inkvane: " + message;
+    for (char& c : line) {
+      if (c == '\n' || c == '\r') c = ' ';
+    }
+    line += '\n';
+    std::fputs(line.c_str(), stderr);
+  } catch (...) {
+    std::fputs("inkvane: out of memory\n", stderr);
   }
-  line += '\n';
-  std::fputs(line.c_str(), stderr);
   std::fflush(stderr);
+}
+
+// Within a catch block: what was thrown, in words that need no memory.
+const char* whatWasThrown() noexcept {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    return "out of memory";
+  } catch (const std::exception& exception) {
+    return exception.what();
+  } catch (...) {
+    return "unknown failure";
+  }
+}
+
+// Runs `work`; whatever it throws is reported as "<describe()>: <what>" and
+// gives `failed`, so that nothing unwinds into the caller. `describe` may
+// throw too (it builds a string): the line then says only what was thrown.
+template <typename Result, typename Work, typename Describe>
+Result guarded(Result failed, Work&& work, Describe&& describe) noexcept {
+  try {
+    return work();
+  } catch (...) {
+    const char* what = whatWasThrown();
+    try {
+      reportLine(describe() + ": " + what);
+    } catch (...) {
+      reportLine(what);
+    }
+    return failed;
+  }
 }
 
 std::shared_ptr<const inkvane::EngineSetup> loadSetup(const std::string& workDirectory) {
@@ -100,134 +140,146 @@ int report(const inkvane::Status& status) {
 extern "C" {
 
 INKVANE_API void Inkvane_Initialize(const inkvane_char16* workDirectory) {
-  try {
-    auto setup = loadSetup(inkvane::utf8FromUtf16(workDirectory));
-    std::lock_guard<std::mutex> lock(setupMutex);
-    currentSetup = std::move(setup);
-  } catch (const std::exception& exception) {
-    reportLine(std::string("cannot start: ") + exception.what());
+  bool started = guarded(
+      false,
+      [&] {
+        auto setup = loadSetup(inkvane::utf8FromUtf16(workDirectory));
+        std::lock_guard<std::mutex> lock(setupMutex);
+        currentSetup = std::move(setup);
+        return true;
+      },
+      [] { return std::string("cannot start"); });
+  if (!started) {
     std::lock_guard<std::mutex> lock(setupMutex);
     currentSetup.reset();
   }
 }
 
 INKVANE_API void Inkvane_Dispose(void) {
-  try {
-    std::lock_guard<std::mutex> lock(setupMutex);
-    currentSetup.reset();
-  } catch (...) {
-  }
+  guarded(
+      false,
+      [] {
+        std::lock_guard<std::mutex> lock(setupMutex);
+        currentSetup.reset();
+        return true;
+      },
+      [] { return std::string("cannot dispose"); });
 }
 
 INKVANE_API InkvanePageloom* Inkvane_Create(void) {
-  // The object is never null: the allocation of the shell is the one thing
-  // that may fail, and then the process is out of memory anyway.
+  // The object is never null: a shell without an engine, which every entry
+  // point refuses, stands for one that could not be made.
   static InkvanePageloom fallback;
-  try {
-    auto pageloom = std::make_unique<InkvanePageloom>();
-    pageloom->engine = std::make_unique<inkvane::Pageloom>(setupNow());
-    return pageloom.release();
-  } catch (...) {
-    return &fallback;
-  }
+  return guarded(
+      &fallback,
+      [] {
+        auto pageloom = std::make_unique<InkvanePageloom>();
+        pageloom->engine = std::make_unique<inkvane::Pageloom>(setupNow());
+        return pageloom.release();
+      },
+      [] { return std::string("cannot create the engine"); });
 }
 
 INKVANE_API void Inkvane_Destroy(InkvanePageloom* pageloom) {
   if (pageloom == nullptr || pageloom->engine == nullptr) return;
-  try {
-    delete pageloom;
-  } catch (...) {
-  }
+  guarded(
+      false,
+      [&] {
+        delete pageloom;
+        return true;
+      },
+      [] { return std::string("cannot destroy the engine"); });
 }
 
 INKVANE_API void Inkvane_SetProperty(InkvanePageloom* pageloom, const char* name,
                                      const inkvane_char16* value) {
   if (pageloom == nullptr || pageloom->engine == nullptr || name == nullptr) return;
-  try {
-    pageloom->engine->setProperty(name, inkvane::utf8FromUtf16(value));
-  } catch (...) {
-  }
+  guarded(
+      false,
+      [&] {
+        pageloom->engine->setProperty(name, inkvane::utf8FromUtf16(value));
+        return true;
+      },
+      [&] { return std::string("cannot set ") + name; });
 }
 
 INKVANE_API int Inkvane_OpenFile(InkvanePageloom* pageloom, const inkvane_char16* path,
                                  const inkvane_char16* parameters) {
   if (pageloom == nullptr || pageloom->engine == nullptr) return INKVANE_ERROR_NOT_INITIALIZED;
-  try {
-    return report(pageloom->engine->openFile(inkvane::utf8FromUtf16(path),
-                                             inkvane::utf8FromUtf16(parameters)));
-  } catch (const std::exception& exception) {
-    reportLine(std::string("cannot open ") + inkvane::utf8FromUtf16(path) + ": " +
-               exception.what());
-    return INKVANE_ERROR_CANNOT_READ;
-  }
+  return guarded(
+      int{INKVANE_ERROR_CANNOT_READ},
+      [&] {
+        return report(pageloom->engine->openFile(inkvane::utf8FromUtf16(path),
+                                                 inkvane::utf8FromUtf16(parameters)));
+      },
+      [&] { return "cannot open " + inkvane::utf8FromUtf16(path); });
 }
 
 INKVANE_API int Inkvane_CreateFile(InkvanePageloom* pageloom, const inkvane_char16* type) {
   if (pageloom == nullptr || pageloom->engine == nullptr) return 0;
-  try {
-    return report(pageloom->engine->createFile(inkvane::utf8FromUtf16(type))) == 0 ? 1 : 0;
-  } catch (const std::exception& exception) {
-    reportLine(std::string("cannot create a document: ") + exception.what());
-    return 0;
-  }
+  return guarded(
+      0,
+      [&] { return report(pageloom->engine->createFile(inkvane::utf8FromUtf16(type))) == 0 ? 1 : 0; },
+      [] { return std::string("cannot create a document"); });
 }
 
 INKVANE_API int Inkvane_Run(InkvanePageloom* pageloom, const inkvane_char16* path) {
   if (pageloom == nullptr || pageloom->engine == nullptr) return 0;
-  try {
-    std::string error;
-    if (pageloom->engine->runFile(inkvane::utf8FromUtf16(path), error)) return 1;
-    reportLine(error);
-  } catch (const std::exception& exception) {
-    reportLine(std::string("script failed: ") + exception.what());
-  }
-  return 0;
+  return guarded(
+      0,
+      [&] {
+        std::string error;
+        if (pageloom->engine->runFile(inkvane::utf8FromUtf16(path), error)) return 1;
+        reportLine(error);
+        return 0;
+      },
+      [] { return std::string("script failed"); });
 }
 
 INKVANE_API int Inkvane_RunTextA(InkvanePageloom* pageloom, const char* text) {
   if (pageloom == nullptr || pageloom->engine == nullptr) return 0;
-  try {
-    std::string error;
-    if (pageloom->engine->runText(text != nullptr ? text : "", "script text", error)) return 1;
-    reportLine(error);
-  } catch (const std::exception& exception) {
-    reportLine(std::string("script failed: ") + exception.what());
-  }
-  return 0;
+  return guarded(
+      0,
+      [&] {
+        std::string error;
+        if (pageloom->engine->runText(text != nullptr ? text : "", "script text", error)) return 1;
+        reportLine(error);
+        return 0;
+      },
+      [] { return std::string("script failed"); });
 }
 
 INKVANE_API int Inkvane_SaveFile(InkvanePageloom* pageloom, const inkvane_char16* type,
                                  const inkvane_char16* path, const inkvane_char16* /*parameters*/) {
   if (pageloom == nullptr || pageloom->engine == nullptr) return INKVANE_ERROR_NOT_INITIALIZED;
-  try {
-    return report(pageloom->engine->saveFile(inkvane::utf8FromUtf16(type),
-                                             inkvane::utf8FromUtf16(path)));
-  } catch (const std::exception& exception) {
-    reportLine(std::string("cannot write ") + inkvane::utf8FromUtf16(path) + ": " +
-               exception.what());
-    return INKVANE_ERROR_CANNOT_WRITE;
-  }
+  return guarded(
+      int{INKVANE_ERROR_CANNOT_WRITE},
+      [&] {
+        return report(pageloom->engine->saveFile(inkvane::utf8FromUtf16(type),
+                                                 inkvane::utf8FromUtf16(path)));
+      },
+      [&] { return "cannot write " + inkvane::utf8FromUtf16(path); });
 }
 
 INKVANE_API int Inkvane_SaveFileType(InkvanePageloom* pageloom, int type,
                                      const inkvane_char16* path,
                                      const inkvane_char16* /*parameters*/) {
   if (pageloom == nullptr || pageloom->engine == nullptr) return INKVANE_ERROR_NOT_INITIALIZED;
-  try {
-    return report(pageloom->engine->saveFileType(type, inkvane::utf8FromUtf16(path)));
-  } catch (const std::exception& exception) {
-    reportLine(std::string("cannot write ") + inkvane::utf8FromUtf16(path) + ": " +
-               exception.what());
-    return INKVANE_ERROR_CANNOT_WRITE;
-  }
+  return guarded(
+      int{INKVANE_ERROR_CANNOT_WRITE},
+      [&] { return report(pageloom->engine->saveFileType(type, inkvane::utf8FromUtf16(path))); },
+      [&] { return "cannot write " + inkvane::utf8FromUtf16(path); });
 }
 
 INKVANE_API void Inkvane_CloseFile(InkvanePageloom* pageloom) {
   if (pageloom == nullptr || pageloom->engine == nullptr) return;
-  try {
-    pageloom->engine->closeFile();
-  } catch (...) {
-  }
+  guarded(
+      false,
+      [&] {
+        pageloom->engine->closeFile();
+        return true;
+      },
+      [] { return std::string("cannot close the document"); });
 }
 
 }  // extern "C"

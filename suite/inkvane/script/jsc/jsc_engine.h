@@ -50,6 +50,11 @@ class ScriptVm {
  public:
   // Null, with `error` set, when the engine cannot start.
   static std::shared_ptr<ScriptVm> shared(std::string& error);
+  // Whether the process's address-space ceiling leaves room to compile and
+  // run a source of `sourceBytes` (the engine ends the process when it runs
+  // out); false, with `error` set, when it does not. Always true without a
+  // ceiling.
+  static bool roomToRun(std::size_t sourceBytes, std::string& error);
   ~ScriptVm();
   ScriptVm(const ScriptVm&) = delete;
   ScriptVm& operator=(const ScriptVm&) = delete;

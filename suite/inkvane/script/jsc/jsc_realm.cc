@@ -250,6 +250,7 @@ bool ScriptRealm::evaluate(std::string_view source, const std::string& fileName,
     return false;
   }
   if (source.substr(0, 3) == "\xEF\xBB\xBF") source.remove_prefix(3);
+  if (!ScriptVm::roomToRun(source.size(), error)) return false;
   // Each named part runs as a program of its own, under its own name and
   // line numbers; a part that is only an assignment of a JSON literal is
   // then read by the engine's JSON reader, many times faster than compiled.

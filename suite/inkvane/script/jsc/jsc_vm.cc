@@ -1,4 +1,5 @@
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -55,8 +56,21 @@ JSClassRef makeClass(const char* name, JSObjectFinalizeCallback finalize,
   return JSClassCreate(&definition);
 }
 
-// Measured: the engine cannot start with 5.5 GiB.
+// Measured: the engine cannot start with 5.5 GiB, nor in a process that has
+// less than about 5.3 GiB of its ceiling left (one that holds a large
+// document text already).
 constexpr rlim_t kAddressSpaceNeeded = rlim_t(6) << 30;
+constexpr rlim_t kFreeAddressSpaceNeeded = rlim_t(11) << 29;
+
+// The address space the process holds now; 0 when it cannot be read.
+rlim_t addressSpaceInUse() {
+  FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (statm == nullptr) return 0;
+  unsigned long pages = 0;
+  if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
+  std::fclose(statm);
+  return rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
+}
 
 std::mutex vmMutex;
 std::weak_ptr<ScriptVm> sharedVm;
@@ -84,18 +98,44 @@ std::shared_ptr<ScriptVm> ScriptVm::shared(std::string& error) {
     // The engine reserves address space it mostly never touches when it
     // starts, and aborts the process when it cannot: refuse in words first.
     struct rlimit space;
-    if (getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY &&
-        space.rlim_cur < kAddressSpaceNeeded) {
+    if (getrlimit(RLIMIT_AS, &space) != 0) space.rlim_cur = RLIM_INFINITY;
+    if (space.rlim_cur != RLIM_INFINITY && space.rlim_cur < kAddressSpaceNeeded) {
       error = "cannot start the script engine: it needs " +
               std::to_string(kAddressSpaceNeeded >> 20) +
               " MiB of address space and the process may have " +
               std::to_string(space.rlim_cur >> 20) + " MiB";
       return nullptr;
     }
+    if (space.rlim_cur != RLIM_INFINITY) {
+      rlim_t inUse = addressSpaceInUse();
+      if (inUse < space.rlim_cur && space.rlim_cur - inUse < kFreeAddressSpaceNeeded) {
+        error = "cannot start the script engine: it needs " +
+                std::to_string(kFreeAddressSpaceNeeded >> 20) +
+                " MiB of free address space and the process has " +
+                std::to_string((space.rlim_cur - inUse) >> 20) + " MiB left of its " +
+                std::to_string(space.rlim_cur >> 20) + " MiB";
+        return nullptr;
+      }
+    }
     vm.reset(new ScriptVm());
     sharedVm = vm;
   }
   return vm;
+}
+
+bool ScriptVm::roomToRun(std::size_t sourceBytes, std::string& error) {
+  // Measured: a source of one large JSON literal takes about five times its
+  // size while it is compiled and run; six leaves a margin.
+  constexpr rlim_t kRunFactor = 6;
+  struct rlimit space;
+  if (getrlimit(RLIMIT_AS, &space) != 0 || space.rlim_cur == RLIM_INFINITY) return true;
+  rlim_t inUse = addressSpaceInUse();
+  rlim_t left = inUse < space.rlim_cur ? space.rlim_cur - inUse : 0;
+  if (inUse == 0 || rlim_t(sourceBytes) <= left / kRunFactor) return true;
+  error = "not enough memory to run a script of " + std::to_string(sourceBytes >> 20) +
+          " MiB: it needs about " + std::to_string((rlim_t(sourceBytes) * kRunFactor) >> 20) +
+          " MiB and the process has " + std::to_string(left >> 20) + " MiB of address space left";
+  return false;
 }
 
 ScriptVm::ScriptVm() {
