@@ -13,7 +13,7 @@ FileLock::~FileLock() {
 }
 
 std::unique_ptr<FileLock> FileLock::acquire(const std::u16string& lockPath) {
-  int descriptor = ::open(toUtf8(lockPath).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  int descriptor = ::open(toSystemBytes(lockPath).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (descriptor < 0) return nullptr;
   int result;
   do {

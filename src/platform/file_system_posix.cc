@@ -80,7 +80,7 @@ class PosixReadableFile : public ReadableFile {
 
 bool writeWithFlags(const std::u16string& path, std::string_view content, int flags,
                     unsigned long& error) {
-  Descriptor file(openRetrying(toUtf8(path), O_WRONLY | O_CREAT | flags, 0666));
+  Descriptor file(openRetrying(toSystemBytes(path), O_WRONLY | O_CREAT | flags, 0666));
   if (file.get() < 0) {
     error = static_cast<unsigned long>(errno);
     return false;
@@ -108,14 +108,14 @@ class PosixFileSystem : public FileSystem {
  public:
   bool exists(const std::u16string& path) override {
     struct stat info;
-    return ::stat(toUtf8(path).c_str(), &info) == 0;
+    return ::stat(toSystemBytes(path).c_str(), &info) == 0;
   }
 
   std::unique_ptr<ReadableFile> openForSharedReading(const std::u16string& path) override {
     // Opened without waiting, so that a FIFO nobody writes to cannot hold
     // the run at its open; reads block as usual afterwards, and a FIFO
     // without a writer reads as empty.
-    int descriptor = openRetrying(toUtf8(path), O_RDONLY | O_NONBLOCK);
+    int descriptor = openRetrying(toSystemBytes(path), O_RDONLY | O_NONBLOCK);
     if (descriptor < 0) return nullptr;
     struct stat info;
     const int flags = ::fcntl(descriptor, F_GETFL);
@@ -163,7 +163,7 @@ class PosixFileSystem : public FileSystem {
 
   bool copyFile(const std::u16string& from, const std::u16string& to,
                 unsigned long& error) override {
-    Descriptor source(openRetrying(toUtf8(from), O_RDONLY));
+    Descriptor source(openRetrying(toSystemBytes(from), O_RDONLY));
     struct stat info;
     if (source.get() < 0 || ::fstat(source.get(), &info) != 0) {
       error = static_cast<unsigned long>(errno);
@@ -176,7 +176,7 @@ class PosixFileSystem : public FileSystem {
     mode_t mode = info.st_mode & 07777;
     // Truncated only after the check, so copying a file onto itself (another
     // name for the same file) never empties it.
-    Descriptor target(openRetrying(toUtf8(to), O_WRONLY | O_CREAT, mode));
+    Descriptor target(openRetrying(toSystemBytes(to), O_WRONLY | O_CREAT, mode));
     struct stat targetInfo;
     if (target.get() < 0 || ::fstat(target.get(), &targetInfo) != 0) {
       error = static_cast<unsigned long>(errno);
@@ -208,7 +208,7 @@ class PosixFileSystem : public FileSystem {
 
   bool renameFile(const std::u16string& from, const std::u16string& to,
                   unsigned long& error) override {
-    if (::rename(toUtf8(from).c_str(), toUtf8(to).c_str()) != 0) {
+    if (::rename(toSystemBytes(from).c_str(), toSystemBytes(to).c_str()) != 0) {
       error = static_cast<unsigned long>(errno);
       return false;
     }
@@ -216,26 +216,26 @@ class PosixFileSystem : public FileSystem {
   }
 
   bool deleteFile(const std::u16string& path) override {
-    return ::unlink(toUtf8(path).c_str()) == 0;
+    return ::unlink(toSystemBytes(path).c_str()) == 0;
   }
 
   std::u16string linkTarget(const std::u16string& path) override {
-    std::string narrow = toUtf8(path);
+    std::string narrow = toSystemBytes(path);
     struct stat info;
     if (::lstat(narrow.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
     char* resolved = ::realpath(narrow.c_str(), nullptr);
     if (resolved == nullptr) return path;
-    std::u16string target = fromUtf8(resolved);
+    std::u16string target = fromSystemBytes(resolved);
     ::free(resolved);
     return target;
   }
 
   bool removeDirectory(const std::u16string& path) override {
-    return ::rmdir(toUtf8(path).c_str()) == 0;
+    return ::rmdir(toSystemBytes(path).c_str()) == 0;
   }
 
   bool createDirectory(const std::u16string& path, unsigned long& error) override {
-    if (::mkdir(toUtf8(path).c_str(), 0777) != 0) {
+    if (::mkdir(toSystemBytes(path).c_str(), 0777) != 0) {
       error = static_cast<unsigned long>(errno);
       return false;
     }
@@ -244,7 +244,7 @@ class PosixFileSystem : public FileSystem {
 
   bool createPrivateDirectory(const std::u16string& path, unsigned long& error) override {
     // The umask can only take bits away from 0700, so the mode holds.
-    if (::mkdir(toUtf8(path).c_str(), 0700) != 0) {
+    if (::mkdir(toSystemBytes(path).c_str(), 0700) != 0) {
       error = static_cast<unsigned long>(errno);
       return false;
     }
@@ -253,7 +253,7 @@ class PosixFileSystem : public FileSystem {
 
   bool listDirectory(const std::u16string& path,
                      std::vector<DirectoryEntry>& entries) override {
-    std::string narrow = toUtf8(path);
+    std::string narrow = toSystemBytes(path);
     DIR* directory = ::opendir(narrow.c_str());
     if (directory == nullptr) return false;
     entries.clear();
@@ -267,7 +267,7 @@ class PosixFileSystem : public FileSystem {
       } else {
         isDirectory = entry->d_type == DT_DIR;
       }
-      entries.push_back({fromUtf8(name), isDirectory});
+      entries.push_back({fromSystemBytes(name), isDirectory});
     }
     ::closedir(directory);
     return true;
@@ -282,7 +282,7 @@ FileSystem& systemFileSystem() {
 }
 
 bool writableByThisProcess(const std::u16string& path) {
-  return ::access(toUtf8(path).c_str(), W_OK) == 0;
+  return ::access(toSystemBytes(path).c_str(), W_OK) == 0;
 }
 
 std::u16string createUniquePrivateDirectory(const std::u16string& nameStart,

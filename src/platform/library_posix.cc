@@ -68,7 +68,7 @@ bool segmentsBeyondEnd(const std::string& path) {
 
 std::unique_ptr<SharedLibrary> SharedLibrary::open(const std::u16string& pathOrName,
                                                    std::u16string& error) {
-  std::string narrow = toUtf8(pathOrName);
+  std::string narrow = toSystemBytes(pathOrName);
   if (narrow.find('/') != std::string::npos && segmentsBeyondEnd(narrow)) {
     error = pathOrName + u": file is truncated";
     return nullptr;
@@ -100,7 +100,7 @@ std::unique_ptr<SharedLibrary> SharedLibrary::openFromSearchPath(const std::u16s
     if (candidate.back() != kPathSeparator) candidate += kPathSeparator;
     candidate += fileName;
     struct stat info;
-    if (::stat(toUtf8(candidate).c_str(), &info) != 0 || S_ISDIR(info.st_mode)) continue;
+    if (::stat(toSystemBytes(candidate).c_str(), &info) != 0 || S_ISDIR(info.st_mode)) continue;
     std::u16string reason;
     if (std::unique_ptr<SharedLibrary> library = open(candidate, reason)) return library;
     if (firstError.empty()) firstError = reason;

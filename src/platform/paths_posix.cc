@@ -15,14 +15,14 @@ std::u16string moduleFileName() {
   ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
   if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) return {};
   buffer.resize(static_cast<std::size_t>(length));
-  return fromUtf8(buffer);
+  return fromSystemBytes(buffer);
 }
 
 // Lexical, like the Windows call: the path need not exist, and symbolic
 // links are not followed.
 bool fullPathName(std::u16string_view path, std::u16string& result) {
   if (path.empty()) return false;
-  std::string narrow = toUtf8(path);
+  std::string narrow = toSystemBytes(path);
   if (narrow.front() != '/') {
     std::string current(PATH_MAX, '\0');
     if (::getcwd(current.data(), current.size()) == nullptr) return false;
@@ -46,7 +46,7 @@ bool fullPathName(std::u16string_view path, std::u16string& result) {
   std::string joined;
   for (const std::string& part : parts) joined += "/" + part;
   if (joined.empty() || trailingSeparator) joined += "/";
-  result = fromUtf8(joined);
+  result = fromSystemBytes(joined);
   return true;
 }
 
@@ -59,7 +59,7 @@ std::u16string temporaryDirectory() {
   const char* value = ::getenv("TMPDIR");
   std::string directory = value != nullptr && value[0] != '\0' ? value : "/tmp";
   if (directory.back() != '/') directory += '/';
-  std::u16string wide = fromUtf8(directory);
+  std::u16string wide = fromSystemBytes(directory);
   // A relative TMPDIR would name another place for the converter, which runs
   // in the executable's directory.
   std::u16string full;

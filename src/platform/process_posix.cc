@@ -41,10 +41,10 @@ class PosixProcessRunner : public ProcessRunner {
     if (::sigaction(SIGCHLD, nullptr, &childSignal) == 0 && childSignal.sa_handler == SIG_IGN) {
       ::signal(SIGCHLD, SIG_DFL);
     }
-    std::string narrowProgram = toUtf8(program);
+    std::string narrowProgram = toSystemBytes(program);
     std::vector<std::string> narrowArguments;
     narrowArguments.push_back(narrowProgram);
-    for (const std::u16string& argument : arguments) narrowArguments.push_back(toUtf8(argument));
+    for (const std::u16string& argument : arguments) narrowArguments.push_back(toSystemBytes(argument));
     std::vector<char*> argv;
     for (std::string& argument : narrowArguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
@@ -54,7 +54,7 @@ class PosixProcessRunner : public ProcessRunner {
       result.startError = static_cast<unsigned long>(error);
       return result;
     }
-    std::string directory = toUtf8(currentDirectory);
+    std::string directory = toSystemBytes(currentDirectory);
     if (!directory.empty()) {
       if (int error = posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
           error != 0) {

@@ -12,6 +12,13 @@ std::string toUtf8(std::u16string_view text);
 // Stops at the first NUL; an invalid byte sequence becomes U+FFFD. Never fails.
 std::u16string fromUtf8(std::string_view text);
 
+// POSIX only: names, paths and arguments as the system's bytes and back,
+// losslessly. A byte that is not part of well-formed UTF-8 becomes the lone
+// surrogate U+DC80-U+DCFF and that surrogate the same byte again, so a name
+// that is not UTF-8 opens the file it names. Stop at the first NUL.
+std::string toSystemBytes(std::u16string_view text);
+std::u16string fromSystemBytes(std::string_view bytes);
+
 // The system's own words for an error code (errno on POSIX, GetLastError on
 // Windows, there with the code after them); never empty.
 std::u16string systemErrorText(unsigned long code);

@@ -36,9 +36,7 @@ void appendUtf16(std::u16string& out, char32_t code) {
   }
 }
 
-}  // namespace
-
-std::string toUtf8(std::u16string_view text) {
+std::string encodeUtf8(std::u16string_view text, bool keepBytes) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -51,6 +49,8 @@ std::string toUtf8(std::u16string_view text) {
       } else {
         appendUtf8(out, kReplacement);
       }
+    } else if (keepBytes && unit >= 0xDC80 && unit <= 0xDCFF) {
+      out += static_cast<char>(unit - 0xDC00);
     } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
       appendUtf8(out, kReplacement);
     } else {
@@ -60,9 +60,10 @@ std::string toUtf8(std::u16string_view text) {
   return out;
 }
 
-// Each maximal ill-formed subsequence becomes one U+FFFD, so a stray byte
-// never swallows the valid characters after it.
-std::u16string fromUtf8(std::string_view text) {
+// Each maximal ill-formed subsequence becomes one U+FFFD, or each of its
+// bytes one lone surrogate, so a stray byte never swallows the valid
+// characters after it.
+std::u16string decodeUtf8(std::string_view text, bool keepBytes) {
   std::u16string out;
   out.reserve(text.size());
   std::size_t i = 0;
@@ -91,7 +92,7 @@ std::u16string fromUtf8(std::string_view text) {
       if (lead == 0xF0) low = 0x90;
       if (lead == 0xF4) high = 0x8F;
     } else {
-      appendUtf16(out, kReplacement);
+      appendUtf16(out, keepBytes ? 0xDC00 + lead : kReplacement);
       ++i;
       continue;
     }
@@ -111,11 +112,26 @@ std::u16string fromUtf8(std::string_view text) {
       high = 0xBF;
       code = (code << 6) | (next & 0x3F);
     }
-    appendUtf16(out, complete ? code : kReplacement);
+    if (complete) {
+      appendUtf16(out, code);
+    } else if (keepBytes) {
+      for (std::size_t k = 0; k < consumed; ++k) {
+        out += static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(text[i + k]));
+      }
+    } else {
+      appendUtf16(out, kReplacement);
+    }
     i += consumed;
   }
   return out;
 }
+
+}  // namespace
+
+std::string toUtf8(std::u16string_view text) { return encodeUtf8(text, false); }
+std::u16string fromUtf8(std::string_view text) { return decodeUtf8(text, false); }
+std::string toSystemBytes(std::u16string_view text) { return encodeUtf8(text, true); }
+std::u16string fromSystemBytes(std::string_view bytes) { return decodeUtf8(bytes, true); }
 
 std::u16string systemErrorText(unsigned long code) {
   char buffer[256];

@@ -46,5 +46,31 @@ TEST(TextTest, IllFormedInputBecomesReplacementCharacters) {
   EXPECT_EQ(toUtf8(std::u16string{char16_t(0xDC00), char16_t(0xD800)}), "\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
+#ifndef _WIN32
+// Names and arguments that are not UTF-8 come back as the same bytes; a
+// well-formed one is plain UTF-16, and a lone surrogate that stands for no
+// byte is still a replacement character.
+TEST(TextTest, SystemBytesRoundTripWhateverTheyHold) {
+  struct Case {
+    std::string bytes;
+    std::u16string wide;
+  } cases[] = {
+      {"caf\xE9.docx", u"caf\xDCE9.docx"},
+      {"\xFF\xFE", u"\xDCFF\xDCFE"},
+      {"\xE2\x82z", u"\xDCE2\xDC82z"},
+      {"\xED\xB2\x80", u"\xDCED\xDCB2\xDC80"},  // an encoded surrogate is no character
+      {"a\xC3\xA9\xF0\x9F\x98\x80", u"a\u00e9\U0001F600"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fromSystemBytes(c.bytes), c.wide) << c.bytes;
+    EXPECT_EQ(toSystemBytes(c.wide), c.bytes) << c.bytes;
+  }
+  EXPECT_EQ(toSystemBytes(std::u16string(1, char16_t(0xDC20))), "\xEF\xBF\xBD");
+  EXPECT_EQ(toSystemBytes(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
+  // Text for people still replaces.
+  EXPECT_EQ(toUtf8(u"caf\xDCE9"), "caf\xEF\xBF\xBD");
+}
+#endif
+
 }  // namespace
 }  // namespace loomrun

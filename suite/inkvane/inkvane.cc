@@ -143,7 +143,7 @@ INKVANE_API void Inkvane_Initialize(const inkvane_char16* workDirectory) {
   bool started = guarded(
       false,
       [&] {
-        auto setup = loadSetup(inkvane::utf8FromUtf16(workDirectory));
+        auto setup = loadSetup(inkvane::pathBytesFromUtf16(workDirectory));
         std::lock_guard<std::mutex> lock(setupMutex);
         currentSetup = std::move(setup);
         return true;
@@ -209,7 +209,7 @@ INKVANE_API int Inkvane_OpenFile(InkvanePageloom* pageloom, const inkvane_char16
   return guarded(
       int{INKVANE_ERROR_CANNOT_READ},
       [&] {
-        return report(pageloom->engine->openFile(inkvane::utf8FromUtf16(path),
+        return report(pageloom->engine->openFile(inkvane::pathBytesFromUtf16(path),
                                                  inkvane::utf8FromUtf16(parameters)));
       },
       [&] { return "cannot open " + inkvane::utf8FromUtf16(path); });
@@ -229,7 +229,7 @@ INKVANE_API int Inkvane_Run(InkvanePageloom* pageloom, const inkvane_char16* pat
       0,
       [&] {
         std::string error;
-        if (pageloom->engine->runFile(inkvane::utf8FromUtf16(path), error)) return 1;
+        if (pageloom->engine->runFile(inkvane::pathBytesFromUtf16(path), error)) return 1;
         reportLine(error);
         return 0;
       },
@@ -256,7 +256,7 @@ INKVANE_API int Inkvane_SaveFile(InkvanePageloom* pageloom, const inkvane_char16
       int{INKVANE_ERROR_CANNOT_WRITE},
       [&] {
         return report(pageloom->engine->saveFile(inkvane::utf8FromUtf16(type),
-                                                 inkvane::utf8FromUtf16(path)));
+                                                 inkvane::pathBytesFromUtf16(path)));
       },
       [&] { return "cannot write " + inkvane::utf8FromUtf16(path); });
 }
@@ -267,7 +267,7 @@ INKVANE_API int Inkvane_SaveFileType(InkvanePageloom* pageloom, int type,
   if (pageloom == nullptr || pageloom->engine == nullptr) return INKVANE_ERROR_NOT_INITIALIZED;
   return guarded(
       int{INKVANE_ERROR_CANNOT_WRITE},
-      [&] { return report(pageloom->engine->saveFileType(type, inkvane::utf8FromUtf16(path))); },
+      [&] { return report(pageloom->engine->saveFileType(type, inkvane::pathBytesFromUtf16(path))); },
       [&] { return "cannot write " + inkvane::utf8FromUtf16(path); });
 }
 

@@ -580,28 +580,28 @@ class InvalidUtf8Test(HostileTestCase):
         self.assertEqual((ran.status, ran.stdout), (2, b"Run(" + garbage.encode() + b") -> 0\n"))
         self.assertIn(b"SyntaxError", ran.stderr)
 
-    def test_command_line_paths_with_invalid_utf8_are_not_found(self):
-        # Arguments are read as UTF-8 with U+FFFD for what is none, so a file
-        # whose name holds such bytes cannot be named; each mode says so in
-        # its own way, and nothing is written under the altered name.
+    def test_command_line_paths_with_invalid_utf8_name_their_files(self):
+        # Arguments keep the bytes that are not UTF-8, so a file whose name
+        # holds such bytes is the one read, and nothing is read or written
+        # under an altered name.
         folder = os.fsencode(self.scratch.path("work"))
         for stem in (b"notes\xff.txt", b"doc\xff.json"):
             with open(os.path.join(folder, stem), "wb") as f:
-                f.write(b'{"content": []}' if stem.endswith(b".json") else b"Helo wrld\n")
+                f.write(b'{"content": [{"type": "paragraph", "text": "kept"}]}' if stem.endswith(b".json")
+                        else b"Helo wrld\n")
         notes = os.fsdecode(os.path.join(folder, b"notes\xff.txt"))
-        seen = os.fsdecode(os.path.join(folder, "notes\ufffd.txt".encode()))
 
         checked = self.run_tool("-grammar_check", "-i", notes)
-        self.assertEqual((checked.status, checked.stdout), (1, b""))
-        self.assertIn(b"cannot open input: " + os.fsencode(seen), checked.stderr)
+        self.assertEqual(checked.status, 0, checked)
+        self.assertEqual([r["word"] for r in json.loads(checked.stdout)], ["Helo", "wrld"])
         converted = self.run_tool("-conv", "-i", notes, "-o", self.out("notes.docx"))
-        self.assertEqual(converted.status, 2, converted)
-        self.assertIn(b"cannot read " + os.fsencode(seen), converted.stderr)
+        self.assertEqual(converted.status, 0, converted)
+        self.assertEqual(document_text(self.out("notes.docx")), ["Helo wrld"])
         made = self.run_tool("-i", os.fsdecode(os.path.join(folder, b"doc\xff.json")),
                              "-o", self.out("doc.docx"))
-        self.assertEqual(made.status, 1, made)
-        self.assertIn(b"cannot open JSON: ", made.stderr)
-        self.assertNothingLeft(self.out("notes.docx"), self.out("doc.docx"))
+        self.assertEqual(made.status, 0, made)
+        self.assertEqual(document_text(self.out("doc.docx")), ["kept"])
+        self.assertEqual([n for n in os.listdir(folder) if b"\xef\xbf\xbd" in n], [])
 
 
 class LongLineTest(HostileTestCase):

@@ -101,7 +101,9 @@ std::string utf8FromUtf16(const char16_t* text) {
   return utf8FromUtf16(std::u16string_view(text));
 }
 
-std::string utf8FromUtf16(std::u16string_view text) {
+namespace {
+
+std::string encodeUtf8(std::u16string_view text, bool keepBytes) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -110,11 +112,22 @@ std::string utf8FromUtf16(std::u16string_view text) {
         text[i + 1] <= 0xDFFF) {
       appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
       ++i;
+    } else if (keepBytes && unit >= 0xDC80 && unit <= 0xDCFF) {
+      out += static_cast<char>(unit - 0xDC00);
     } else {
       appendUtf8(out, isSurrogate(unit) ? kReplacementCharacter : unit);
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::string utf8FromUtf16(std::u16string_view text) { return encodeUtf8(text, false); }
+
+std::string pathBytesFromUtf16(const char16_t* text) {
+  if (text == nullptr) return std::string();
+  return encodeUtf8(std::u16string_view(text), true);
 }
 
 std::string utf8FromUtf16Bytes(std::string_view bytes, bool bigEndian) {

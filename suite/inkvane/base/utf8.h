@@ -30,6 +30,10 @@ std::string sanitizeUtf8(std::string_view text);
 // A null pointer gives an empty string; unpaired surrogates become U+FFFD.
 std::string utf8FromUtf16(const char16_t* text);
 std::string utf8FromUtf16(std::u16string_view text);
+// The same for a path handed over by a caller that keeps a byte of a name
+// that is not UTF-8 as the lone surrogate U+DC80-U+DCFF: that surrogate
+// becomes the byte again, so the file opened is the one named.
+std::string pathBytesFromUtf16(const char16_t* text);
 // UTF-16 code units stored as bytes in the given order; a trailing odd
 // byte becomes U+FFFD as well.
 std::string utf8FromUtf16Bytes(std::string_view bytes, bool bigEndian);

@@ -1,0 +1,35 @@
+"""Names as the system allows them: an output name or argument that is not
+UTF-8 names the file written, byte for byte."""
+import os
+import subprocess
+import zipfile
+
+from harness import ScratchTestCase
+
+
+class NameTest(ScratchTestCase):
+
+    def run_bytes(self, *args):
+        argv = [os.fsencode(a) if isinstance(a, str) else a for a in self.scratch.command(*args)]
+        return subprocess.run(argv, cwd=self.scratch.work_dir, env=self.scratch.environment(),
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
+
+    def test_an_output_name_that_is_not_utf8_is_the_file_written(self):
+        s = self.scratch
+        work = os.fsencode(s.path("work"))
+        source = s.write("work/doc.json", '{"content": [{"type": "paragraph", "text": "named"}]}')
+        script = s.write("work/body.js", "Api.GetDocument().Push(Api.CreateParagraph());\n")
+        cases = [
+            ("json", ("-i", source, "-o", work + b"/caf\xe9.docx")),
+            ("script body", (script, "-o", work + b"/\xff\xfe half \xe2\x82.docx")),
+        ]
+        for name, args in cases:
+            with self.subTest(name):
+                result = self.run_bytes(*args)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                written = args[-1]
+                self.assertTrue(os.path.isfile(written), os.listdir(work))
+                with zipfile.ZipFile(os.fsdecode(written)) as archive:
+                    self.assertIn("word/document.xml", archive.namelist())
+        # Nothing was written under a replaced name.
+        self.assertEqual([n for n in os.listdir(work) if b"\xef\xbf\xbd" in n], [])
