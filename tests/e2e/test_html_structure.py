@@ -9,6 +9,7 @@ import zipfile
 from html.parser import HTMLParser
 
 from harness import ScratchTestCase
+from test_convert_formats import write_odt
 from test_html_page import Page, chromium, run_chromium
 
 W = "http://schemas.openxmlformats.org/wordprocessingml/2006/main"
@@ -230,6 +231,38 @@ class DamagedPartTest(ScratchTestCase):
                                 stderr=subprocess.PIPE, timeout=60)
         self.assertEqual(result.returncode, 2)
         self.assertIn(b"zip entry word/document.xml is damaged", result.stderr)
+
+
+class OpenDocumentHtmlTest(ScratchTestCase):
+    def test_notes_list_headers_and_frames_of_an_odt_show(self):
+        source = self.scratch.path("notes.odt")
+        write_odt(source,
+                  '<text:p>Body<text:note text:note-class="footnote"><text:note-citation>1'
+                  '</text:note-citation><text:note-body><text:p>See <text:a xlink:type="simple" '
+                  'xlink:href="https://example.com/odt">the site</text:a> for more</text:p>'
+                  '</text:note-body></text:note> text</text:p>'
+                  '<text:list><text:list-header><text:p>Header of the list</text:p></text:list-header>'
+                  '<text:list-item><text:p>First item</text:p></text:list-item></text:list>'
+                  '<text:p>Frame: <draw:frame draw:name="f" svg:width="3cm"><draw:text-box>'
+                  '<text:p>Boxed words</text:p></draw:text-box></draw:frame></text:p>')
+        page_path = self.scratch.path("notes.html")
+        morphex = os.path.join(self.scratch.suite_dir, "converter", "morphex")
+        result = subprocess.run([morphex, source, page_path], stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(page_path, encoding="utf-8") as f:
+            html = f.read()
+        page, links = Page(html), Links(html)
+        texts = [t for t in page.texts() if t]
+        self.assertIn(("https://example.com/odt", "the site"),
+                      [(href, text.strip()) for href, text in links.links])
+        self.assertTrue(any(t.startswith("See the site for more") for t in texts), texts)
+        self.assertIn(("#note-1", "1"), links.links)
+        self.assertIn("note-1", links.ids)
+        self.assertIn("note-ref-1", links.ids)
+        self.assertIn("Header of the list", html)
+        self.assertIn("First item", texts)
+        self.assertEqual(html.count("Boxed words"), 1)
 
 
 if __name__ == "__main__":
