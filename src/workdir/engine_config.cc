@@ -49,12 +49,12 @@ std::string escapeMarkup(const std::string& text) {
 }  // namespace
 
 std::string engineConfigText(const std::u16string& editorPath) {
+  // Only the platform's separators: on POSIX a backslash is part of a name.
+  auto isSeparator = [](char16_t c) { return c == u'/' || c == kPathSeparator; };
   std::u16string normalised = editorPath;
-  while (!normalised.empty() && (normalised.back() == u'\\' || normalised.back() == u'/')) {
-    normalised.pop_back();
-  }
+  while (!normalised.empty() && isSeparator(normalised.back())) normalised.pop_back();
   for (char16_t& c : normalised) {
-    if (c == u'\\') c = u'/';
+    if (isSeparator(c)) c = u'/';
   }
   std::string p = escapeMarkup(encodePath(normalised));
   std::string text;

@@ -14,7 +14,8 @@ class Console;
 class FileSystem;
 
 // The seven lines with LF line ends. The editor path loses its trailing
-// separators, backslashes become "/", and "&", "<", ">" are escaped. It is
+// separators, the platform's separator becomes "/" (on Windows a backslash;
+// on POSIX a backslash is part of a name and stays), and "&", "<", ">" are escaped. It is
 // written one byte per character when every character is below U+0100 and
 // those bytes cannot be mistaken for UTF-8; otherwise as UTF-8.
 std::string engineConfigText(const std::u16string& editorPath);

@@ -24,11 +24,19 @@ TEST(EngineConfigTest, NormalisedEditorPath) {
     std::u16string editorPath;
     std::string p;
   } cases[] = {
+#ifdef _WIN32
       {u"C:\\Program Files\\Quillmark\\Editors", "C:/Program Files/Quillmark/Editors"},
       {u"/opt/suite/\\//", "/opt/suite"},
       {u"C:\\", "C:"},
       {u"\\\\server\\share\\Editors", "//server/share/Editors"},
       {u"\\/\\", ""},
+#else
+      // A backslash is part of a name: the folder is the one named.
+      {u"/opt/back\\slash/", "/opt/back\\slash"},
+      {u"/opt/suite\\", "/opt/suite\\"},
+      {u"/opt/suite//", "/opt/suite"},
+      {u"\\\\server\\share", "\\\\server\\share"},
+#endif
       {u"/a&b/<c>", "/a&amp;b/&lt;c&gt;"},
       // One byte per character below U+0100...
       {u"/caf\u00e9", "/caf\xe9"},

@@ -33,3 +33,18 @@ class NameTest(ScratchTestCase):
                     self.assertIn("word/document.xml", archive.namelist())
         # Nothing was written under a replaced name.
         self.assertEqual([n for n in os.listdir(work) if b"\xef\xbf\xbd" in n], [])
+
+    def test_a_backslash_in_the_suite_path_stays_a_backslash(self):
+        s = self.scratch
+        suite = s.path("back\\slash suite")
+        os.rename(s.suite_dir, suite)
+        out = s.path("work", "made.docx")
+        script = s.write("work/make.pageloom",
+                         "builder.CreateFile('docx');\nbuilder.SaveFile('docx', '%s');\n"
+                         "builder.CloseFile();\n" % out)
+        result = s.run(script, editor_path=suite)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(os.path.join(s.exe_dir, "Inkvane.config"), "rb") as f:
+            self.assertIn(b"back\\slash suite/editors/vellum</vellum>", f.read())
+        with zipfile.ZipFile(out) as archive:
+            self.assertIn("word/document.xml", archive.namelist())
