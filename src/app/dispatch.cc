@@ -77,6 +77,12 @@ int runInvocation(const std::vector<std::u16string>& arguments, Host& host) {
     host.console.writeError(u"unknown option: " + offending + u"\n");
     return 1;
   }
+  // Without its own path (one past the system's length limit) the program
+  // has no folder to prepare: the current folder is not it.
+  if (host.system.executablePath().empty()) {
+    host.console.writeError(u"cannot find the folder of this program: the system does not give its path\n");
+    return 1;
+  }
   // Only after the arguments are known good, so that a wrong one touches
   // nothing.
   options.preparedDirectory = choosePreparedDirectory(options.exeDirectory, host);

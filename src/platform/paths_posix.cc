@@ -10,12 +10,19 @@
 
 namespace loomrun {
 
+// The system gives no path past its own limit (PATH_MAX on Linux): that is
+// an empty result, never a cut one.
 std::u16string moduleFileName() {
-  std::string buffer(PATH_MAX, '\0');
-  ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-  if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) return {};
-  buffer.resize(static_cast<std::size_t>(length));
-  return fromSystemBytes(buffer);
+  for (std::size_t size = PATH_MAX; size <= (std::size_t(1) << 20); size *= 2) {
+    std::string buffer(size, '\0');
+    ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (length <= 0) return {};
+    if (static_cast<std::size_t>(length) < buffer.size()) {
+      buffer.resize(static_cast<std::size_t>(length));
+      return fromSystemBytes(buffer);
+    }
+  }
+  return {};
 }
 
 // Lexical, like the Windows call: the path need not exist, and symbolic

@@ -48,3 +48,23 @@ class NameTest(ScratchTestCase):
             self.assertIn(b"back\\slash suite/editors/vellum</vellum>", f.read())
         with zipfile.ZipFile(out) as archive:
             self.assertIn("word/document.xml", archive.namelist())
+
+    def test_an_executable_path_past_the_system_limit_is_refused_in_words(self):
+        # The system gives no path past PATH_MAX for the running program; the
+        # caller's current folder must not stand in for the program's.
+        s = self.scratch
+        segment = "d" * 200
+        # Run from two levels down, by a relative path the system accepts
+        # (under PATH_MAX) to a program whose full path is past it.
+        rest = os.path.join(*([segment] * 20))
+        script = ("set -e; cd \"$1\"; for i in $(seq 22); do mkdir %s; cd %s; done; cp \"$2\" loomrun; "
+                  "cd \"$1\"/%s/%s; ./%s/loomrun -grammar_ignore_add word -editor_path \"$3\""
+                  % (segment, segment, segment, segment, rest))
+        result = subprocess.run(["bash", "-c", script, "run", s.path("work"), s.loomrun, s.suite_dir],
+                                env=s.environment(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                timeout=300)
+        self.assertEqual((result.returncode, result.stdout, result.stderr),
+                         (1, b"", b"cannot find the folder of this program: the system does not give "
+                                  b"its path\n"))
+        self.assertEqual(os.listdir(s.path("work", segment, segment)), [segment])
+        self.assertEqual(sorted(os.listdir(s.path("work"))), [segment])
