@@ -13,16 +13,29 @@
 #include "platform/file_system.h"
 #include "platform/interrupts.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 #include "workdir/prepare.h"
 
 namespace loomrun {
 namespace {
 
 // The engine and the converter write an output as ".<name>.inkvane-" and
-// six characters beside it before renaming it into place.
+// six characters beside it before renaming it into place; beside a name too
+// long for that to fit the system's 255 bytes, as ".inkvane-" and the six
+// alone.
 bool outputInProgressName(std::u16string_view entry, std::u16string_view outputName) {
   constexpr std::u16string_view kMarker = u".inkvane-";
-  return entry.size() == 1 + outputName.size() + kMarker.size() + 6 && entry[0] == u'.' &&
+  constexpr std::size_t kRandom = 6;
+  constexpr std::size_t kLongestName = 255;
+#ifdef _WIN32
+  std::size_t nameBytes = toUtf8(outputName).size();
+#else
+  std::size_t nameBytes = toSystemBytes(outputName).size();
+#endif
+  if (1 + nameBytes + kMarker.size() + kRandom > kLongestName) {
+    return entry.size() == kMarker.size() + kRandom && entry.substr(0, kMarker.size()) == kMarker;
+  }
+  return entry.size() == 1 + outputName.size() + kMarker.size() + kRandom && entry[0] == u'.' &&
          entry.substr(1, outputName.size()) == outputName &&
          entry.substr(1 + outputName.size(), kMarker.size()) == kMarker;
 }

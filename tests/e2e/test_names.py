@@ -68,3 +68,19 @@ class NameTest(ScratchTestCase):
                                   b"its path\n"))
         self.assertEqual(os.listdir(s.path("work", segment, segment)), [segment])
         self.assertEqual(sorted(os.listdir(s.path("work"))), [segment])
+
+    def test_output_names_up_to_the_system_limit_are_written(self):
+        # The temporary name beside the output must fit the 255 bytes too.
+        s = self.scratch
+        source = s.write("work/doc.json", '{"content": [{"type": "paragraph", "text": "long"}]}')
+        text = s.write("work/in.txt", "long\n")
+        for length in (236, 245, 255):
+            for name, args in (("json", ("-i", source)), ("conv", ("-conv", "-i", text))):
+                with self.subTest(name, length=length):
+                    out = s.path("work", name[0] * (length - 5) + ".docx")
+                    result = s.run(*args, "-o", out)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    with zipfile.ZipFile(out) as archive:
+                        self.assertIn(b"long", archive.read("word/document.xml"))
+                    os.remove(out)
+        self.assertEqual(sorted(os.listdir(s.path("work"))), ["doc.json", "in.txt"])

@@ -109,6 +109,7 @@ Status readWholeFile(const std::string& path, std::uint64_t limit, std::string& 
 }
 
 Status writeFileAtomically(const std::string& path, const std::string& bytes) {
+  constexpr std::size_t kLongestName = NAME_MAX;
   if (path.empty()) return Status::failure(StatusCode::CannotWrite, "cannot write: no path given");
   std::string target = path;
   struct stat linkInfo;
@@ -128,7 +129,12 @@ Status writeFileAtomically(const std::string& path, const std::string& bytes) {
   if (name.empty()) return cannotWrite(path, "it is a folder");
   // The same folder keeps the final rename on one file system, so it
   // cannot leave a half-copied file behind.
-  std::string temporary = folder + "." + name + ".inkvane-XXXXXX";
+  // The temporary name tells whose output it is while it fits the system's
+  // limit for a name; beside a longer name it is only the short mark, so
+  // that every name the system allows can be written.
+  std::string temporaryName = "." + name + ".inkvane-XXXXXX";
+  if (temporaryName.size() > kLongestName) temporaryName = ".inkvane-XXXXXX";
+  std::string temporary = folder + temporaryName;
   int descriptor = ::mkstemp(temporary.data());
   if (descriptor < 0) return cannotWrite(path, std::strerror(errno));
   int failure = writeAll(descriptor, bytes);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,19 @@ TEST_F(FileOutputTest, AFailedWriteLeavesTheOldFile) {
   EXPECT_NE(folder.message.find("folder"), std::string::npos) << folder.message;
   EXPECT_FALSE(writeFileAtomically(path("missing/dir/x.docx"), "x").isOk());
   EXPECT_EQ(read("keep.docx"), "precious");
+}
+
+// Every name the system allows: the temporary name beside a name of up to
+// 255 bytes fits as well.
+TEST_F(FileOutputTest, NamesUpToTheSystemsLimitAreWritten) {
+  for (std::size_t length : {200u, 236u, 240u, 250u, 255u}) {
+    std::string name = std::string(length - 5, 'n') + ".docx";
+    ASSERT_TRUE(writeFileAtomically(path(name.c_str()), "whole").isOk()) << length;
+    EXPECT_EQ(read(name.c_str()), "whole");
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(root_)) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names.size(), 5u);
 }
 
 TEST_F(FileOutputTest, ANewFileGetsTheUmasksBits) {
