@@ -1,10 +1,11 @@
 """Names as the system allows them: an output name or argument that is not
 UTF-8 names the file written, byte for byte."""
 import os
+import re
 import subprocess
 import zipfile
 
-from harness import ScratchTestCase
+from harness import ScratchTestCase, sanitized_build
 
 
 class NameTest(ScratchTestCase):
@@ -63,7 +64,11 @@ class NameTest(ScratchTestCase):
         result = subprocess.run(["bash", "-c", script, "run", s.path("work"), s.loomrun, s.suite_dir],
                                 env=s.environment(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 timeout=300)
-        self.assertEqual((result.returncode, result.stdout, result.stderr),
+        # An instrumented build's runtime says first that it cannot read the
+        # program's name either; that line is the sanitizer's, not the tool's.
+        stderr = re.sub(rb"^==\d+==WARNING: reading executable name[^\n]*\n", b"",
+                        result.stderr) if sanitized_build() else result.stderr
+        self.assertEqual((result.returncode, result.stdout, stderr),
                          (1, b"", b"cannot find the folder of this program: the system does not give "
                                   b"its path\n"))
         self.assertEqual(os.listdir(s.path("work", segment, segment)), [segment])
