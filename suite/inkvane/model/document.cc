@@ -77,7 +77,7 @@ Status DocumentState::parsePart(const std::string& name, const std::string& byte
   }
   // Bytes that are no UTF-8 would be saved again as they came, into parts
   // that no reader accepts.
-  xml::cleanTree(element);
+  if (!xml::needsNoCleaning(bytes)) xml::cleanTree(element);
   // The model names elements by their usual prefixes; a part that binds
   // these namespaces to others is renamed to them.
   static const std::vector<xml::CanonicalNamespace> canonical = {
@@ -86,7 +86,7 @@ Status DocumentState::parsePart(const std::string& name, const std::string& byte
       {"http://schemas.microsoft.com/office/word/2010/wordprocessingShape", "wps"},
       {"http://schemas.microsoft.com/office/word/2010/wordprocessingGroup", "wpg"},
       {"urn:schemas-microsoft-com:vml", "v"}, {"urn:schemas-microsoft-com:office:office", "o"}};
-  xml::normalizePrefixes(element, canonical);
+  xml::normalizePrefixes(element, canonical, bytes);
   parts[name] = element;
   root = element;
   return Status::ok();
@@ -622,6 +622,12 @@ Status load(std::shared_ptr<DocumentState> state, std::shared_ptr<DocumentState>
   long long drawing = 0, bookmark = -1;
   for (const auto& [name, part] : state->parts) {
     if (!part) continue;
+    // An element name is written out whole, so single-byte markup without
+    // it holds none.
+    const std::string& markup = package.part(name);
+    if (markup.find('\0') == std::string::npos && markup.find("bookmarkStart") == std::string::npos) {
+      continue;
+    }
     for (pugi::xml_node node = part; node; node = xml::nextInOrder(node, part)) {
       if (std::string_view(node.name()) == "w:bookmarkStart") {
         bookmark = std::max(bookmark, xml::intAttribute(node, "w:id", -1));

@@ -328,6 +328,14 @@ void cleanTree(pugi::xml_node node) {
   }
 }
 
+bool needsNoCleaning(std::string_view markup) {
+  for (const char c : markup) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80 || (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r')) return false;
+  }
+  return markup.find("&#") == std::string_view::npos;
+}
+
 pugi::xml_node nextInOrder(pugi::xml_node node, pugi::xml_node root, bool descend) {
   if (descend && node.first_child()) return node.first_child();
   while (node && node != root && !node.next_sibling()) node = node.parent();
@@ -335,9 +343,33 @@ pugi::xml_node nextInOrder(pugi::xml_node node, pugi::xml_node root, bool descen
   return node.next_sibling();
 }
 
-bool normalizePrefixes(pugi::xml_node root, const std::vector<CanonicalNamespace>& canonical) {
+namespace {
+
+bool isDeclaration(std::string_view name) { return name == "xmlns" || name.rfind("xmlns:", 0) == 0; }
+
+// Names are never written with references, so each declaration in the tree
+// stands in the markup as it is named (markup in UTF-16 or UTF-32 shows
+// none, and is walked whole).
+bool onlyRootDeclares(pugi::xml_node root, std::string_view markup) {
+  if (markup.empty()) return false;
+  std::size_t inMarkup = 0;
+  for (std::size_t at = markup.find("xmlns"); at != std::string_view::npos; at = markup.find("xmlns", at + 5)) {
+    ++inMarkup;
+  }
+  std::size_t onRoot = 0;
+  for (pugi::xml_attribute attribute : root.attributes()) {
+    if (isDeclaration(attribute.name())) ++onRoot;
+  }
+  return onRoot > 0 && onRoot == inMarkup;
+}
+
+}  // namespace
+
+bool normalizePrefixes(pugi::xml_node root, const std::vector<CanonicalNamespace>& canonical,
+                       std::string_view markup) {
   // First pass: is there anything to do, and can it be done safely?
   bool needed = false;
+  const bool rootOnly = onlyRootDeclares(root, markup);
   for (pugi::xml_node node = root; node;) {
     if (node.type() == pugi::node_element) {
       for (pugi::xml_attribute attribute : node.attributes()) {
@@ -357,6 +389,7 @@ bool normalizePrefixes(pugi::xml_node root, const std::vector<CanonicalNamespace
         }
       }
     }
+    if (rootOnly) break;
     node = nextInOrder(node, root);
   }
   if (!needed) return true;

@@ -72,6 +72,9 @@ std::string clean(std::string_view text);
 // including node, so that a part read with invalid UTF-8 is written back
 // well-formed. Iterative; strings that need nothing are left untouched.
 void cleanTree(pugi::xml_node node);
+// True when markup holds only printable ASCII, tab and line breaks and no
+// character reference: the tree parsed from it has nothing to clean.
+bool needsNoCleaning(std::string_view markup);
 
 // Renames elements and attributes of the given namespaces (URI, prefix) to
 // those prefixes, as the rest of the model names them, and declares them on
@@ -81,7 +84,10 @@ struct CanonicalNamespace {
   std::string_view uri;
   std::string_view prefix;
 };
-bool normalizePrefixes(pugi::xml_node root, const std::vector<CanonicalNamespace>& canonical);
+// Given the markup the tree was parsed from, declarations are looked for on
+// the root alone when each "xmlns" in the markup is one of the root's.
+bool normalizePrefixes(pugi::xml_node root, const std::vector<CanonicalNamespace>& canonical,
+                       std::string_view markup = {});
 
 // Serialises a part root (with its XML declaration) as UTF-8.
 std::string serialize(pugi::xml_node root);
