@@ -264,6 +264,44 @@ class OpenDocumentHtmlTest(ScratchTestCase):
         self.assertIn("First item", texts)
         self.assertEqual(html.count("Boxed words"), 1)
 
+    def test_a_formula_shows_its_text_in_the_page_and_not_in_the_text(self):
+        # Laid out as LibreOffice stores a formula: an object part with its
+        # MathML and StarMath annotation, and a replacement picture.
+        source = self.scratch.path("formula.odt")
+        write_odt(source,
+                  '<text:p>Energy <draw:frame xmlns:draw="%s" xmlns:xlink="%s" draw:name="Object1" '
+                  'svg:width="2cm" svg:height="1cm" xmlns:svg="%s"><draw:object '
+                  'xlink:href="./Object 1" xlink:type="simple" xlink:show="embed"/><draw:image '
+                  'xlink:href="./ObjectReplacements/Object 1"/></draw:frame> is mass.</text:p>'
+                  % ("urn:oasis:names:tc:opendocument:xmlns:drawing:1.0",
+                     "http://www.w3.org/1999/xlink",
+                     "urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"))
+        with zipfile.ZipFile(source, "a") as odt:
+            odt.writestr("Object 1/content.xml",
+                         '<?xml version="1.0" encoding="UTF-8"?>'
+                         '<math xmlns="http://www.w3.org/1998/Math/MathML" display="block">'
+                         "<semantics><mrow><mi>E</mi><mo>=</mo><mi>m</mi><msup><mi>c</mi>"
+                         "<mn>2</mn></msup><mi>qzxw</mi></mrow><annotation encoding=\"StarMath 5.0\">"
+                         "E = m c^2 qzxw</annotation></semantics></math>")
+            odt.writestr("ObjectReplacements/Object 1", b"VCLMTF not a picture a browser shows")
+        morphex = os.path.join(self.scratch.suite_dir, "converter", "morphex")
+        page_path, text_path = self.scratch.path("formula.html"), self.scratch.path("formula.txt")
+        for target in (page_path, text_path):
+            result = subprocess.run([morphex, source, target], stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, timeout=60)
+            self.assertEqual(result.returncode, 0, result.stderr)
+        with open(page_path, encoding="utf-8") as f:
+            html = f.read()
+        self.assertIn("Energy E = m c^2 qzxw is mass.", Page(html).texts())
+        self.assertIn('<span class="formula">E = m c^2 qzxw</span>', html)
+        self.assertNotIn("picture-placeholder", html)
+        with open(text_path, encoding="utf-8") as f:
+            self.assertEqual(f.read(), "Energy  is mass.\n")
+        if chromium():
+            result = run_chromium(["--dump-dom", "file://" + page_path])
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertIn(b'<span class="formula">E = m c^2 qzxw</span>', result.stdout)
+
 
 if __name__ == "__main__":
     unittest.main()

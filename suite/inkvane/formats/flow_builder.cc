@@ -178,6 +178,15 @@ bool FlowBuilder::addImage(const std::string& bytes, std::int64_t widthEmu,
   return true;
 }
 
+void FlowBuilder::addFormula(const std::string& text) {
+  ensureParagraph();
+  // Text after the formula needs a run of its own, after it.
+  lastRun_ = model::Run();
+  hyperlink_ = model::Hyperlink();
+  paragraph_.addFormula(text);
+  paragraphEmpty_ = false;
+}
+
 model::Content FlowBuilder::addNote(bool footnote) {
   ensureParagraph();
   // The reference run ends the paragraph so far: text after it needs a run

@@ -69,6 +69,9 @@ class FlowBuilder {
   bool addImage(const std::string& bytes, std::int64_t widthEmu, std::int64_t heightEmu,
                 const std::string& description = "");
 
+  // A formula shown by its linear text, which is not the paragraph's text.
+  void addFormula(const std::string& text);
+
   // A footnote (or endnote) or a comment whose reference stands here in the
   // paragraph (one is started when none is open): the content to build the
   // note into, with a builder of its own.

@@ -362,7 +362,7 @@ void HtmlWriter::listItem(int numId, int level, const std::string& attributes) {
 void HtmlWriter::runs(const model::Paragraph& paragraph, ParagraphFrame& frame) {
   std::string link;  // the open <a>'s target; empty when none is open
   bool linkOpen = false;
-  for (const model::Run& run : paragraph.runs()) {
+  for (const model::Run& run : paragraph.runsAndFormulas()) {
     if (run.isFieldCode()) {
       field(run);
       continue;
@@ -447,6 +447,11 @@ void HtmlWriter::runs(const model::Paragraph& paragraph, ParagraphFrame& frame) 
           break;
         case Kind::Picture:
           for (const model::Picture& picture : piece.pictures) appendPicture(out_, picture);
+          break;
+        case Kind::Formula:
+          out_ += "<span class=\"formula\">";
+          appendEscapedMarkup(out_, piece.text);
+          out_ += "</span>";
           break;
       }
     }

@@ -110,6 +110,58 @@ std::int64_t emuOf(const std::string& length) {
   return static_cast<std::int64_t>(std::min(points, 75000.0) * 12700.0 + 0.5);
 }
 
+std::string_view localName(const char* name) {
+  std::string_view full = name;
+  std::size_t colon = full.find(':');
+  return colon == std::string_view::npos ? full : full.substr(colon + 1);
+}
+
+// The MathML root at or below the node (a flat file keeps the formula
+// inline, a package in a part of its own).
+pugi::xml_node findMath(pugi::xml_node root) {
+  auto isMath = [](pugi::xml_node node) {
+    return node.type() == pugi::node_element && localName(node.name()) == "math";
+  };
+  return isMath(root) ? root : root.find_node(isMath);
+}
+
+std::string trimmed(std::string_view text) {
+  const char* space = " \t\r\n";
+  std::size_t first = text.find_first_not_of(space);
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(space) - first + 1));
+}
+
+// The formula's StarMath annotation when it has one (it keeps the
+// structure: "E = m c^2"), else the MathML's own text ("E=mc2").
+std::string formulaText(pugi::xml_node math) {
+  std::string shown;
+  for (pugi::xml_node node = math.first_child(); node;) {
+    bool descend = true;
+    if (node.type() == pugi::node_element) {
+      std::string_view name = localName(node.name());
+      if (name == "annotation") {
+        std::string encoding = lowerAscii(node.attribute("encoding").value());
+        std::string annotation = trimmed(node.child_value());
+        if (encoding.compare(0, 8, "starmath") == 0 && !annotation.empty()) return annotation;
+        descend = false;
+      } else if (name == "annotation-xml") {
+        descend = false;
+      }
+    } else if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
+      shown += trimmed(node.value());
+    }
+    if (descend && node.first_child()) {
+      node = node.first_child();
+      continue;
+    }
+    while (node && node != math && !node.next_sibling()) node = node.parent();
+    if (!node || node == math) break;
+    node = node.next_sibling();
+  }
+  return shown;
+}
+
 class OdtWalker {
  public:
   OdtWalker(const model::Package& package, model::Document& document)
@@ -152,6 +204,9 @@ class OdtWalker {
   void table(FlowBuilder& builder, pugi::xml_node node, int depth);
   void rows(FlowBuilder& builder, pugi::xml_node parent, bool header, int depth);
   void frame(FlowBuilder& builder, pugi::xml_node node, int depth);
+  // The text of the formula a frame's object holds, inline or in its own
+  // part; empty when the object is no formula.
+  std::string objectFormula(pugi::xml_node object) const;
   // Builds a note's, an annotation's or a text box's blocks into its own
   // story; the paragraph that refers to it goes on as it was.
   void story(model::Content story, pugi::xml_node body, int depth);
@@ -298,6 +353,19 @@ void OdtWalker::frame(FlowBuilder& builder, pugi::xml_node node, int depth) {
           box, depth);
     return;
   }
+  // A formula shows as its text, which the text of the document leaves
+  // out; its replacement picture is only a rendering of that text.
+  if (pugi::xml_node object = node.child("draw:object")) {
+    std::string formula = objectFormula(object);
+    if (!formula.empty()) {
+      // The space before it stands in the text, as it would before a word.
+      if (pendingSpace_ && !lineStart_) builder.addText(" ", TextFormat());
+      builder.addFormula(formula);
+      lineStart_ = false;
+      pendingSpace_ = false;
+      return;
+    }
+  }
   // A frame may give one picture in several forms, the first preferred (an
   // SVG, say, then a PNG of it): the first one that can be kept is.
   std::int64_t width = emuOf(node.attribute("svg:width").value());
@@ -314,6 +382,20 @@ void OdtWalker::frame(FlowBuilder& builder, pugi::xml_node node, int depth) {
       return;
     }
   }
+}
+
+std::string OdtWalker::objectFormula(pugi::xml_node object) const {
+  if (pugi::xml_node inlineMath = findMath(object)) return formulaText(inlineMath);
+  std::string href = object.attribute("xlink:href").value();
+  if (href.compare(0, 2, "./") == 0) href = href.substr(2);
+  if (!href.empty() && href.back() == '/') href.pop_back();
+  const std::string partName = href + "/content.xml";
+  if (href.empty() || !package_.hasPart(partName)) return {};
+  const std::string& bytes = package_.part(partName);
+  pugi::xml_document part;
+  if (!part.load_buffer(bytes.data(), bytes.size())) return {};
+  pugi::xml_node math = findMath(part);
+  return math ? formulaText(math) : std::string();
 }
 
 void OdtWalker::story(model::Content story, pugi::xml_node body, int depth) {

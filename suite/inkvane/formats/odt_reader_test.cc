@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "data_uri.h"
+#include "html_writer.h"
 #include "test_picture.h"
 
 namespace inkvane::formats {
@@ -286,6 +287,51 @@ TEST(OdtReaderTest, AFrameShowsTheFirstOfItsPicturesThatCanBeKeptWithItsDescript
   ASSERT_EQ(1u, images.size());
   EXPECT_EQ(png, images[0].data());
   EXPECT_EQ("A red dot", images[0].description());
+}
+
+TEST(OdtReaderTest, FormulasShowTheirTextInThePageButNotInTheDocumentsText) {
+  std::string png;
+  ASSERT_TRUE(decodeBase64(kPngBase64, png));
+  // One formula in a part of its own with its StarMath annotation and a
+  // replacement picture, one inline with MathML alone.
+  std::string body =
+      "<text:p>Energy <draw:frame draw:name=\"Object1\" svg:width=\"2cm\" svg:height=\"1cm\">"
+      "<draw:object xlink:href=\"./Object 1\"/>"
+      "<draw:image xlink:href=\"./ObjectReplacements/Object 1\"/></draw:frame> is mass."
+      "</text:p><text:p>Sum <draw:frame><draw:object>"
+      "<math:math xmlns:math=\"http://www.w3.org/1998/Math/MathML\"><math:mrow>"
+      "<math:mi>a</math:mi> <math:mo>&lt;</math:mo> <math:mi>b</math:mi></math:mrow>"
+      "</math:math></draw:object></draw:frame></text:p>";
+  model::Package package;
+  ASSERT_TRUE(model::Package::readZip(odtOf("", body), package).isOk());
+  package.setPart("Object 1/content.xml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                  "<math xmlns=\"http://www.w3.org/1998/Math/MathML\" display=\"block\">"
+                  "<semantics><mrow><mi>E</mi><mo>=</mo><mi>m</mi><msup><mi>c</mi><mn>2</mn>"
+                  "</msup></mrow><annotation encoding=\"StarMath 5.0\"> E = m c^2 </annotation>"
+                  "</semantics></math>");
+  package.setPart("ObjectReplacements/Object 1", png);
+  std::string bytes;
+  ASSERT_TRUE(package.writeZip(bytes).isOk());
+  model::Document document = read(bytes);
+
+  EXPECT_EQ("Energy  is mass.\nSum \n", document.plainText());
+  std::string html = writeHtml(document);
+  EXPECT_NE(std::string::npos,
+            html.find("Energy <span class=\"formula\">E = m c^2</span> is mass."))
+      << html;
+  EXPECT_NE(std::string::npos, html.find("Sum <span class=\"formula\">a&lt;b</span>")) << html;
+  EXPECT_EQ(std::string::npos, html.find("<img")) << "the replacement picture is not shown too";
+
+  // Saved as a Word document, the formula stays one.
+  std::string saved;
+  ASSERT_TRUE(document.saveBytes(saved).isOk());
+  model::Package docx;
+  ASSERT_TRUE(model::Package::readZip(saved, docx).isOk());
+  std::string xml = docx.part("word/document.xml");
+  EXPECT_NE(std::string::npos,
+            xml.find("xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\""));
+  EXPECT_NE(std::string::npos, xml.find("<m:oMath><m:r><m:t xml:space=\"preserve\">E = m c^2</m:t>"));
 }
 
 TEST(OdtReaderTest, HeaderAndFooterOfTheMasterPage) {

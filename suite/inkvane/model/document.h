@@ -371,6 +371,7 @@ struct RunPiece {
     Picture,           // a drawing or other embedded object
     FootnoteReference, // `text` holds the note's id
     EndnoteReference,
+    Formula,           // `text` holds the formula's linear text
   };
   Kind kind = Kind::Text;
   std::string text;
@@ -487,6 +488,9 @@ class Paragraph : public Element {
   // A new external hyperlink at the end of the paragraph, holding one run
   // with the text styled "Hyperlink" when the document has that style.
   Hyperlink addHyperlink(const std::string& url, const std::string& text);
+  // A formula holding its text as linear math: shown, but not part of the
+  // paragraph's text (nor of the document's plain text).
+  void addFormula(const std::string& text);
 
   // PAGE / NUMPAGES fields appended; the result is the run that shows the
   // field's value, so formatting it formats what is shown.
@@ -506,6 +510,9 @@ class Paragraph : public Element {
   // Runs in order, including those inside hyperlinks, fields and insertions;
   // deleted and moved-away text gives none.
   std::vector<Run> runs() const;
+  // As runs(), with each formula (m:oMath) in its place as a run whose one
+  // piece is the Formula.
+  std::vector<Run> runsAndFormulas() const;
   // Direct inline children (runs, hyperlinks, bookmarks, ...).
   std::vector<Element> inlineElements() const;
   // Bookmark names that start in this paragraph.

@@ -191,6 +191,14 @@ std::vector<RunPiece> Run::pieces() const {
   std::vector<RunPiece> pieces;
   if (!isAlive()) return pieces;
   using Kind = RunPiece::Kind;
+  if (std::string_view(node_.name()) == "m:oMath") {
+    std::string text;
+    for (pugi::xml_node node = node_.first_child(); node; node = xml::nextInOrder(node, node_)) {
+      if (std::string_view(node.name()) == "m:t") text += node.child_value();
+    }
+    pieces.push_back({Kind::Formula, std::move(text)});
+    return pieces;
+  }
   for (pugi::xml_node child : node_.children()) {
     const std::string_view name = child.name();
     if (name == "w:t") {
@@ -457,6 +465,13 @@ Run Paragraph::addTabStop() {
   return DocumentAccess::wrap<Run>(*this, run);
 }
 
+void Paragraph::addFormula(const std::string& text) {
+  if (!isAlive()) return;
+  pugi::xml_node t = node_.append_child("m:oMath").append_child("m:r").append_child("m:t");
+  t.append_attribute("xml:space").set_value("preserve");
+  t.text().set(xml::clean(text).c_str());
+}
+
 Hyperlink Paragraph::addHyperlink(const std::string& url, const std::string& text) {
   DocumentState* state = this->state();
   if (!state) return {};
@@ -526,22 +541,30 @@ Status Paragraph::addBookmarkCrossRef(const std::string& refType, const std::str
 
 std::string Paragraph::text() const { return isAlive() ? visibleText(node_) : std::string(); }
 
-std::vector<Run> Paragraph::runs() const {
+namespace {
+
+std::vector<Run> runsOf(const Paragraph& paragraph, pugi::xml_node node, bool formulas) {
   std::vector<Run> out;
-  if (!isAlive()) return out;
-  pugi::xml_node current = node_.first_child();
+  if (!paragraph.isAlive()) return out;
+  pugi::xml_node current = node.first_child();
   while (current) {
     const std::string_view name = current.name();
     bool descend = false;
-    if (name == "w:r") {
-      out.push_back(DocumentAccess::wrap<Run>(*this, current));
+    if (name == "w:r" || (formulas && name == "m:oMath")) {
+      out.push_back(DocumentAccess::wrap<Run>(paragraph, current));
     } else if (current.type() == pugi::node_element && !skipsContent(name)) {
       descend = true;
     }
-    current = xml::nextInOrder(current, node_, descend);
+    current = xml::nextInOrder(current, node, descend);
   }
   return out;
 }
+
+}  // namespace
+
+std::vector<Run> Paragraph::runs() const { return runsOf(*this, node_, false); }
+
+std::vector<Run> Paragraph::runsAndFormulas() const { return runsOf(*this, node_, true); }
 
 std::vector<Element> Paragraph::inlineElements() const {
   std::vector<Element> out;

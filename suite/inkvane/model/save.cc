@@ -148,10 +148,12 @@ Status DocumentState::prepareSave() {
       ensureNamespace(root, "wp", ns::kWp);
       if (rootName == "w:hdr" || rootName == "w:ftr") ensureEndsWithParagraph(root);
       bool vml = false;
+      bool math = false;
       for (pugi::xml_node node = root; node;) {
         if (node.type() == pugi::node_element) {
           const std::string_view nodeName = node.name();
           vml = vml || nodeName.substr(0, 2) == "v:";
+          math = math || nodeName.substr(0, 2) == "m:";
           if (nodeName == "w:tc" || nodeName == "w:txbxContent" ||
               ((nodeName == "w:footnote" || nodeName == "w:endnote" ||
                 nodeName == "w:comment") &&
@@ -175,6 +177,7 @@ Status DocumentState::prepareSave() {
         node = xml::nextInOrder(node, root);
       }
       if (vml) ensureNamespace(root, "v", "urn:schemas-microsoft-com:vml");
+      if (math) ensureNamespace(root, "m", "http://schemas.openxmlformats.org/officeDocument/2006/math");
     }
   }
   for (const auto& [name, root] : parts) {
