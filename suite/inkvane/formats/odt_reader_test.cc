@@ -65,6 +65,16 @@ std::string odtOf(const std::string& automaticStyles, const std::string& body,
   return zipOf(entries);
 }
 
+// The package with the parts added (or replaced).
+std::string withParts(const std::string& bytes, const std::map<std::string, std::string>& parts) {
+  model::Package package;
+  EXPECT_TRUE(model::Package::readZip(bytes, package).isOk());
+  for (const auto& [name, data] : parts) package.setPart(name, data);
+  std::string out;
+  EXPECT_TRUE(package.writeZip(out).isOk());
+  return out;
+}
+
 model::Document read(const std::string& bytes) {
   model::Document document;
   Status result = readOdt(bytes, document);
@@ -277,12 +287,9 @@ TEST(OdtReaderTest, AFrameShowsTheFirstOfItsPicturesThatCanBeKeptWithItsDescript
       "<draw:image xlink:href=\"Pictures/drawn.svg\"/>"
       "<draw:image xlink:href=\"Pictures/dot.png\"/><svg:title>Dot</svg:title>"
       "<svg:desc>A red dot</svg:desc></draw:frame></text:p>";
-  std::string bytes = odtOf("", body, "", png);
-  model::Package package;
-  ASSERT_TRUE(model::Package::readZip(bytes, package).isOk());
-  package.setPart("Pictures/drawn.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
-  ASSERT_TRUE(package.writeZip(bytes).isOk());
-  model::Document document = read(bytes);
+  model::Document document = read(withParts(
+      odtOf("", body, "", png),
+      {{"Pictures/drawn.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>"}}));
   std::vector<model::Image> images = document.body().paragraphs().at(0).runs().at(0).images();
   ASSERT_EQ(1u, images.size());
   EXPECT_EQ(png, images[0].data());
@@ -290,8 +297,6 @@ TEST(OdtReaderTest, AFrameShowsTheFirstOfItsPicturesThatCanBeKeptWithItsDescript
 }
 
 TEST(OdtReaderTest, FormulasShowTheirTextInThePageButNotInTheDocumentsText) {
-  std::string png;
-  ASSERT_TRUE(decodeBase64(kPngBase64, png));
   // One formula in a part of its own with its StarMath annotation and a
   // replacement picture, one inline with MathML alone.
   std::string body =
@@ -302,18 +307,18 @@ TEST(OdtReaderTest, FormulasShowTheirTextInThePageButNotInTheDocumentsText) {
       "<math:math xmlns:math=\"http://www.w3.org/1998/Math/MathML\"><math:mrow>"
       "<math:mi>a</math:mi> <math:mo>&lt;</math:mo> <math:mi>b</math:mi></math:mrow>"
       "</math:math></draw:object></draw:frame></text:p>";
-  model::Package package;
-  ASSERT_TRUE(model::Package::readZip(odtOf("", body), package).isOk());
-  package.setPart("Object 1/content.xml",
-                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-                  "<math xmlns=\"http://www.w3.org/1998/Math/MathML\" display=\"block\">"
-                  "<semantics><mrow><mi>E</mi><mo>=</mo><mi>m</mi><msup><mi>c</mi><mn>2</mn>"
-                  "</msup></mrow><annotation encoding=\"StarMath 5.0\"> E = m c^2 </annotation>"
-                  "</semantics></math>");
-  package.setPart("ObjectReplacements/Object 1", png);
-  std::string bytes;
-  ASSERT_TRUE(package.writeZip(bytes).isOk());
-  model::Document document = read(bytes);
+  // A replacement picture a browser could show: the page still shows the text.
+  std::string png;
+  ASSERT_TRUE(decodeBase64(kPngBase64, png));
+  model::Document document = read(withParts(
+      odtOf("", body),
+      {{"Object 1/content.xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+        "<math xmlns=\"http://www.w3.org/1998/Math/MathML\" display=\"block\">"
+        "<semantics><mrow><mi>E</mi><mo>=</mo><mi>m</mi><msup><mi>c</mi><mn>2</mn>"
+        "</msup></mrow><annotation encoding=\"StarMath 5.0\"> E = m c^2 </annotation>"
+        "</semantics></math>"},
+       {"ObjectReplacements/Object 1", png}}));
 
   EXPECT_EQ("Energy  is mass.\nSum \n", document.plainText());
   std::string html = writeHtml(document);
