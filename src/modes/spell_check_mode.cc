@@ -74,8 +74,8 @@ int extractText(const RunOptions& options, Host& host, const std::u16string& tex
 std::function<std::unique_ptr<SpellDictionary>()> handleMaker(
     SpellLibrary& library, const std::u16string& dictionariesDirectory,
     const std::u16string& language, std::vector<std::string> addedWords) {
-  return [&library, affix = toUtf8(affixPath(dictionariesDirectory, language)),
-          wordList = toUtf8(wordListPath(dictionariesDirectory, language)),
+  return [&library, affix = toLibraryPath(affixPath(dictionariesDirectory, language)),
+          wordList = toLibraryPath(wordListPath(dictionariesDirectory, language)),
           addedWords = std::move(addedWords)]() -> std::unique_ptr<SpellDictionary> {
     std::unique_ptr<SpellDictionary> handle = library.createDictionary(affix, wordList);
     if (handle) {

@@ -18,6 +18,9 @@ std::u16string fromUtf8(std::string_view text);
 // that is not UTF-8 opens the file it names. Stop at the first NUL.
 std::string toSystemBytes(std::u16string_view text);
 std::u16string fromSystemBytes(std::string_view bytes);
+// A path for a library that takes it as char: the system's bytes on POSIX
+// (as toSystemBytes), UTF-8 on Windows (as toUtf8).
+std::string toLibraryPath(std::u16string_view path);
 
 // The system's own words for an error code (errno on POSIX, GetLastError on
 // Windows, there with the code after them); never empty.

@@ -132,6 +132,7 @@ std::string toUtf8(std::u16string_view text) { return encodeUtf8(text, false); }
 std::u16string fromUtf8(std::string_view text) { return decodeUtf8(text, false); }
 std::string toSystemBytes(std::u16string_view text) { return encodeUtf8(text, true); }
 std::u16string fromSystemBytes(std::string_view bytes) { return decodeUtf8(bytes, true); }
+std::string toLibraryPath(std::u16string_view path) { return toSystemBytes(path); }
 
 std::u16string systemErrorText(unsigned long code) {
   char buffer[256];

@@ -73,6 +73,8 @@ std::u16string fromUtf8(std::string_view text) {
   return out;
 }
 
+std::string toLibraryPath(std::u16string_view path) { return toUtf8(path); }
+
 std::u16string systemErrorText(unsigned long code) {
   wchar_t* text = nullptr;
   DWORD length = ::FormatMessageW(

@@ -56,7 +56,8 @@ bool loadDictionary(DictionarySlot& slot, const std::u16string& dictionariesDire
     console.writeError(bindError + u"\n");
     return false;
   }
-  slot = library.createDictionary(toUtf8(affix), toUtf8(wordListPath(dictionariesDirectory, language)));
+  slot = library.createDictionary(toLibraryPath(affix),
+                                  toLibraryPath(wordListPath(dictionariesDirectory, language)));
   if (!slot) {
     console.writeError(u"Hunspell_create failed for: " + affix + u"\n");
     return false;

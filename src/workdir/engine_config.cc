@@ -46,6 +46,32 @@ std::string escapeMarkup(const std::string& text) {
   return out;
 }
 
+// A byte of a name that is not UTF-8 is held as a lone surrogate
+// U+DC80-U+DCFF; a one-byte or UTF-8 file cannot carry it, so it is written
+// as a character reference, which the engine turns back into that byte.
+std::string markupPath(const std::u16string& path) {
+  std::string bytes = toLibraryPath(path);
+  if (isWellFormedUtf8(bytes)) return escapeMarkup(encodePath(path));
+  static const char kHexDigits[] = "0123456789ABCDEF";
+  std::string out;
+  std::u16string run;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    char16_t c = path[i];
+    bool afterHighSurrogate = i > 0 && path[i - 1] >= 0xD800 && path[i - 1] <= 0xDBFF;
+    if (c < 0xDC80 || c > 0xDCFF || afterHighSurrogate) {
+      run += c;
+      continue;
+    }
+    out += escapeMarkup(toUtf8(run));
+    run.clear();
+    out += "&#xDC";
+    out += kHexDigits[(c >> 4) & 0xF];
+    out += kHexDigits[c & 0xF];
+    out += ';';
+  }
+  return out + escapeMarkup(toUtf8(run));
+}
+
 }  // namespace
 
 std::string engineConfigText(const std::u16string& editorPath) {
@@ -56,7 +82,7 @@ std::string engineConfigText(const std::u16string& editorPath) {
   for (char16_t& c : normalised) {
     if (isSeparator(c)) c = u'/';
   }
-  std::string p = escapeMarkup(encodePath(normalised));
+  std::string p = markupPath(normalised);
   std::string text;
   text += "<Settings>\n";
   text += "<file>nimbet.js</file>\n";

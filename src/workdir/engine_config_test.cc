@@ -36,6 +36,10 @@ TEST(EngineConfigTest, NormalisedEditorPath) {
       {u"/opt/suite\\", "/opt/suite\\"},
       {u"/opt/suite//", "/opt/suite"},
       {u"\\\\server\\share", "\\\\server\\share"},
+      // A byte that is not UTF-8 (held as U+DC80-U+DCFF) as a reference the
+      // engine turns back into that byte; a surrogate pair stays a character.
+      {u"/s\xdcff&\u00e9", "/s&#xDCFF;&amp;\xc3\xa9"},
+      {u"/\xdc80\xdcc3\xdca9\U0001F480", "/&#xDC80;&#xDCC3;&#xDCA9;\xf0\x9f\x92\x80"},
 #endif
       {u"/a&b/<c>", "/a&amp;b/&lt;c&gt;"},
       // One byte per character below U+0100...

@@ -54,7 +54,7 @@ bool parseEngineConfig(const std::string& text, const std::string& workDirectory
   for (pugi::xml_node element : settings.children()) {
     if (element.type() != pugi::node_element) continue;
     std::string name = element.name();
-    std::string value = trimmed(element.text().get());
+    std::string value = pathBytesFromUtf8(trimmed(element.text().get()));
     if (name == "file" || name == "fonthoard") {
       if (value.empty()) continue;
       result.scripts.push_back(resolveAgainst(workDirectory, value));

@@ -38,6 +38,20 @@ TEST(EngineConfigTest, DecodesEntitiesAndOneByteCharacters) {
   EXPECT_EQ(config.scripts[1], "/opt/Caf\xC3\xA9/b.js");
 }
 
+TEST(EngineConfigTest, ABytePathNamedByItsSurrogateIsThatByte) {
+  // How the tool writes a folder whose name holds bytes that are not UTF-8;
+  // other characters are kept, a surrogate pair's among them.
+  const std::string text =
+      "<Settings><file>/opt/s&#xDCFF;&#xDC80;&#xD83D;x\xC3\xA9/a.js</file>"
+      "<vellum>/opt/s&#xDCC3;&#xDCA9;</vellum></Settings>";
+  EngineConfig config;
+  std::string error;
+  ASSERT_TRUE(parseEngineConfig(text, "/w", config, error)) << error;
+  ASSERT_EQ(config.scripts.size(), 1u);
+  EXPECT_EQ(config.scripts[0], "/opt/s\xFF\x80\xED\xA0\xBDx\xC3\xA9/a.js");
+  EXPECT_EQ(config.vellumDirectory, "/opt/s\xC3\xA9");
+}
+
 TEST(EngineConfigTest, UnescapedAmpersandInAPathIsStillRead) {
   // The tool does not escape the installation path.
   const std::string text = "<Settings><file>/opt/R&D/a.js</file></Settings>";

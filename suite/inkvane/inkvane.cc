@@ -197,7 +197,7 @@ INKVANE_API void Inkvane_SetProperty(InkvanePageloom* pageloom, const char* name
   guarded(
       false,
       [&] {
-        pageloom->engine->setProperty(name, inkvane::utf8FromUtf16(value));
+        pageloom->engine->setProperty(name, inkvane::pathBytesFromUtf16(value));
         return true;
       },
       [&] { return std::string("cannot set ") + name; });

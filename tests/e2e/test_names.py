@@ -1,5 +1,6 @@
 """Names as the system allows them: an output name or argument that is not
 UTF-8 names the file written, byte for byte."""
+import json
 import os
 import re
 import subprocess
@@ -10,8 +11,9 @@ from harness import ScratchTestCase, sanitized_build
 
 class NameTest(ScratchTestCase):
 
-    def run_bytes(self, *args):
-        argv = [os.fsencode(a) if isinstance(a, str) else a for a in self.scratch.command(*args)]
+    def run_bytes(self, *args, editor_path=True):
+        argv = [os.fsencode(a) if isinstance(a, str) else a
+                for a in self.scratch.command(*args, editor_path=editor_path)]
         return subprocess.run(argv, cwd=self.scratch.work_dir, env=self.scratch.environment(),
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
 
@@ -49,6 +51,36 @@ class NameTest(ScratchTestCase):
             self.assertIn(b"back\\slash suite/editors/vellum</vellum>", f.read())
         with zipfile.ZipFile(out) as archive:
             self.assertIn("word/document.xml", archive.namelist())
+
+    def test_folders_that_are_not_utf8_are_the_ones_used(self):
+        # "\udcff" is how Python names the byte 0xFF of a name that is not UTF-8.
+        s = self.scratch
+        suite = s.path("suite \udcff")
+        os.rename(s.suite_dir, suite)
+        exe = s.path("exe \udcff")
+        os.rename(s.exe_dir, exe)
+        s.exe_dir, s.loomrun = exe, os.path.join(exe, "loomrun")
+        # A word only this suite's dictionary knows shows which one was read.
+        with open(os.path.join(suite, "dictionaries", "en_US", "en_US.dic"), "ab") as f:
+            f.write(b"zorblat\n")
+        out = s.path("work", "made.docx")
+        script = s.write("work/make.pageloom",
+                         "builder.CreateFile('docx');\nvar p = Api.CreateParagraph(); "
+                         "p.AddText('made');\nApi.GetDocument().Push(p);\n"
+                         "builder.SaveFile('docx', '%s');\nbuilder.CloseFile();\n"
+                         % out)
+        text = s.write("work/notes.txt", "zorblat Helo\n")
+        with self.subTest("the engine, its config and its work directory"):
+            result = s.run(script, editor_path=suite)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            with open(os.path.join(exe, "Inkvane.config"), "rb") as f:
+                self.assertIn(b"suite &#xDCFF;/editors/vellum</vellum>", f.read())
+            with zipfile.ZipFile(out) as archive:
+                self.assertIn(b">made</w:t>", archive.read("word/document.xml"))
+        with self.subTest("the dictionaries"):
+            result = s.run("-grammar_check", "-i", text, editor_path=suite)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual([entry["word"] for entry in json.loads(result.stdout)], ["Helo"])
 
     def test_an_executable_path_past_the_system_limit_is_refused_in_words(self):
         # The system gives no path past PATH_MAX for the running program; the

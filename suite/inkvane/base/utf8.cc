@@ -130,6 +130,22 @@ std::string pathBytesFromUtf16(const char16_t* text) {
   return encodeUtf8(std::u16string_view(text), true);
 }
 
+std::string pathBytesFromUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    if (byte(i) == 0xED && i + 2 < text.size() && (byte(i + 1) == 0xB2 || byte(i + 1) == 0xB3) &&
+        (byte(i + 2) & 0xC0) == 0x80) {
+      out += static_cast<char>(0x80 | ((byte(i + 1) & 1) << 6) | (byte(i + 2) & 0x3F));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 std::string utf8FromUtf16Bytes(std::string_view bytes, bool bigEndian) {
   std::u16string units;
   units.reserve(bytes.size() / 2);

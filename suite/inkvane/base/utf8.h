@@ -34,6 +34,10 @@ std::string utf8FromUtf16(std::u16string_view text);
 // that is not UTF-8 as the lone surrogate U+DC80-U+DCFF: that surrogate
 // becomes the byte again, so the file opened is the one named.
 std::string pathBytesFromUtf16(const char16_t* text);
+// The same for a path read from UTF-8 text that names such a byte by its
+// surrogate (ED B2 80 to ED B3 BF, as a character reference decodes):
+// each becomes the byte; all else is kept as it stands.
+std::string pathBytesFromUtf8(std::string_view text);
 // UTF-16 code units stored as bytes in the given order; a trailing odd
 // byte becomes U+FFFD as well.
 std::string utf8FromUtf16Bytes(std::string_view bytes, bool bigEndian);
