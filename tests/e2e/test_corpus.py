@@ -257,82 +257,99 @@ def libreoffice_reading(path):
     return words_of(" ".join(words)), counts
 
 
+def run_soffice(target_format, out_dir, sources, profile_dir, home_dir):
+    """One bounded LibreOffice run with a profile of its own. Its launcher
+    starts the office as a child: on a timeout the whole group ends. A
+    failure raises RuntimeError."""
+    office = subprocess.Popen(
+        [SOFFICE, "-env:UserInstallation=file://" + profile_dir, "--headless", "--norestore",
+         "--nolockcheck", "--convert-to", target_format, "--outdir", out_dir, *sources],
+        stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True,
+        env=dict(os.environ, HOME=home_dir))
+    try:
+        _, errors = office.communicate(timeout=300)
+    except subprocess.TimeoutExpired:
+        os.killpg(office.pid, signal.SIGKILL)
+        office.communicate()
+        raise RuntimeError("LibreOffice did not finish converting to %s" % target_format)
+    if office.returncode != 0:
+        raise RuntimeError("LibreOffice failed converting to %s: %s" % (target_format, errors))
+
+
+def write_file(root, relative, data):
+    full = os.path.join(root, relative)
+    os.makedirs(os.path.dirname(full), exist_ok=True)
+    with open(full, "wb") as f:
+        f.write(data.encode("utf-8") if isinstance(data, str) else data)
+    return full
+
+
+def as_vml(path):
+    """Turns the pandoc document's one DrawingML picture into VML."""
+    with zipfile.ZipFile(path) as package:
+        parts = {name: package.read(name) for name in package.namelist()}
+    document = parts["word/document.xml"].decode("utf-8")
+    identifier = re.search(r'<a:blip r:embed="([^"]+)"', document).group(1)
+    document, replaced = re.subn(
+        r"<w:drawing>.*?</w:drawing>",
+        '<w:pict><v:shape id="vml1" style="width:30pt;height:20pt" alt="vml">'
+        '<v:imagedata r:id="%s" o:title="vml"/></v:shape></w:pict>' % identifier,
+        document, flags=re.S)
+    if replaced != 1:
+        raise RuntimeError("the pandoc document has %d pictures, not one" % replaced)
+    for prefix, uri in (("v", "urn:schemas-microsoft-com:vml"),
+                        ("o", "urn:schemas-microsoft-com:office:office")):
+        if 'xmlns:%s="' % prefix not in document:
+            document = document.replace("<w:document ",
+                                        '<w:document xmlns:%s="%s" ' % (prefix, uri), 1)
+    parts["word/document.xml"] = document.encode("utf-8")
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as package:
+        for name, data in parts.items():
+            package.writestr(name, data)
+
+
+def make_corpus(root):
+    """Writes every row's .docx under root, and for LibreOffice's rows an
+    .odt too; returns [(row, path)]."""
+    documents = []
+    fodts = []
+    blue = write_file(root, "work/blue.png", make_png(3, 2, (0, 0, 255)))
+    for index, row in enumerate(ROWS):
+        stem = "row%d" % index
+        if row.maker == "libreoffice":
+            fodts.append(write_file(
+                root, "made/%s.fodt" % stem,
+                '<?xml version="1.0" encoding="UTF-8"?>\n<office:document %s><office:body>'
+                "<office:text>%s</office:text></office:body></office:document>"
+                % (FODT_NAMESPACES, row.source)))
+            documents.append((row, os.path.join(root, "docx", stem + ".docx")))
+            documents.append((row, os.path.join(root, "odt", stem + "-odt.odt")))
+            continue
+        markdown = write_file(root, "work/%s.md" % stem, row.source)
+        target = os.path.join(root, "docx", stem + ".docx")
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        subprocess.run([PANDOC, markdown, "-o", target], cwd=os.path.dirname(blue),
+                       check=True, timeout=120)
+        if row.maker == "vml":
+            as_vml(target)
+        documents.append((row, target))
+    profile, home = os.path.join(root, "libreoffice-profile"), os.path.join(root, "home")
+    run_soffice("docx", os.path.join(root, "docx"), fodts, profile, home)
+    run_soffice("odt", os.path.join(root, "odt"), fodts, profile, home)
+    for fodt in fodts:
+        stem = os.path.splitext(os.path.basename(fodt))[0]
+        os.rename(os.path.join(root, "odt", stem + ".odt"),
+                  os.path.join(root, "odt", stem + "-odt.odt"))
+    return documents
+
+
 @unittest.skipUnless(SOFFICE and PANDOC, "LibreOffice or pandoc is not installed")
 class CorpusTest(ScratchTestCase):
-    def soffice(self, target_format, out_dir, sources):
-        """One bounded LibreOffice run with a profile of its own. Its launcher
-        starts the office as a child: on a timeout the whole group ends."""
-        profile = "file://" + self.scratch.path("libreoffice-profile")
-        office = subprocess.Popen(
-            [SOFFICE, "-env:UserInstallation=" + profile, "--headless", "--norestore",
-             "--nolockcheck", "--convert-to", target_format, "--outdir", out_dir, *sources],
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True,
-            env=dict(os.environ, HOME=self.scratch.path("home")))
-        try:
-            _, errors = office.communicate(timeout=300)
-        except subprocess.TimeoutExpired:
-            os.killpg(office.pid, signal.SIGKILL)
-            office.communicate()
-            self.fail("LibreOffice did not finish converting to %s" % target_format)
-        self.assertEqual(office.returncode, 0, errors)
-
-    def make_documents(self):
-        """Writes every row's .docx, and for LibreOffice's rows an .odt too;
-        returns [(row, path)]."""
-        documents = []
-        fodts = []
-        blue = self.scratch.write("work/blue.png", make_png(3, 2, (0, 0, 255)))
-        for index, row in enumerate(ROWS):
-            stem = "row%d" % index
-            if row.maker == "libreoffice":
-                fodts.append(self.scratch.write(
-                    "made/%s.fodt" % stem,
-                    '<?xml version="1.0" encoding="UTF-8"?>\n<office:document %s><office:body>'
-                    "<office:text>%s</office:text></office:body></office:document>"
-                    % (FODT_NAMESPACES, row.source)))
-                documents.append((row, self.scratch.path("docx", stem + ".docx")))
-                documents.append((row, self.scratch.path("odt", stem + "-odt.odt")))
-                continue
-            markdown = self.scratch.write("work/%s.md" % stem, row.source)
-            target = self.scratch.path("docx", stem + ".docx")
-            os.makedirs(os.path.dirname(target), exist_ok=True)
-            subprocess.run([PANDOC, markdown, "-o", target], cwd=os.path.dirname(blue),
-                           check=True, timeout=120)
-            if row.maker == "vml":
-                self.as_vml(target)
-            documents.append((row, target))
-        self.soffice("docx", self.scratch.path("docx"), fodts)
-        self.soffice("odt", self.scratch.path("odt"), fodts)
-        for fodt in fodts:
-            stem = os.path.splitext(os.path.basename(fodt))[0]
-            os.rename(self.scratch.path("odt", stem + ".odt"), self.scratch.path("odt", stem + "-odt.odt"))
-        return documents
-
-    def as_vml(self, path):
-        """Turns the pandoc document's one DrawingML picture into VML."""
-        with zipfile.ZipFile(path) as package:
-            parts = {name: package.read(name) for name in package.namelist()}
-        document = parts["word/document.xml"].decode("utf-8")
-        identifier = re.search(r'<a:blip r:embed="([^"]+)"', document).group(1)
-        document, replaced = re.subn(
-            r"<w:drawing>.*?</w:drawing>",
-            '<w:pict><v:shape id="vml1" style="width:30pt;height:20pt" alt="vml">'
-            '<v:imagedata r:id="%s" o:title="vml"/></v:shape></w:pict>' % identifier,
-            document, flags=re.S)
-        self.assertEqual(replaced, 1)
-        for prefix, uri in (("v", "urn:schemas-microsoft-com:vml"),
-                            ("o", "urn:schemas-microsoft-com:office:office")):
-            if 'xmlns:%s="' % prefix not in document:
-                document = document.replace("<w:document ",
-                                            '<w:document xmlns:%s="%s" ' % (prefix, uri), 1)
-        parts["word/document.xml"] = document.encode("utf-8")
-        with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as package:
-            for name, data in parts.items():
-                package.writestr(name, data)
-
     def test_the_page_shows_what_pandoc_and_libreoffice_read(self):
-        documents = self.make_documents()
-        self.soffice("fodt", self.scratch.path("read"), [path for _, path in documents])
+        documents = make_corpus(self.scratch.path("corpus"))
+        run_soffice("fodt", self.scratch.path("read"), [path for _, path in documents],
+                    self.scratch.path("corpus", "libreoffice-profile"),
+                    self.scratch.path("corpus", "home"))
         for row, path in documents:
             document_type = os.path.splitext(path)[1][1:]
             with self.subTest(row=row.name, document=os.path.basename(path)):
