@@ -93,6 +93,15 @@ def require_built(build):
     return loomrun, suite
 
 
+def require_morphex(build):
+    """The suite's converter in a build directory, or the script ends when
+    it is not built."""
+    morphex = os.path.join(built_paths(build)[1], "converter", "morphex")
+    if not os.path.exists(morphex):
+        sys.exit("not built: %s" % morphex)
+    return morphex
+
+
 def compile_driver(build, source, output):
     """Compiles bench/<source>, a small driver, against the core library of
     the build directory into `output`."""

@@ -18,7 +18,7 @@ import shutil
 import sys
 import zipfile
 
-from bench_common import best_time, built_paths, met, scratch_dir
+from bench_common import best_time, met, require_morphex, scratch_dir
 
 LIST_COUNTS = (500, 1000, 2000)
 W = "http://schemas.openxmlformats.org/wordprocessingml/2006/main"
@@ -81,10 +81,7 @@ def main():
     parser.add_argument("--build", default=os.path.join(here, "..", "build"))
     parser.add_argument("--repeat", type=int, default=3, help="runs of each; the best counts")
     args = parser.parse_args()
-    _, suite = built_paths(args.build)
-    morphex = os.path.join(suite, "converter", "morphex")
-    if not os.path.exists(morphex):
-        sys.exit("not built: %s" % morphex)
+    morphex = require_morphex(args.build)
     pandoc = shutil.which("pandoc")
 
     per_list = {}

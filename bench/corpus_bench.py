@@ -20,7 +20,7 @@ import shutil
 import statistics
 import sys
 
-from bench_common import SOURCE_DIR, built_paths, met, scratch_dir, timed
+from bench_common import SOURCE_DIR, met, require_morphex, scratch_dir, timed
 
 sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "e2e"))
 from test_corpus import make_corpus  # noqa: E402  (found through the path above)
@@ -36,10 +36,7 @@ def main():
     parser.add_argument("--build", default=os.path.join(SOURCE_DIR, "build-release"))
     parser.add_argument("--repeat", type=int, default=7, help="runs of each side; the median counts")
     args = parser.parse_args()
-    _, suite = built_paths(args.build)
-    morphex = os.path.join(suite, "converter", "morphex")
-    if not os.path.exists(morphex):
-        sys.exit("not built: %s" % morphex)
+    morphex = require_morphex(args.build)
     for tool in ("pandoc", "soffice"):
         if not shutil.which(tool):
             sys.exit("%s is not installed" % tool)
