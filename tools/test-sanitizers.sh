@@ -47,7 +47,17 @@ status=0
 ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 900 || status=$?
 
 shopt -s nullglob
-found=("$reports"/report.*)
+# An empty report holds no finding: the leak checker's helper process opens
+# its report file first, and a test that kills a run at random (SIGKILL) can
+# end it between that and the first line. Such files are named, not counted.
+found=()
+for report in "$reports"/report.*; do
+  if [[ -s "$report" ]]; then
+    found+=("$report")
+  else
+    echo "empty sanitizer report, left out: $report" >&2
+  fi
+done
 if (( ${#found[@]} > 0 )); then
   echo "sanitizer reports (${#found[@]}):" >&2
   for report in "${found[@]}"; do
