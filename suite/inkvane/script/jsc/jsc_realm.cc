@@ -254,12 +254,11 @@ bool ScriptRealm::evaluate(std::string_view source, const std::string& fileName,
   // Each named part runs as a program of its own, under its own name and
   // line numbers; a part that is only an assignment of a JSON literal is
   // then read by the engine's JSON reader, many times faster than compiled.
-  bool first = true;
   for (const SourcePart& part : sourceParts(source, fileName)) {
-    // Only the text before the first named part keeps the caller's line
-    // numbers; a named part starts at line 1.
-    int startingLine = first && part.text.data() == source.data() ? firstLine : 1;
-    first = false;
+    // Only the text before the first named part (the one part that starts
+    // where the source does) keeps the caller's line numbers; a named part
+    // starts at line 1.
+    int startingLine = part.text.data() == source.data() ? firstLine : 1;
     JSStringRef script = makeScriptString(part.text);
     JSStringRef url = makeScriptString(part.name);
     JSValueRef exception = nullptr;
