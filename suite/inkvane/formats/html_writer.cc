@@ -51,6 +51,10 @@ bool isSafeLink(const std::string& target) {
          scheme == "tel";
 }
 
+std::string linkStart(const std::string& target) {
+  return isSafeLink(target) ? "<a href=\"" + escapedMarkup(target) + "\">" : std::string("<a>");
+}
+
 // Font names go into a quoted CSS string: only characters that cannot end it.
 std::string cssFontName(const std::string& name) {
   std::string out;
@@ -361,7 +365,6 @@ void HtmlWriter::listItem(int numId, int level, const std::string& attributes) {
 
 void HtmlWriter::runs(const model::Paragraph& paragraph, ParagraphFrame& frame) {
   std::string link;  // the open <a>'s target; empty when none is open
-  bool linkOpen = false;
   for (const model::Run& run : paragraph.runsAndFormulas()) {
     if (run.isFieldCode()) {
       field(run);
@@ -372,14 +375,13 @@ void HtmlWriter::runs(const model::Paragraph& paragraph, ParagraphFrame& frame) 
     for (auto open = fields_.rbegin(); target.empty() && open != fields_.rend(); ++open) {
       if (open->inResult) target = open->target;
     }
-    if (linkOpen && target != link) {
+    if (!link.empty() && target != link) {
       out_ += "</a>";
-      linkOpen = false;
+      link.clear();
     }
-    if (!target.empty() && !linkOpen) {
-      out_ += isSafeLink(target) ? "<a href=\"" + escapedMarkup(target) + "\">" : std::string("<a>");
+    if (!target.empty() && link.empty()) {
+      out_ += linkStart(target);
       link = target;
-      linkOpen = true;
     }
 
     model::TextProperties properties = run.textProperties();
@@ -419,7 +421,7 @@ void HtmlWriter::runs(const model::Paragraph& paragraph, ParagraphFrame& frame) 
           // A page break cannot stand inside a paragraph element: the
           // paragraph is closed around it and opened again after it.
           out_ += spanClose;
-          if (linkOpen) out_ += "</a>";
+          if (!link.empty()) out_ += "</a>";
           if (frame.listItem && !frame.brokenOut) {
             closeLists(0);
             frame.open = "<p>";
@@ -430,9 +432,7 @@ void HtmlWriter::runs(const model::Paragraph& paragraph, ParagraphFrame& frame) 
           }
           out_ += kPageBreak;
           out_ += frame.open;
-          if (linkOpen) {
-            out_ += isSafeLink(link) ? "<a href=\"" + escapedMarkup(link) + "\">" : std::string("<a>");
-          }
+          if (!link.empty()) out_ += linkStart(link);
           out_ += spanOpen;
           break;
         case Kind::FootnoteReference:
@@ -458,7 +458,7 @@ void HtmlWriter::runs(const model::Paragraph& paragraph, ParagraphFrame& frame) 
     out_ += spanClose;
     for (model::Content& box : run.textBoxes()) textBoxes_.push_back(std::move(box));
   }
-  if (linkOpen) out_ += "</a>";
+  if (!link.empty()) out_ += "</a>";
 }
 
 void HtmlWriter::field(const model::Run& run) {
