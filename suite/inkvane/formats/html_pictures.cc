@@ -25,11 +25,9 @@ void appendPicture(std::string& out, const model::Picture& picture) {
   // Told by the bytes: a package's content type may be wrong or missing.
   std::string type = pictureType(data);
   if (type.empty()) {
-    out += "<span class=\"picture-placeholder\" role=\"img\" aria-label=\"";
-    appendEscapedMarkup(out, alternative.empty() ? "picture" : alternative);
-    out += "\">[";
-    appendEscapedMarkup(out, alternative.empty() ? "picture" : alternative);
-    out += "]</span>";
+    std::string label = escapedMarkup(alternative.empty() ? "picture" : alternative);
+    out += "<span class=\"picture-placeholder\" role=\"img\" aria-label=\"" + label + "\">[" +
+           label + "]</span>";
     return;
   }
   out += "<img src=\"data:" + type + ";base64," + encodeBase64(data) + "\"";
