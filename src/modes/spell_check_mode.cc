@@ -89,7 +89,7 @@ std::function<std::unique_ptr<SpellDictionary>()> handleMaker(
 
 bool isConvertibleExtension(std::u16string_view extension) {
   return isWordExtension(extension) || extension == u"doc" || extension == u"odt" ||
-         extension == u"html" || extension == u"htm";
+         isHtmlExtension(extension);
 }
 
 namespace {
