@@ -187,11 +187,6 @@ bool filesEqual(const std::u16string& first, const std::u16string& second, FileS
   }
 }
 
-bool copyDirectoryTree(const std::u16string& source, const std::u16string& destination,
-                       FileSystem& fileSystem, Console& console) {
-  return copyTree(source, destination, destination, fileSystem, console);
-}
-
 std::string patchedNativeScript(std::string_view content) {
   std::string text = fromCrLfLineEnds(content);
   std::size_t found = text.find(kSearchedDefinition);

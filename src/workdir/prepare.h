@@ -25,13 +25,6 @@ void prepareWorkDirectory(const std::u16string& preparedDirectory, const std::u1
 // True only when both files open, their sizes match and every byte does.
 bool filesEqual(const std::u16string& first, const std::u16string& second, FileSystem& fileSystem);
 
-// Copies the tree under `source` into `destination`, creating folders as it
-// goes; a file that fails to copy is reported and the rest still copied.
-// False when anything is missing from the copy (the source could not be
-// listed, or a file failed).
-bool copyDirectoryTree(const std::u16string& source, const std::u16string& destination,
-                       FileSystem& fileSystem, Console& console);
-
 // Inserts "e=e||{};" after the first "function NativeOpenFileData(t,i,n,e){".
 // Empty when the text holds no such definition (the file is then left as it
 // is); otherwise the patched text with CR LF line ends.
