@@ -23,7 +23,7 @@ from html.parser import HTMLParser
 from xml.etree import ElementTree
 
 from harness import ScratchTestCase, make_png
-from test_html_page import chromium, run_chromium
+from test_html_page import chromium, shown_pictures
 
 SOFFICE = shutil.which("soffice")
 PANDOC = shutil.which("pandoc")
@@ -388,20 +388,10 @@ class CorpusTest(ScratchTestCase):
 
     def shown_in_browser(self, page_path):
         """How many of the page's pictures Chromium decodes and shows."""
-        with open(page_path, encoding="utf-8") as f:
-            page = f.read()
-        probe = page_path + ".probe.html"
-        with open(probe, "w", encoding="utf-8") as f:
-            f.write(page.replace(
-                "</body>",
-                "<script>window.addEventListener('load', () => {document.documentElement"
-                ".setAttribute('data-shown', [...document.images].filter(image => "
-                "image.complete && image.naturalWidth > 0).length);});</script></body>"))
-        result = run_chromium(["--dump-dom", "file://" + probe])
+        result, shown = shown_pictures(page_path)
         self.assertEqual(result.returncode, 0, result.stderr)
-        shown = re.search(rb'data-shown="(\d+)"', result.stdout)
         self.assertIsNotNone(shown, result.stdout[:300])
-        return int(shown.group(1))
+        return shown
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@ parser (used by the conversion tests too), and opened in headless Chromium,
 whose DOM must hold the document's headings, table, picture and text."""
 import base64
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -134,6 +135,23 @@ def run_chromium(args, timeout=120):
                               timeout=timeout)
     finally:
         shutil.rmtree(profile, ignore_errors=True)
+
+
+def shown_pictures(page_path):
+    """Chromium's run on the page with a probe added, and how many of the
+    page's pictures it decodes and shows (None when the probe did not run)."""
+    with open(page_path, encoding="utf-8") as f:
+        page = f.read()
+    probe = page_path + ".probe.html"
+    with open(probe, "w", encoding="utf-8") as f:
+        f.write(page.replace(
+            "</body>",
+            "<script>window.addEventListener('load', () => {document.documentElement"
+            ".setAttribute('data-shown', [...document.images].filter(image => "
+            "image.complete && image.naturalWidth > 0).length);});</script></body>"))
+    result = run_chromium(["--dump-dom", "file://" + probe])
+    shown = re.search(rb'data-shown="(\d+)"', result.stdout)
+    return result, int(shown.group(1)) if shown else None
 
 
 def png_pixels(data):

@@ -8,9 +8,9 @@ import unittest
 import zipfile
 from html.parser import HTMLParser
 
-from harness import ScratchTestCase
+from harness import ScratchTestCase, make_png
 from test_convert_formats import write_odt
-from test_html_page import Page, chromium, run_chromium
+from test_html_page import Page, chromium, data_uri_bytes, run_chromium, shown_pictures
 
 W = "http://schemas.openxmlformats.org/wordprocessingml/2006/main"
 R = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
@@ -301,6 +301,93 @@ class OpenDocumentHtmlTest(ScratchTestCase):
             result = run_chromium(["--dump-dom", "file://" + page_path])
             self.assertEqual(result.returncode, 0, result.stderr)
             self.assertIn(b'<span class="formula">E = m c^2 qzxw</span>', result.stdout)
+
+
+DRAWING_NAMESPACES = (
+    'xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing" '
+    'xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" '
+    'xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture"')
+DRAWINGML = "http://schemas.openxmlformats.org/drawingml/2006/"
+
+
+def inline_drawing(properties, graphic_uri, inside):
+    return ('<w:r><w:drawing><wp:inline %s><wp:extent cx="381000" cy="190500"/>'
+            '<wp:docPr id="1" %s/><a:graphic><a:graphicData uri="%s">%s</a:graphicData>'
+            '</a:graphic></wp:inline></w:drawing></w:r>'
+            % (DRAWING_NAMESPACES, properties, graphic_uri, inside))
+
+
+class ObjectsWithoutAPictureHtmlTest(ScratchTestCase):
+    """Charts, diagrams, an SVG drawing with its PNG stand-in, a VML picture
+    sized without units, and an .odt metafile: each shows in the page."""
+
+    def test_every_object_shows_as_a_picture_or_a_placeholder(self):
+        svg = ('<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20">'
+               '<rect width="40" height="20" fill="#00f"/></svg>')
+        chart = ('<c:chart xmlns:c="%schart" r:id="rIdChart"/>' % DRAWINGML)
+        diagram = ('<dgm:relIds xmlns:dgm="%sdiagram" r:dm="rIdD" r:lo="rIdL" r:qs="rIdQ" '
+                   'r:cs="rIdS"/>' % DRAWINGML)
+        picture = ('<pic:pic><pic:blipFill><a:blip r:embed="rIdPng"><a:extLst><a:ext '
+                   'uri="{96DAC541-7B7A-43D3-8B79-37D633B846F1}"><asvg:svgBlip xmlns:asvg='
+                   '"http://schemas.microsoft.com/office/drawing/2016/SVG/main" r:embed="rIdSvg"/>'
+                   '</a:ext></a:extLst></a:blip></pic:blipFill></pic:pic>')
+        body = (
+            "<w:p>%s%s%s</w:p>" % (
+                inline_drawing('name="Chart 1" descr="Revenue chart"', DRAWINGML + "chart", chart),
+                inline_drawing('name="Diagram 2"', DRAWINGML + "diagram", diagram),
+                inline_drawing('name="Picture 3" descr="drawn in SVG"', DRAWINGML + "picture",
+                               picture))
+            + '<w:p><w:r><w:pict><v:shape style="width:30;height:15" alt="sized in pixels">'
+              '<v:imagedata r:id="rIdPng"/></v:shape></w:pict></w:r></w:p>')
+        image = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image"
+        relationships = "".join(
+            '<Relationship Id="%s" Type="%s" Target="media/%s"/>' % (rid, image, name)
+            for rid, name in (("rIdPng", "stand-in.png"), ("rIdSvg", "drawing.svg")))
+        source = self.scratch.path("objects.docx")
+        write_docx(source, body=body, extra_relationships=relationships,
+                   extra_parts={"word/media/stand-in.png": make_png(4, 2, (255, 0, 0)),
+                                "word/media/drawing.svg": svg})
+        page_path = self.scratch.path("objects.html")
+        morphex = os.path.join(self.scratch.suite_dir, "converter", "morphex")
+        result = subprocess.run([morphex, source, page_path], stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(page_path, encoding="utf-8") as f:
+            html = f.read()
+        page = Page(html)
+        self.assertIn("[Revenue chart][Diagram 2]", page.texts()[0])
+        self.assertEqual([src.split(";")[0] for src in page.images],
+                         ["data:image/svg+xml", "data:image/png"])
+        self.assertEqual(data_uri_bytes(page.images[0]), svg.encode())
+        self.assertIn('width="30" height="15" alt="sized in pixels"', html)
+        if chromium():
+            result, shown = shown_pictures(page_path)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(shown, 2)
+            dom = result.stdout.decode("utf-8")
+            self.assertIn('aria-label="Revenue chart">[Revenue chart]</span>', dom)
+            self.assertIn('aria-label="Diagram 2">[Diagram 2]</span>', dom)
+
+    def test_an_odt_metafile_shows_as_a_placeholder_with_its_description(self):
+        source = self.scratch.path("metafile.odt")
+        write_odt(source,
+                  '<text:p>Logo: <draw:frame xmlns:draw="%s" xmlns:xlink="%s" xmlns:svg="%s" '
+                  'svg:width="2cm" svg:height="1cm"><draw:image xlink:href="Pictures/logo.wmf"/>'
+                  '<svg:desc>Company logo</svg:desc></draw:frame></text:p>'
+                  % ("urn:oasis:names:tc:opendocument:xmlns:drawing:1.0",
+                     "http://www.w3.org/1999/xlink",
+                     "urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"))
+        with zipfile.ZipFile(source, "a") as odt:
+            odt.writestr("Pictures/logo.wmf", b"\xd7\xcd\xc6\x9a" + bytes(40))
+        page_path = self.scratch.path("metafile.html")
+        morphex = os.path.join(self.scratch.suite_dir, "converter", "morphex")
+        result = subprocess.run([morphex, source, page_path], stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(page_path, encoding="utf-8") as f:
+            html = f.read()
+        self.assertIn("Logo:[Company logo]", Page(html).texts())
+        self.assertNotIn("<img", html)
 
 
 if __name__ == "__main__":

@@ -170,12 +170,22 @@ bool FlowBuilder::addImage(const std::string& bytes, std::int64_t widthEmu,
                            std::int64_t heightEmu, const std::string& description) {
   model::Image image;
   if (!document_.createImageFromData(bytes, widthEmu, heightEmu, image)) return false;
+  placeImage(image, description);
+  return true;
+}
+
+void FlowBuilder::addEmptyImage(std::int64_t widthEmu, std::int64_t heightEmu,
+                                const std::string& description) {
+  model::Image image;
+  if (document_.createEmptyImage(widthEmu, heightEmu, image)) placeImage(image, description);
+}
+
+void FlowBuilder::placeImage(model::Image image, const std::string& description) {
   if (!description.empty()) image.setDescription(description);
   ensureParagraph();
   model::Run run = newRun(TextFormat());
   run.addDrawing(image);
   paragraphEmpty_ = false;
-  return true;
 }
 
 void FlowBuilder::addFormula(const std::string& text) {

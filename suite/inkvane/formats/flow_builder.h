@@ -68,6 +68,8 @@ class FlowBuilder {
   // the picture's alternative text.
   bool addImage(const std::string& bytes, std::int64_t widthEmu, std::int64_t heightEmu,
                 const std::string& description = "");
+  // A picture whose bytes the model does not keep, shown by its description.
+  void addEmptyImage(std::int64_t widthEmu, std::int64_t heightEmu, const std::string& description);
 
   // A formula shown by its linear text, which is not the paragraph's text.
   void addFormula(const std::string& text);
@@ -123,6 +125,7 @@ class FlowBuilder {
   };
 
   void ensureParagraph();
+  void placeImage(model::Image image, const std::string& description);
   model::Run newRun(const TextFormat& format);
   void pushBlock(const model::Element& element);
   void fillSpannedCells(TableState& state, bool toRowEnd);

@@ -1,7 +1,9 @@
 // Pictures in a page: an <img> whose data URI has the picture's own type
-// (PNG, JPEG, GIF, BMP, SVG or WebP, told by its bytes); a picture of any
-// other type (EMF, WMF, TIFF), a linked one and one whose part is missing
-// show as a placeholder with the picture's alternative text.
+// (PNG, JPEG, GIF, BMP, SVG or WebP, told by its bytes), the SVG part when a
+// picture gives one besides its own; a picture of any other type (EMF, WMF,
+// TIFF), a linked one, one whose part is missing, a chart and a diagram show
+// as a placeholder with the alternative text ("picture", "chart" or
+// "diagram" when there is none).
 #ifndef INKVANE_FORMATS_HTML_PICTURES_H_
 #define INKVANE_FORMATS_HTML_PICTURES_H_
 

@@ -141,6 +141,126 @@ TEST(HtmlPicturesTest, EveryKindOfPictureShowsItsOwnTypeOrAPlaceholder) {
   }
 }
 
+std::string placeholder(const std::string& label) {
+  return "<span class=\"picture-placeholder\" role=\"img\" aria-label=\"" + label + "\">[" +
+         label + "]</span>";
+}
+
+std::string graphic(const std::string& uri, const std::string& inside) {
+  return "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/" +
+         uri + "\">" + inside + "</a:graphicData></a:graphic>";
+}
+
+const char kChart[] =
+    "<c:chart xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" r:id=\"rIdC\"/>";
+const char kDiagram[] =
+    "<dgm:relIds xmlns:dgm=\"http://schemas.openxmlformats.org/drawingml/2006/diagram\" "
+    "r:dm=\"rIdD\" r:lo=\"rIdL\" r:qs=\"rIdQ\" r:cs=\"rIdS\"/>";
+
+// A chart or diagram drawing in a run: its frame ("inline" or "anchor") and
+// wp:docPr's attributes.
+std::string chartDrawing(const std::string& frame, const std::string& properties,
+                         const std::string& uri, const std::string& inside) {
+  return "<w:r><w:drawing><wp:" + frame + "><wp:extent cx=\"190500\" cy=\"95250\"/><wp:docPr id=\"9\"" +
+         properties + "/>" + graphic(uri, inside) + "</wp:" + frame + "></w:drawing></w:r>";
+}
+
+TEST(HtmlPicturesTest, ChartsAndDiagramsShowAsPlaceholdersWhereverPicturesShow) {
+  const std::string body =
+      "<w:p>" + chartDrawing("inline", " name=\"Chart 1\" descr=\"Sales by region\"", "chart", kChart) +
+      chartDrawing("anchor", " name=\"Diagram 2\" title=\"Steps &amp; stages\"", "diagram", kDiagram) +
+      chartDrawing("inline", " name=\"Chart 3\"", "chart", kChart) +
+      chartDrawing("inline", "", "diagram", kDiagram) + chartDrawing("inline", "", "chart", kChart) +
+      "</w:p>"
+      // In a group the chart's own description counts first.
+      "<w:p><w:r><w:drawing><wp:anchor><wp:docPr id=\"4\" name=\"Group 4\"/><a:graphic>"
+      "<a:graphicData uri=\"http://schemas.microsoft.com/office/word/2010/wordprocessingGroup\">"
+      "<wpg:wgp><wpg:graphicFrame><wpg:cNvPr id=\"5\" name=\"Chart 5\" descr=\"grouped chart\"/>"
+      "<wpg:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"1\" cy=\"1\"/></wpg:xfrm>" +
+      graphic("chart", kChart) +
+      "</wpg:graphicFrame></wpg:wgp></a:graphicData></a:graphic></wp:anchor></w:drawing></w:r></w:p>"
+      // In a text box, and in an inline content control.
+      "<w:p><w:r><w:drawing><wp:anchor><wp:docPr id=\"6\" name=\"t\"/><a:graphic><a:graphicData>"
+      "<wps:wsp><wps:txbx><w:txbxContent><w:p>" +
+      chartDrawing("inline", " descr=\"boxed diagram\"", "diagram", kDiagram) +
+      "</w:p></w:txbxContent></wps:txbx></wps:wsp></a:graphicData></a:graphic></wp:anchor>"
+      "</w:drawing></w:r></w:p>"
+      "<w:p><w:sdt><w:sdtContent>" + chartDrawing("inline", " descr=\"controlled\"", "chart", kChart) +
+      "</w:sdtContent></w:sdt></w:p>"
+      // An alternate content shows its choice, here a chart, and not the
+      // fallback's picture of it.
+      "<w:p><w:r><mc:AlternateContent><mc:Choice Requires=\"c\"><w:drawing><wp:inline>"
+      "<wp:docPr id=\"7\" name=\"Chart 7\" descr=\"chosen\"/>" + graphic("chart", kChart) +
+      "</wp:inline></w:drawing></mc:Choice><mc:Fallback>" +
+      drawing("inline", "fallback", picXml("png", "", "cx=\"1\" cy=\"1\"")) +
+      "</mc:Fallback></mc:AlternateContent></w:r></w:p>";
+  model::Document document = documentWith(body, {{"png", png()}});
+  const std::string page = writeHtml(document);
+  for (const char* label : {"Sales by region", "Steps &amp; stages", "Chart 3", "diagram", "chart",
+                            "grouped chart", "controlled", "chosen"}) {
+    EXPECT_EQ(1u, count(page, placeholder(label))) << label << "\n" << page;
+  }
+  EXPECT_NE(std::string::npos,
+            page.find("<div class=\"text-box\"><p>" + placeholder("boxed diagram") + "</p>\n</div>"))
+      << page;
+  EXPECT_EQ(std::string::npos, page.find("<img")) << page;
+  EXPECT_EQ(std::string::npos, page.find("fallback")) << page;
+}
+
+TEST(HtmlPicturesTest, AnSvgGivenBesideAPictureShowsInItsPlace) {
+  const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2\" height=\"1\"/>";
+  // As Word writes it: the SVG's relationship in an extension of the blip,
+  // its namespace declared there (here under another prefix too).
+  auto withSvg = [](const std::string& descr, const std::string& prefix, const std::string& id) {
+    return "<w:r><w:drawing><wp:inline><wp:extent cx=\"190500\" cy=\"95250\"/><wp:docPr id=\"1\" "
+           "name=\"d\" descr=\"" + descr + "\"/><a:graphic><a:graphicData><pic:pic><pic:blipFill>"
+           "<a:blip r:embed=\"png\"><a:extLst><a:ext uri=\"{28A0092B-C50C-407E-A947-70E740481C1C}\"/>"
+           "<a:ext uri=\"{96DAC541-7B7A-43D3-8B79-37D633B846F1}\"><" + prefix + ":svgBlip xmlns:" +
+           prefix + "=\"http://schemas.microsoft.com/office/drawing/2016/SVG/main\" r:embed=\"" + id +
+           "\"/></a:ext></a:extLst></a:blip></pic:blipFill></pic:pic></a:graphicData></a:graphic>"
+           "</wp:inline></w:drawing></w:r>";
+  };
+  const std::string body = "<w:p>" + withSvg("drawn", "asvg", "svg") +
+                           withSvg("drawn again", "s", "svg") + withSvg("svg missing", "asvg", "gone") +
+                           withSvg("no svg", "asvg", "notsvg") + "</w:p>";
+  model::Document document =
+      documentWith(body, {{"png", png()}, {"svg", svg}, {"notsvg", "<html>not a drawing</html>"}});
+  const std::string page = writeHtml(document);
+  const std::string svgUri = "<img src=\"data:image/svg+xml;base64," + encodeBase64(svg) + "\"";
+  const std::string pngUri = "<img src=\"data:image/png;base64," + encodeBase64(png()) + "\"";
+  for (const char* alternative : {"drawn", "drawn again"}) {
+    EXPECT_NE(std::string::npos,
+              page.find(svgUri + " width=\"20\" height=\"10\" alt=\"" + alternative + "\">"))
+        << alternative << "\n" << page;
+  }
+  for (const char* alternative : {"svg missing", "no svg"}) {
+    EXPECT_NE(std::string::npos,
+              page.find(pngUri + " width=\"20\" height=\"10\" alt=\"" + alternative + "\">"))
+        << alternative << "\n" << page;
+  }
+  EXPECT_EQ(4u, count(page, "<img ")) << page;
+}
+
+TEST(HtmlPicturesTest, AVmlSizeWithoutAUnitIsInPixelsOutsideAGroup) {
+  const std::string body =
+      "<w:p><w:r><w:pict><v:shape alt=\"plain\" style=\"width:100;height:50.4\">"
+      "<v:imagedata r:id=\"png\"/></v:shape></w:pict></w:r>"
+      "<w:r><w:pict><v:shape alt=\"picas\" style=\"width:1pc;height:2px\">"
+      "<v:imagedata r:id=\"png\"/></v:shape></w:pict></w:r>"
+      "<w:r><w:pict><v:group style=\"width:200pt;height:100pt\" coordsize=\"2000,1000\">"
+      "<v:shape alt=\"grouped\" style=\"width:1000;height:500\"><v:imagedata r:id=\"png\"/>"
+      "</v:shape></v:group></w:pict></w:r></w:p>";
+  model::Document document = documentWith(body, {{"png", png()}});
+  const std::string page = writeHtml(document);
+  const std::string pngUri = "<img src=\"data:image/png;base64," + encodeBase64(png()) + "\"";
+  for (const char* sizeAndAlternative : {" width=\"100\" height=\"50\" alt=\"plain\">",
+                                         " width=\"16\" height=\"2\" alt=\"picas\">",
+                                         " alt=\"grouped\">"}) {
+    EXPECT_NE(std::string::npos, page.find(pngUri + sizeAndAlternative))
+        << sizeAndAlternative << "\n" << page;
+  }
+}
+
 TEST(HtmlPicturesTest, ATextBoxsPicturesAreItsParagraphsNotItsDrawings) {
   const std::string box =
       "<w:p><w:r><w:drawing><wp:anchor><wp:extent cx=\"1\" cy=\"1\"/><wp:docPr id=\"1\" "

@@ -382,6 +382,13 @@ void OdtWalker::frame(FlowBuilder& builder, pugi::xml_node node, int depth) {
       return;
     }
   }
+  // A picture of a type the model does not keep (WMF, EMF, SVM), a missing
+  // one, or an object that is no formula (a chart) still shows where it is.
+  if (node.child("draw:image") || node.child("draw:object") || node.child("draw:object-ole")) {
+    builder.addEmptyImage(width, height, description);
+    lineStart_ = false;
+    pendingSpace_ = false;
+  }
 }
 
 std::string OdtWalker::objectFormula(pugi::xml_node object) const {

@@ -296,6 +296,61 @@ TEST(OdtReaderTest, AFrameShowsTheFirstOfItsPicturesThatCanBeKeptWithItsDescript
   EXPECT_EQ("A red dot", images[0].description());
 }
 
+TEST(OdtReaderTest, AFrameWhosePictureIsNotKeptShowsAPlaceholderWithItsDescription) {
+  // A placeable WMF, an EMF, a StarView metafile, a missing picture, and
+  // objects that are no formula (a chart with a replacement of its own
+  // kind, an OLE object with none).
+  const std::string wmf = std::string("\xD7\xCD\xC6\x9A", 4) + std::string(40, '\0');
+  const std::string emf = std::string("\x01\0\0\0\x6C\0\0\0", 8) + std::string(40, '\0');
+  auto frame = [](const std::string& inside) {
+    return "<draw:frame svg:width=\"2cm\" svg:height=\"1cm\">" + inside + "</draw:frame>";
+  };
+  std::string body =
+      "<text:p>Before " + frame("<draw:image xlink:href=\"Pictures/a.wmf\"/><svg:desc>metafile</svg:desc>") +
+      frame("<draw:image xlink:href=\"Pictures/b.emf\"/><svg:title>enhanced</svg:title>") +
+      frame("<draw:image xlink:href=\"Pictures/c.svm\"/>") +
+      frame("<draw:image xlink:href=\"Pictures/gone.png\"/><svg:desc>gone</svg:desc>") +
+      " after</text:p><text:p>" +
+      frame("<draw:object xlink:href=\"./Object 2\"/><draw:image xlink:href=\"./ObjectReplacements/"
+            "Object 2\"/><svg:title>Sales chart</svg:title>") +
+      frame("<draw:object-ole xlink:href=\"./Object 3\"/><svg:desc>sheet</svg:desc>") + "</text:p>";
+  model::Document document = read(withParts(
+      odtOf("", body),
+      {{"Pictures/a.wmf", wmf},
+       {"Pictures/b.emf", emf},
+       {"Pictures/c.svm", "VCLMTF and more"},
+       {"Object 2/content.xml",
+        "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\">"
+        "<office:body><office:chart/></office:body></office:document-content>"},
+       {"ObjectReplacements/Object 2", "VCLMTF chart"}}));
+  const std::string html = writeHtml(document);
+  auto placeholder = [](const std::string& label) {
+    return "<span class=\"picture-placeholder\" role=\"img\" aria-label=\"" + label + "\">[" +
+           label + "]</span>";
+  };
+  EXPECT_NE(std::string::npos,
+            html.find("Before" + placeholder("metafile") + placeholder("enhanced") +
+                      placeholder("picture") + placeholder("gone") + " after"))
+      << html;
+  EXPECT_NE(std::string::npos, html.find("<p>" + placeholder("Sales chart") + placeholder("sheet")))
+      << html;
+  EXPECT_EQ(std::string::npos, html.find("<img")) << html;
+
+  // As a Word document each is a picture frame of its size with its
+  // description and no picture part.
+  std::vector<model::Image> images = document.body().paragraphs().at(0).runs().at(1).images();
+  ASSERT_EQ(1u, images.size());
+  EXPECT_EQ("metafile", images[0].description());
+  EXPECT_EQ(720000, images[0].widthEmu());
+  EXPECT_EQ(360000, images[0].heightEmu());
+  EXPECT_EQ("", images[0].data());
+  std::string saved;
+  ASSERT_TRUE(document.saveBytes(saved).isOk());
+  model::Package docx;
+  ASSERT_TRUE(model::Package::readZip(saved, docx).isOk());
+  for (const std::string& name : docx.partNames()) EXPECT_NE(0u, name.rfind("word/media/", 0)) << name;
+}
+
 TEST(OdtReaderTest, FormulasShowTheirTextInThePageButNotInTheDocumentsText) {
   // One formula in a part of its own with its StarMath annotation and a
   // replacement picture, one inline with MathML alone.

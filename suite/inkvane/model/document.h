@@ -340,18 +340,32 @@ class Image : public Element {
   using Element::Element;
 };
 
+// What a run shows as a picture.
+enum class PictureKind {
+  Picture,
+  Chart,    // a:graphicData of a chart: no picture of its own, data() is empty
+  Diagram,  // a:graphicData of a diagram (SmartArt): likewise
+};
+
 // A picture as a run shows it: a DrawingML picture (inline, anchored, in a
-// group, a shape's picture fill), a VML picture or an embedded object's
-// preview. Pictures inside a text box belong to the box's own paragraphs.
+// group, a shape's picture fill), a VML picture, an embedded object's
+// preview, a chart or a diagram. Pictures inside a text box belong to the
+// box's own paragraphs.
 class Picture : public Element {
  public:
   Picture() = default;
+  PictureKind pictureKind() const;
   // The picture part's bytes; empty for a linked or missing picture.
   std::string data() const;
+  // The bytes of the SVG part a DrawingML picture gives besides its own
+  // (asvg:svgBlip), unchecked; empty when it gives none or the part is
+  // missing.
+  std::string svgData() const;
   // wp:docPr's or the picture's own descr, else its title; VML: the shape's
-  // alt, else the picture's title. Empty when none is given.
+  // alt, else the picture's title; a chart or diagram: as a picture, else
+  // its name. Empty when none is given.
   std::string alternativeText() const;
-  // The size shown, 0 when unknown (a VML size without a unit, say).
+  // The size shown, 0 when unknown (a VML size in a group's own units, say).
   std::int64_t widthEmu() const;
   std::int64_t heightEmu() const;
  private:
@@ -701,6 +715,10 @@ class Document {
                      std::int64_t heightEmu, Image& out) const;
   Status createImageFromData(const std::string& bytes, std::int64_t widthEmu,
                              std::int64_t heightEmu, Image& out) const;
+  // A picture frame of the size (an inch for a side that is not positive)
+  // without a picture: one whose bytes are not kept, shown by its place and
+  // description alone.
+  Status createEmptyImage(std::int64_t widthEmu, std::int64_t heightEmu, Image& out) const;
   // kind "bullet" or anything else for decimal: a new definition, nine levels.
   Numbering createNumbering(const std::string& kind) const;
   // [start, end) in UTF-16 units of the paragraph's shown text, clamped to

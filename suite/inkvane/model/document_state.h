@@ -28,6 +28,10 @@ inline constexpr char kR[] = "http://schemas.openxmlformats.org/officeDocument/2
 inline constexpr char kWp[] = "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing";
 inline constexpr char kA[] = "http://schemas.openxmlformats.org/drawingml/2006/main";
 inline constexpr char kPic[] = "http://schemas.openxmlformats.org/drawingml/2006/picture";
+inline constexpr char kChart[] = "http://schemas.openxmlformats.org/drawingml/2006/chart";
+inline constexpr char kChartEx[] = "http://schemas.microsoft.com/office/drawing/2014/chartex";
+inline constexpr char kDiagram[] = "http://schemas.openxmlformats.org/drawingml/2006/diagram";
+inline constexpr char kSvgPicture[] = "http://schemas.microsoft.com/office/drawing/2016/SVG/main";
 }  // namespace ns
 
 namespace reltype {

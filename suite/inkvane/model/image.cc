@@ -13,6 +13,7 @@ namespace inkvane::model {
 namespace {
 
 constexpr std::int64_t kEmuPerPixel = 9525;  // at 96 dpi
+constexpr std::int64_t kMaxEmu = 27273042316900;  // the schema's largest extent
 
 struct PictureFormat {
   const char* extension = nullptr;
@@ -125,6 +126,35 @@ Status loadSource(const std::string& source, std::uint64_t limit, std::string& b
   return read;
 }
 
+// A new detached w:drawing of one inline picture whose a:blip has the
+// given attributes.
+Status detachedDrawing(const std::shared_ptr<DocumentState>& state, const std::string& blipAttributes,
+                       const std::string& pictureName, std::int64_t widthEmu,
+                       std::int64_t heightEmu, Image& out) {
+  const int id = state->nextDrawingId++;
+  const std::string name = "Picture " + std::to_string(id);
+  const std::string cx = std::to_string(widthEmu);
+  const std::string cy = std::to_string(heightEmu);
+  const std::string text =
+      "<w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\"><wp:extent cx=\"" + cx +
+      "\" cy=\"" + cy + "\"/><wp:effectExtent l=\"0\" t=\"0\" r=\"0\" b=\"0\"/><wp:docPr id=\"" +
+      std::to_string(id) + "\" name=\"" + name +
+      "\"/><wp:cNvGraphicFramePr><a:graphicFrameLocks xmlns:a=\"" + ns::kA +
+      "\" noChangeAspect=\"1\"/></wp:cNvGraphicFramePr><a:graphic xmlns:a=\"" + ns::kA +
+      "\"><a:graphicData uri=\"" + ns::kPic + "\"><pic:pic xmlns:pic=\"" + ns::kPic +
+      "\"><pic:nvPicPr><pic:cNvPr id=\"0\" name=\"" + pictureName +
+      "\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip" + blipAttributes +
+      "/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" "
+      "y=\"0\"/><a:ext cx=\"" + cx + "\" cy=\"" + cy +
+      "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic>"
+      "</a:graphicData></a:graphic></wp:inline></w:drawing>";
+  if (!state->detached.append_buffer(text.data(), text.size())) {
+    return Status::failure(StatusCode::InvalidArgument, "cannot build the picture");
+  }
+  out = DocumentAccess::make<Image>(state, state->detached.last_child());
+  return Status::ok();
+}
+
 }  // namespace
 
 Status Document::createImage(const std::string& source, std::int64_t widthEmu,
@@ -154,7 +184,6 @@ Status Document::createImageFromData(const std::string& bytes, std::int64_t widt
   } else if (heightEmu <= 0) {
     heightEmu = format.width > 0 && format.height > 0 ? widthEmu * format.height / format.width : widthEmu;
   }
-  constexpr std::int64_t kMaxEmu = 27273042316900;  // the schema's largest extent
   widthEmu = std::min(widthEmu, kMaxEmu);
   heightEmu = std::min(heightEmu, kMaxEmu);
 
@@ -184,28 +213,16 @@ Status Document::createImageFromData(const std::string& bytes, std::int64_t widt
     state_->mediaByHash.emplace(hash, mediaPart);
   }
   const std::string token = state_->addPending(reltype::kImage, mediaPart, false);
-  const int id = state_->nextDrawingId++;
-  const std::string name = "Picture " + std::to_string(id);
-  const std::string cx = std::to_string(widthEmu);
-  const std::string cy = std::to_string(heightEmu);
-  const std::string text =
-      "<w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\"><wp:extent cx=\"" + cx +
-      "\" cy=\"" + cy + "\"/><wp:effectExtent l=\"0\" t=\"0\" r=\"0\" b=\"0\"/><wp:docPr id=\"" +
-      std::to_string(id) + "\" name=\"" + name +
-      "\"/><wp:cNvGraphicFramePr><a:graphicFrameLocks xmlns:a=\"" + ns::kA +
-      "\" noChangeAspect=\"1\"/></wp:cNvGraphicFramePr><a:graphic xmlns:a=\"" + ns::kA +
-      "\"><a:graphicData uri=\"" + ns::kPic + "\"><pic:pic xmlns:pic=\"" + ns::kPic +
-      "\"><pic:nvPicPr><pic:cNvPr id=\"0\" name=\"" + mediaPart.substr(11) +
-      "\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"" + token +
-      "\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" "
-      "y=\"0\"/><a:ext cx=\"" + cx + "\" cy=\"" + cy +
-      "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic>"
-      "</a:graphicData></a:graphic></wp:inline></w:drawing>";
-  if (!state_->detached.append_buffer(text.data(), text.size())) {
-    return Status::failure(StatusCode::InvalidArgument, "cannot build the picture");
-  }
-  out = DocumentAccess::make<Image>(state_, state_->detached.last_child());
-  return Status::ok();
+  return detachedDrawing(state_, " r:embed=\"" + token + "\"", mediaPart.substr(11), widthEmu,
+                         heightEmu, out);
+}
+
+Status Document::createEmptyImage(std::int64_t widthEmu, std::int64_t heightEmu, Image& out) const {
+  out = Image();
+  if (!state_) return Status::failure(StatusCode::InvalidArgument, "no document is open");
+  widthEmu = widthEmu > 0 ? std::min(widthEmu, kMaxEmu) : 914400;
+  heightEmu = heightEmu > 0 ? std::min(heightEmu, kMaxEmu) : 914400;
+  return detachedDrawing(state_, "", "", widthEmu, heightEmu, out);
 }
 
 Status Run::addDrawing(const Image& image) {
@@ -248,6 +265,10 @@ std::string mediaPartOf(DocumentState& state, pugi::xml_node drawing, const std:
   return {};
 }
 
+bool isChartOrDiagram(std::string_view graphicUri) {
+  return graphicUri == ns::kChart || graphicUri == ns::kChartEx || graphicUri == ns::kDiagram;
+}
+
 std::string blipOf(pugi::xml_node drawing) {
   return drawing.select_node(".//a:blip").node().attribute("r:embed").value();
 }
@@ -257,7 +278,8 @@ constexpr int kMaxPictureDepth = 64;
 void collectPictures(pugi::xml_node node, int depth, std::vector<pugi::xml_node>& out) {
   if (depth > kMaxPictureDepth) return;
   const std::string_view name = node.name();
-  if (name == "a:blip" || name == "v:imagedata") {
+  if (name == "a:blip" || name == "v:imagedata" ||
+      (name == "a:graphicData" && isChartOrDiagram(node.attribute("uri").value()))) {
     out.push_back(node);
     return;
   }
@@ -274,9 +296,10 @@ void collectPictures(pugi::xml_node node, int depth, std::vector<pugi::xml_node>
   }
 }
 
-// A CSS length of a VML style ("12.5pt", "1in") in EMU; 0 without a unit,
-// which in a group means the group's own coordinates.
-std::int64_t vmlLength(std::string_view style, std::string_view property) {
+// A CSS length of a VML style ("12.5pt", "1in") in EMU. A number without a
+// unit is in pixels, as VML takes it, except in a group, where it is in the
+// group's own coordinates and gives 0.
+std::int64_t vmlLength(std::string_view style, std::string_view property, bool inGroup) {
   std::size_t at = 0;
   while (at < style.size()) {
     std::size_t end = style.find(';', at);
@@ -295,7 +318,8 @@ std::int64_t vmlLength(std::string_view style, std::string_view property) {
     else if (suffix == "in") perUnit = 914400;
     else if (suffix == "cm") perUnit = 360000;
     else if (suffix == "mm") perUnit = 36000;
-    else if (suffix == "px") perUnit = kEmuPerPixel;
+    else if (suffix == "pc") perUnit = 152400;
+    else if (suffix == "px" || (suffix.empty() && !inGroup)) perUnit = kEmuPerPixel;
     const double emu = number * perUnit;
     return emu > 0 && emu < 27273042316900.0 ? static_cast<std::int64_t>(emu + 0.5) : 0;
   }
@@ -320,7 +344,9 @@ DrawingPlace placeOf(pugi::xml_node blip) {
       break;
     }
     if (name == "wpg:wgp" || name == "wpg:grpSp" || name == "a:grpSp") place.grouped = true;
-    if (!place.holder && (name == "pic:pic" || name == "wps:wsp")) place.holder = up;
+    if (!place.holder && (name == "pic:pic" || name == "wps:wsp" || name == "wpg:graphicFrame")) {
+      place.holder = up;
+    }
   }
   return place;
 }
@@ -334,6 +360,30 @@ std::vector<Picture> shownPictures(const Element& owner, pugi::xml_node shown) {
   pictures.reserve(nodes.size());
   for (pugi::xml_node node : nodes) pictures.push_back(DocumentAccess::wrap<Picture>(owner, node));
   return pictures;
+}
+
+PictureKind Picture::pictureKind() const {
+  if (!isAlive() || std::string_view(node_.name()) != "a:graphicData") return PictureKind::Picture;
+  const std::string_view uri = node_.attribute("uri").value();
+  return uri == ns::kDiagram ? PictureKind::Diagram : PictureKind::Chart;
+}
+
+std::string Picture::svgData() const {
+  DocumentState* state = this->state();
+  if (!state || std::string_view(node_.name()) != "a:blip") return {};
+  for (pugi::xml_node extension : node_.child("a:extLst").children("a:ext")) {
+    for (pugi::xml_node svg : extension.children()) {
+      const std::string_view name = svg.name();
+      const std::size_t colon = name.find(':');
+      if (name.substr(colon == std::string_view::npos ? 0 : colon + 1) != "svgBlip" ||
+          xml::namespaceOf(svg) != ns::kSvgPicture) {
+        continue;
+      }
+      const std::string part = mediaPartOf(*state, svg, svg.attribute("r:embed").value());
+      return part.empty() ? std::string() : state->package.part(part);
+    }
+  }
+  return {};
 }
 
 std::string Picture::data() const {
@@ -357,12 +407,17 @@ std::string Picture::alternativeText() const {
     return text.empty() ? node_.attribute("o:title").value() : text;
   }
   DrawingPlace place = placeOf(node_);
-  std::string text;
-  if (place.holder) {
-    pugi::xml_node own = place.holder.child("pic:nvPicPr").child("pic:cNvPr");
-    text = describedBy(own ? own : place.holder.child("wps:cNvPr"));
+  pugi::xml_node own = place.holder.child("pic:nvPicPr").child("pic:cNvPr");
+  if (!own) own = place.holder.child("wps:cNvPr");
+  if (!own) own = place.holder.child("wpg:cNvPr");
+  const pugi::xml_node frame = place.frame.child("wp:docPr");
+  std::string text = describedBy(own);
+  if (text.empty()) text = describedBy(frame);
+  // A chart's or diagram's name ("Chart 1") says at least what it is.
+  if (text.empty() && pictureKind() != PictureKind::Picture) {
+    text = own.attribute("name").value();
+    if (text.empty()) text = frame.attribute("name").value();
   }
-  if (text.empty()) text = describedBy(place.frame.child("wp:docPr"));
   return text;
 }
 
@@ -372,7 +427,9 @@ std::int64_t drawingSize(pugi::xml_node node, bool width) {
   const char* const cssName = width ? "width" : "height";
   const char* const emuName = width ? "cx" : "cy";
   if (std::string_view(node.name()) == "v:imagedata") {
-    return vmlLength(node.parent().attribute("style").value(), cssName);
+    const pugi::xml_node shape = node.parent();
+    return vmlLength(shape.attribute("style").value(), cssName,
+                     std::string_view(shape.parent().name()) == "v:group");
   }
   DrawingPlace place = placeOf(node);
   if (place.grouped && place.holder) {

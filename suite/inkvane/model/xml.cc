@@ -365,6 +365,17 @@ bool onlyRootDeclares(pugi::xml_node root, std::string_view markup) {
 
 }  // namespace
 
+std::string_view namespaceOf(pugi::xml_node node) {
+  const std::string_view name = node.name();
+  const std::size_t colon = name.find(':');
+  const std::string declaration =
+      colon == std::string_view::npos ? "xmlns" : "xmlns:" + std::string(name.substr(0, colon));
+  for (pugi::xml_node up = node; up; up = up.parent()) {
+    if (pugi::xml_attribute bound = up.attribute(declaration.c_str())) return bound.value();
+  }
+  return {};
+}
+
 bool normalizePrefixes(pugi::xml_node root, const std::vector<CanonicalNamespace>& canonical,
                        std::string_view markup) {
   // First pass: is there anything to do, and can it be done safely?

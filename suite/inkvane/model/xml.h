@@ -89,6 +89,10 @@ struct CanonicalNamespace {
 bool normalizePrefixes(pugi::xml_node root, const std::vector<CanonicalNamespace>& canonical,
                        std::string_view markup = {});
 
+// The namespace the node's name is in, by the declarations on it and its
+// ancestors; empty when its prefix is declared nowhere.
+std::string_view namespaceOf(pugi::xml_node node);
+
 // Serialises a part root (with its XML declaration) as UTF-8.
 std::string serialize(pugi::xml_node root);
 
