@@ -1,4 +1,4 @@
-// ASCII case, white space and file types. Bytes past 127 are left as they
+// ASCII case, white space, terms of a formula and file types. Bytes past 127 are left as they
 // are, whatever the locale.
 #ifndef INKVANE_BASE_ASCII_H_
 #define INKVANE_BASE_ASCII_H_
@@ -14,6 +14,10 @@ bool isAsciiWhiteSpace(char c);
 
 // Without leading and trailing ASCII white space.
 std::string trimWhiteSpace(const std::string& text);
+
+// True when the text is one term of a formula's line ("x1", "10.5", "\u03B1"):
+// ASCII letters, digits and dots, and bytes past 127, nothing else.
+bool isSingleTerm(const std::string& text);
 
 // The lower-cased characters after the last dot of the path's last
 // component ("docx" for "a/B.DOCX"); "" when that name has no dot. Only "/"

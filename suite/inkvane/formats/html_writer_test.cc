@@ -359,6 +359,38 @@ TEST(HtmlWriterStructureTest, ControlsTextBoxesFieldsAndLinksShowWhatTheDocument
   }
 }
 
+TEST(HtmlWriterStructureTest, AFractionInAFormulaReadsAsNumeratorOverDenominator) {
+  auto run = [](const std::string& text) { return "<m:r><m:t>" + text + "</m:t></m:r>"; };
+  auto fraction = [](const std::string& numerator, const std::string& denominator) {
+    return "<m:f><m:fPr><m:ctrlPr/></m:fPr><m:num>" + numerator + "</m:num><m:den>" + denominator +
+           "<m:argPr/></m:den></m:f>";
+  };
+  const struct {
+    std::string math;
+    const char* shown;
+  } cases[] = {
+      {fraction(run("a"), run("b")), "a/b"},
+      {run("x=") + fraction(run("10.5"), run("\xCE\xB1")) + run("+1"), "x=10.5/\xCE\xB1+1"},
+      // A side of more than one element, or of an operator, is grouped.
+      {fraction(run("a") + run("b"), run("c")), "(ab)/c"},
+      {fraction(run("a+b"), run("2 c")), "(a+b)/(2 c)"},
+      {fraction(fraction(run("1"), run("x")), run("y")), "(1/x)/y"},
+      {fraction("<m:sSup><m:e>" + run("c") + "</m:e><m:sup>" + run("2") + "</m:sup></m:sSup>",
+                run("d")),
+       "c2/d"},
+  };
+  const std::string namespaces =
+      " xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\"";
+  for (const auto& test : cases) {
+    model::Document document =
+        documentOf("<w:p><m:oMath" + namespaces + ">" + test.math + "</m:oMath></w:p>");
+    const std::string main = mainOfPage(writeHtml(document));
+    EXPECT_NE(std::string::npos,
+              main.find(std::string("<span class=\"formula\">") + test.shown + "</span>"))
+        << test.shown << "\n" << main;
+  }
+}
+
 TEST(HtmlWriterStructureTest, NotesKeepTheirSpacesLinksFormattingAndTablesAndLinkBothWays) {
   model::Document document = documentOf(
       "<w:p><w:r><w:t>Text</w:t></w:r><w:r><w:footnoteReference w:id=\"1\"/></w:r>"

@@ -132,33 +132,61 @@ std::string trimmed(std::string_view text) {
   return std::string(text.substr(first, text.find_last_not_of(space) - first + 1));
 }
 
+// The MathML's own text of a node and what it holds: its tokens trimmed and
+// joined, each fraction as numerator/denominator, a side that is more than
+// one term in parentheses. Nested deeper than 64, the tokens alone: the walk
+// stays shallow.
+void appendMathText(pugi::xml_node node, std::string& out, int depth) {
+  if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
+    out += trimmed(node.value());
+    return;
+  }
+  const std::string_view name = localName(node.name());
+  if (node.type() != pugi::node_element || name == "annotation" || name == "annotation-xml") return;
+  if (depth > 64) {
+    for (pugi::xml_node inner = node.first_child(); inner;) {
+      const std::string_view innerName = localName(inner.name());
+      if (inner.type() == pugi::node_pcdata || inner.type() == pugi::node_cdata) {
+        out += trimmed(inner.value());
+      }
+      if (inner.first_child() && innerName != "annotation" && innerName != "annotation-xml") {
+        inner = inner.first_child();
+        continue;
+      }
+      while (inner != node && !inner.next_sibling()) inner = inner.parent();
+      inner = inner == node ? pugi::xml_node() : inner.next_sibling();
+    }
+    return;
+  }
+  if (name != "mfrac") {
+    for (pugi::xml_node child : node.children()) appendMathText(child, out, depth + 1);
+    return;
+  }
+  bool first = true;
+  for (pugi::xml_node side : node.children()) {
+    if (side.type() != pugi::node_element) continue;
+    std::string text;
+    appendMathText(side, text, depth + 1);
+    // An mrow (or a fraction) of several elements is more than one term.
+    int elements = 0;
+    for (pugi::xml_node inner : side.children()) elements += inner.type() == pugi::node_element;
+    if (!first) out += '/';
+    first = false;
+    out += elements <= 1 && isSingleTerm(text) ? text : "(" + text + ")";
+  }
+}
+
 // The formula's StarMath annotation when it has one (it keeps the
 // structure: "E = m c^2"), else the MathML's own text ("E=mc2").
 std::string formulaText(pugi::xml_node math) {
+  pugi::xml_node annotation = math.find_node([](pugi::xml_node node) {
+    return node.type() == pugi::node_element && localName(node.name()) == "annotation" &&
+           lowerAscii(node.attribute("encoding").value()).compare(0, 8, "starmath") == 0 &&
+           !trimmed(node.child_value()).empty();
+  });
+  if (annotation) return trimmed(annotation.child_value());
   std::string shown;
-  for (pugi::xml_node node = math.first_child(); node;) {
-    bool descend = true;
-    if (node.type() == pugi::node_element) {
-      std::string_view name = localName(node.name());
-      if (name == "annotation") {
-        std::string encoding = lowerAscii(node.attribute("encoding").value());
-        std::string annotation = trimmed(node.child_value());
-        if (encoding.compare(0, 8, "starmath") == 0 && !annotation.empty()) return annotation;
-        descend = false;
-      } else if (name == "annotation-xml") {
-        descend = false;
-      }
-    } else if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
-      shown += trimmed(node.value());
-    }
-    if (descend && node.first_child()) {
-      node = node.first_child();
-      continue;
-    }
-    while (node && node != math && !node.next_sibling()) node = node.parent();
-    if (!node || node == math) break;
-    node = node.next_sibling();
-  }
+  appendMathText(math, shown, 0);
   return shown;
 }
 

@@ -351,6 +351,34 @@ TEST(OdtReaderTest, AFrameWhosePictureIsNotKeptShowsAPlaceholderWithItsDescripti
   for (const std::string& name : docx.partNames()) EXPECT_NE(0u, name.rfind("word/media/", 0)) << name;
 }
 
+TEST(OdtReaderTest, AFractionOfMathMlReadsAsNumeratorOverDenominator) {
+  std::string deep = "<math:mfrac><math:mi>a</math:mi><math:mi>b</math:mi></math:mfrac>";
+  for (int level = 0; level < 100; ++level) deep = "<math:mrow>" + deep + "</math:mrow>";
+  const struct {
+    std::string math;
+    const char* shown;
+  } cases[] = {
+      {"<math:mfrac><math:mi>a</math:mi><math:mi>b</math:mi></math:mfrac>", "a/b"},
+      {"<math:mfrac><math:mrow><math:mi>a</math:mi><math:mo>+</math:mo><math:mi>b</math:mi>"
+       "</math:mrow><math:mn>2</math:mn></math:mfrac><math:mo>=</math:mo><math:mi>c</math:mi>",
+       "(a+b)/2=c"},
+      {"<math:mfrac><math:mrow><math:mi>x</math:mi></math:mrow><math:mfrac><math:mn>1</math:mn>"
+       "<math:mn>2</math:mn></math:mfrac></math:mfrac>",
+       "x/(1/2)"},
+      // Nested past what the walk goes into: the tokens, in order.
+      {deep, "ab"},
+  };
+  for (const auto& test : cases) {
+    model::Document document = read(odtOf(
+        "", "<text:p><draw:frame><draw:object><math:math xmlns:math=\"http://www.w3.org/1998/Math/"
+            "MathML\">" + test.math + "</math:math></draw:object></draw:frame></text:p>"));
+    const std::string html = writeHtml(document);
+    EXPECT_NE(std::string::npos,
+              html.find(std::string("<span class=\"formula\">") + test.shown + "</span>"))
+        << test.shown << "\n" << html;
+  }
+}
+
 TEST(OdtReaderTest, FormulasShowTheirTextInThePageButNotInTheDocumentsText) {
   // One formula in a part of its own with its StarMath annotation and a
   // replacement picture, one inline with MathML alone.

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "ascii.h"
 #include "document.h"
 #include "document_state.h"
 #include "fields.h"
@@ -19,6 +20,47 @@ bool skipsContent(std::string_view name) {
   return name == "w:del" || name == "mc:Fallback" || name == "w:txbxContent" ||
          name == "w:pPr" || name == "w:rPr" || name == "w:moveFrom" ||
          name == "w:footnoteReference" || name == "w:endnoteReference";
+}
+
+// A side of a fraction reads as one term: a single element whose text holds
+// no operator or space.
+bool readsAsOneTerm(pugi::xml_node side, const std::string& text) {
+  int elements = 0;
+  for (pugi::xml_node child : side.children()) {
+    const std::string_view name = child.name();
+    if (child.type() == pugi::node_element && !name.ends_with("Pr")) ++elements;
+  }
+  return elements <= 1 && isSingleTerm(text);
+}
+
+// A formula's text as a line: its characters in order, each fraction as
+// numerator/denominator, a side that is more than one term in parentheses.
+// Nested deeper than 64, the characters alone: the walk stays shallow.
+void appendFormulaText(pugi::xml_node node, std::string& out, int depth = 0) {
+  if (depth > 64) {
+    for (pugi::xml_node inner = node.first_child(); inner; inner = xml::nextInOrder(inner, node)) {
+      if (std::string_view(inner.name()) == "m:t") out += inner.child_value();
+    }
+    return;
+  }
+  for (pugi::xml_node child : node.children()) {
+    const std::string_view name = child.name();
+    if (name == "m:t") {
+      out += child.child_value();
+    } else if (name == "m:f") {
+      bool first = true;
+      for (const char* sideName : {"m:num", "m:den"}) {
+        const pugi::xml_node side = child.child(sideName);
+        std::string text;
+        appendFormulaText(side, text, depth + 1);
+        if (!first) out += '/';
+        first = false;
+        out += readsAsOneTerm(side, text) ? text : "(" + text + ")";
+      }
+    } else if (child.type() == pugi::node_element) {
+      appendFormulaText(child, out, depth + 1);
+    }
+  }
 }
 
 }  // namespace
@@ -193,9 +235,7 @@ std::vector<RunPiece> Run::pieces() const {
   using Kind = RunPiece::Kind;
   if (std::string_view(node_.name()) == "m:oMath") {
     std::string text;
-    for (pugi::xml_node node = node_.first_child(); node; node = xml::nextInOrder(node, node_)) {
-      if (std::string_view(node.name()) == "m:t") text += node.child_value();
-    }
+    appendFormulaText(node_, text);
     pieces.push_back({Kind::Formula, std::move(text)});
     return pieces;
   }
