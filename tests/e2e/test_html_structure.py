@@ -115,6 +115,17 @@ def damage_entry(path, name):
         f.write(b"\xa5" * 4)
 
 
+def converted_page(test, source):
+    """The converter's page of the document, beside it: its path and HTML."""
+    page_path = os.path.splitext(source)[0] + ".html"
+    morphex = os.path.join(test.scratch.suite_dir, "converter", "morphex")
+    result = subprocess.run([morphex, source, page_path], stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, timeout=60)
+    test.assertEqual(result.returncode, 0, result.stderr)
+    with open(page_path, encoding="utf-8") as f:
+        return page_path, f.read()
+
+
 class Links(HTMLParser):
     """Every link's target and text, and every element id."""
 
@@ -245,13 +256,7 @@ class OpenDocumentHtmlTest(ScratchTestCase):
                   '<text:list-item><text:p>First item</text:p></text:list-item></text:list>'
                   '<text:p>Frame: <draw:frame draw:name="f" svg:width="3cm"><draw:text-box>'
                   '<text:p>Boxed words</text:p></draw:text-box></draw:frame></text:p>')
-        page_path = self.scratch.path("notes.html")
-        morphex = os.path.join(self.scratch.suite_dir, "converter", "morphex")
-        result = subprocess.run([morphex, source, page_path], stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, timeout=60)
-        self.assertEqual(result.returncode, 0, result.stderr)
-        with open(page_path, encoding="utf-8") as f:
-            html = f.read()
+        _, html = converted_page(self, source)
         page, links = Page(html), Links(html)
         texts = [t for t in page.texts() if t]
         self.assertIn(("https://example.com/odt", "the site"),
@@ -347,13 +352,7 @@ class ObjectsWithoutAPictureHtmlTest(ScratchTestCase):
         write_docx(source, body=body, extra_relationships=relationships,
                    extra_parts={"word/media/stand-in.png": make_png(4, 2, (255, 0, 0)),
                                 "word/media/drawing.svg": svg})
-        page_path = self.scratch.path("objects.html")
-        morphex = os.path.join(self.scratch.suite_dir, "converter", "morphex")
-        result = subprocess.run([morphex, source, page_path], stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, timeout=60)
-        self.assertEqual(result.returncode, 0, result.stderr)
-        with open(page_path, encoding="utf-8") as f:
-            html = f.read()
+        page_path, html = converted_page(self, source)
         page = Page(html)
         self.assertIn("[Revenue chart][Diagram 2]", page.texts()[0])
         self.assertEqual([src.split(";")[0] for src in page.images],
@@ -379,13 +378,7 @@ class ObjectsWithoutAPictureHtmlTest(ScratchTestCase):
                      "urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"))
         with zipfile.ZipFile(source, "a") as odt:
             odt.writestr("Pictures/logo.wmf", b"\xd7\xcd\xc6\x9a" + bytes(40))
-        page_path = self.scratch.path("metafile.html")
-        morphex = os.path.join(self.scratch.suite_dir, "converter", "morphex")
-        result = subprocess.run([morphex, source, page_path], stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, timeout=60)
-        self.assertEqual(result.returncode, 0, result.stderr)
-        with open(page_path, encoding="utf-8") as f:
-            html = f.read()
+        _, html = converted_page(self, source)
         self.assertIn("Logo:[Company logo]", Page(html).texts())
         self.assertNotIn("<img", html)
 
