@@ -193,11 +193,19 @@ TEST(HtmlPicturesTest, ChartsAndDiagramsShowAsPlaceholdersWhereverPicturesShow) 
       "<wp:docPr id=\"7\" name=\"Chart 7\" descr=\"chosen\"/>" + graphic("chart", kChart) +
       "</wp:inline></w:drawing></mc:Choice><mc:Fallback>" +
       drawing("inline", "fallback", picXml("png", "", "cx=\"1\" cy=\"1\"")) +
+      "</mc:Fallback></mc:AlternateContent></w:r></w:p>"
+      // A chart of the newer kinds, whose fallback is only a note that it
+      // cannot be shown.
+      "<w:p><w:r><mc:AlternateContent><mc:Choice Requires=\"cx1\"><w:drawing><wp:inline>"
+      "<wp:docPr id=\"8\" name=\"Chart 8\" title=\"waterfall\"/><a:graphic><a:graphicData "
+      "uri=\"http://schemas.microsoft.com/office/drawing/2014/chartex\"><cx:chart xmlns:cx=\""
+      "http://schemas.microsoft.com/office/drawing/2014/chartex\" r:id=\"rIdX\"/></a:graphicData>"
+      "</a:graphic></wp:inline></w:drawing></mc:Choice><mc:Fallback><w:t>fallback</w:t>"
       "</mc:Fallback></mc:AlternateContent></w:r></w:p>";
   model::Document document = documentWith(body, {{"png", png()}});
   const std::string page = writeHtml(document);
   for (const char* label : {"Sales by region", "Steps &amp; stages", "Chart 3", "diagram", "chart",
-                            "grouped chart", "controlled", "chosen"}) {
+                            "grouped chart", "controlled", "chosen", "waterfall"}) {
     EXPECT_EQ(1u, count(page, placeholder(label))) << label << "\n" << page;
   }
   EXPECT_NE(std::string::npos,
