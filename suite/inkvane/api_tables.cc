@@ -46,8 +46,10 @@ void tableSetStyle(Call& call) {
 
 constexpr MethodSpec kTableMethods[] = {
     {"GetRow", tableGetRow, "index", "TableRow | null",
-     "The row at index; null when index is omitted or out of range."},
-    {"GetRowsCount", tableGetRowsCount, "", "number", "The number of rows."},
+     "The row at index; null when index is omitted or out of range. Rows inside content "
+     "controls and custom XML elements count where they stand, and stay inside them."},
+    {"GetRowsCount", tableGetRowsCount, "", "number",
+     "The number of rows, those inside content controls and custom XML elements included."},
     {"AddRow", tableAddRow, "[cells]", "TableRow",
      "Appends a row of that many empty cells (as many as the table has columns when omitted) "
      "and returns it; fewer than 0 or more than 10,000 cells is a RangeError."},
@@ -72,8 +74,10 @@ void rowGetCellsCount(Call& call) { call.returnNumber(call.self<model::TableRow>
 
 constexpr MethodSpec kRowMethods[] = {
     {"GetCell", rowGetCell, "index", "TableCell | null",
-     "The cell at index; null when index is omitted or out of range."},
-    {"GetCellsCount", rowGetCellsCount, "", "number", "The number of cells."},
+     "The cell at index; null when index is omitted or out of range. Cells inside content "
+     "controls and custom XML elements count where they stand, and stay inside them."},
+    {"GetCellsCount", rowGetCellsCount, "", "number",
+     "The number of cells, those inside content controls and custom XML elements included."},
 };
 
 void cellSetBackgroundColor(Call& call) {

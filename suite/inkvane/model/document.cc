@@ -218,26 +218,24 @@ std::string DocumentState::relationshipIdFor(const std::string& sourcePart,
 }
 
 pugi::xml_node DocumentState::childAt(CacheSlot slot, pugi::xml_node parent, int index,
-                                     bool (*matches)(pugi::xml_node)) {
+                                     ChildStep step) {
   if (index < 0 || !parent) return {};
   IndexCache& cache = indexCaches[slot];
   pugi::xml_node node;
   int position = 0;
   if (cache.parent == parent && cache.index >= 0 && cache.index <= index &&
-      cache.child.parent() == parent) {
+      cache.child.parent() == cache.holder) {
     node = cache.child;
     position = cache.index;
   } else {
-    node = parent.first_child();
-    while (node && !matches(node)) node = node.next_sibling();
+    node = step(parent, pugi::xml_node());
   }
   while (node && position < index) {
-    node = node.next_sibling();
-    while (node && !matches(node)) node = node.next_sibling();
+    node = step(parent, node);
     ++position;
   }
   if (!node) return {};
-  cache = IndexCache{parent, node, index};
+  cache = IndexCache{parent, node, node.parent(), index};
   return node;
 }
 
@@ -316,8 +314,14 @@ bool isContentChild(pugi::xml_node node) {
   return node.type() == pugi::node_element && isBlockName(node.name());
 }
 
+pugi::xml_node nextBlock(pugi::xml_node container, pugi::xml_node after) {
+  pugi::xml_node node = after ? after.next_sibling() : container.first_child();
+  while (node && !isContentChild(node)) node = node.next_sibling();
+  return node;
+}
+
 pugi::xml_node blockAt(DocumentState& state, pugi::xml_node container, int index) {
-  return state.childAt(DocumentState::kBlocks, container, index, isContentChild);
+  return state.childAt(DocumentState::kBlocks, container, index, nextBlock);
 }
 
 }  // namespace

@@ -567,12 +567,14 @@ class TableCell : public Element {
 class TableRow : public Element {
  public:
   TableRow() = default;
+  // Cells are counted, indexed and listed as shown: with those inside
+  // content controls (w:sdt) and custom XML elements, in document order; a
+  // cell reached through one is edited in place and the control stays.
   int cellCount() const;
   TableCell cell(int index) const;  // empty when out of range
-  // The cells as shown: with those inside content controls and custom XML
-  // elements, in order.
   std::vector<TableCell> cells() const;
-  // Appends a cell with one empty paragraph.
+  // Appends a cell with one empty paragraph after everything in the row,
+  // outside any control.
   TableCell addCell();
   bool isHeader() const;  // w:tblHeader
   void setHeader(bool on);
@@ -588,14 +590,14 @@ class TableRow : public Element {
 class Table : public Element {
  public:
   Table() = default;
+  // Rows are counted, indexed and listed as shown, as a row's cells are.
   int rowCount() const;
   TableRow row(int index) const;  // empty when out of range
-  // The rows as shown: with those inside content controls and custom XML
-  // elements, in order.
   std::vector<TableRow> rows() const;
   // Columns of the table grid.
   int columnCount() const;
-  // Appends a row of `cells` empty cells (grid columns are added as needed).
+  // Appends a row of `cells` empty cells (grid columns are added as needed)
+  // after everything in the table, outside any control.
   TableRow addRow(int cells);
   // type: "auto", "twips" (dxa), "percent" (value in percent), "nil".
   void setWidth(const std::string& type, int value);

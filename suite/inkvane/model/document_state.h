@@ -70,12 +70,18 @@ struct TrackedField {
 };
 
 // The last child found by index under one parent, so that walking rows,
-// cells or blocks in order costs one step each.
+// cells or blocks in order costs one step each. `holder` is the element the
+// child was found in (the parent, or a content control inside it).
 struct IndexCache {
   pugi::xml_node parent;
   pugi::xml_node child;
+  pugi::xml_node holder;
   int index = -1;
 };
+
+// The child after `after` (the first one when `after` is empty) in the walk
+// of one kind of child below `parent`; empty after the last.
+using ChildStep = pugi::xml_node (*)(pugi::xml_node parent, pugi::xml_node after);
 
 struct DocumentState {
   std::uint64_t id = 0;
@@ -157,9 +163,8 @@ struct DocumentState {
   }
   enum CacheSlot { kBlocks, kRows, kCells, kCacheSlots };
   IndexCache indexCaches[kCacheSlots];
-  // The index-th child of parent that `matches` accepts; empty when none.
-  pugi::xml_node childAt(CacheSlot slot, pugi::xml_node parent, int index,
-                         bool (*matches)(pugi::xml_node));
+  // The index-th child of parent in the walk `step` makes; empty when none.
+  pugi::xml_node childAt(CacheSlot slot, pugi::xml_node parent, int index, ChildStep step);
 
   // Every story, in the order the plain text gives them: the body, the
   // headers, then the footers the sections refer to (each part once), the

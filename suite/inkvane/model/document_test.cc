@@ -989,5 +989,119 @@ TEST(TableTest, CellByCellBuildingWritesSpansHeadersAndGrid) {
   EXPECT_FALSE(Table().appendGridColumn(10));
 }
 
+// A table whose cells and rows stand inside content controls and custom XML
+// elements, around both a row's cells and a table's rows, nested too.
+const char kWrappedTable[] =
+    "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"900\"/><w:gridCol w:w=\"900\"/>"
+    "<w:gridCol w:w=\"900\"/><w:gridCol w:w=\"900\"/></w:tblGrid>"
+    "<w:tr><w:tc><w:p><w:r><w:t>a</w:t></w:r></w:p></w:tc>"
+    "<w:sdt><w:sdtPr><w:alias w:val=\"cell\"/></w:sdtPr><w:sdtContent>"
+    "<w:tc><w:p><w:r><w:t>b</w:t></w:r></w:p></w:tc></w:sdtContent></w:sdt>"
+    "<w:customXml w:element=\"c\"><w:tc><w:p><w:r><w:t>c</w:t></w:r></w:p></w:tc></w:customXml>"
+    "<w:tc><w:p><w:r><w:t>d</w:t></w:r></w:p></w:tc></w:tr>"
+    "<w:sdt><w:sdtPr><w:alias w:val=\"rows\"/></w:sdtPr><w:sdtContent>"
+    "<w:tr><w:tc><w:p><w:r><w:t>e</w:t></w:r></w:p></w:tc></w:tr>"
+    "<w:customXml w:element=\"r\"><w:tr><w:tc><w:p><w:r><w:t>f</w:t></w:r></w:p></w:tc></w:tr>"
+    "</w:customXml></w:sdtContent></w:sdt>"
+    "<w:customXml w:element=\"g\"><w:tr><w:sdt><w:sdtContent><w:customXml w:element=\"h\">"
+    "<w:tc><w:p><w:r><w:t>g</w:t></w:r></w:p></w:tc></w:customXml></w:sdtContent></w:sdt>"
+    "</w:tr></w:customXml></w:tbl><w:sectPr/>";
+
+std::vector<std::vector<std::string>> cellTexts(const Table& table) {
+  std::vector<std::vector<std::string>> out;
+  for (int r = 0; r < table.rowCount(); ++r) {
+    out.emplace_back();
+    for (int c = 0; c < table.row(r).cellCount(); ++c) {
+      std::vector<std::string> texts = table.row(r).cell(c).paragraphTexts();
+      out.back().push_back(texts.empty() ? "?" : texts[0]);
+    }
+  }
+  return out;
+}
+
+// The element names of a node's children, in order.
+std::vector<std::string> childNames(pugi::xml_node node) {
+  std::vector<std::string> out;
+  for (pugi::xml_node child : node.children()) out.push_back(child.name());
+  return out;
+}
+
+TEST(TableTest, CellsAndRowsInsideControlsAreCountedIndexedAndListedInOrder) {
+  Document document = openFixture(kWrappedTable);
+  Table table = document.body().element(0).asTable();
+  using Texts = std::vector<std::vector<std::string>>;
+  EXPECT_EQ(cellTexts(table), (Texts{{"a", "b", "c", "d"}, {"e"}, {"f"}, {"g"}}));
+  ASSERT_EQ(table.rows().size(), 4u);
+  for (int r = 0; r < 4; ++r) {
+    EXPECT_EQ(table.rows()[r], table.row(r)) << r;
+    std::vector<TableCell> cells = table.row(r).cells();
+    ASSERT_EQ(static_cast<int>(cells.size()), table.row(r).cellCount()) << r;
+    for (int c = 0; c < table.row(r).cellCount(); ++c) EXPECT_EQ(cells[c], table.row(r).cell(c));
+  }
+  // Out of range, and backwards after forwards (the walk starts again).
+  TableRow first = table.row(0);
+  EXPECT_FALSE(first.cell(4));
+  EXPECT_FALSE(first.cell(-1));
+  EXPECT_FALSE(table.row(4));
+  EXPECT_EQ(first.cell(3).paragraphTexts(), std::vector<std::string>{"d"});
+  EXPECT_EQ(first.cell(1).paragraphTexts(), std::vector<std::string>{"b"});
+  EXPECT_EQ(table.row(2).cell(0).paragraphTexts(), std::vector<std::string>{"f"});
+  EXPECT_EQ(table.row(1).cell(0).paragraphTexts(), std::vector<std::string>{"e"});
+  EXPECT_EQ(first.cell(1).kind(), ElementKind::Cell);
+  EXPECT_EQ(table.row(3).kind(), ElementKind::Row);
+}
+
+TEST(TableTest, CellsInsideControlsAreEditedInPlaceAndAddedCellsAndRowsGoLast) {
+  Document document = openFixture(kWrappedTable);
+  Table table = document.body().element(0).asTable();
+  // Edits through the control: shading, new content, content emptied.
+  TableCell wrapped = table.row(0).cell(1);
+  wrapped.setBackgroundColor(255, 0, 0);
+  Paragraph added = document.createParagraph();
+  added.addText("b2");
+  ASSERT_TRUE(wrapped.content().push(added).isOk());
+  table.row(0).cell(2).content().removeAll();
+  // A row inside a control takes cells, and the grid grows past its four
+  // columns as for any row.
+  TableRow inControl = table.row(1);
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(inControl.addCell());
+  EXPECT_EQ(inControl.cellCount(), 5);
+  EXPECT_EQ(table.columnCount(), 5);
+  ASSERT_TRUE(table.row(3).addCell());
+  TableCell last = table.row(0).addCell();
+  EXPECT_EQ(table.row(0).cellCount(), 5);
+  EXPECT_EQ(table.row(0).cell(4), last);
+  TableRow newRow = table.addRow(2);
+  EXPECT_EQ(table.rowCount(), 5);
+  EXPECT_EQ(table.row(4), newRow);
+
+  pugi::xml_document saved = savedPart(document, "word/document.xml");
+  pugi::xml_node tbl = saved.child("w:document").child("w:body").child("w:tbl");
+  EXPECT_EQ(childNames(tbl), (std::vector<std::string>{"w:tblPr", "w:tblGrid", "w:tr", "w:sdt",
+                                                       "w:customXml", "w:tr"}));
+  pugi::xml_node row = tbl.child("w:tr");
+  EXPECT_EQ(childNames(row),
+            (std::vector<std::string>{"w:tc", "w:sdt", "w:customXml", "w:tc", "w:tc"}));
+  pugi::xml_node cell = row.child("w:sdt").child("w:sdtContent").child("w:tc");
+  EXPECT_STREQ(cell.child("w:tcPr").child("w:shd").attribute("w:fill").value(), "FF0000");
+  EXPECT_EQ(childNames(cell), (std::vector<std::string>{"w:tcPr", "w:p", "w:p"}));
+  EXPECT_STREQ(cell.last_child().child("w:r").child("w:t").text().get(), "b2");
+  // The emptied cell is saved with the one paragraph a cell needs.
+  EXPECT_EQ(childNames(row.child("w:customXml").child("w:tc")), std::vector<std::string>{"w:p"});
+  pugi::xml_node controlRow = tbl.child("w:sdt").child("w:sdtContent").child("w:tr");
+  EXPECT_EQ(childNames(controlRow), (std::vector<std::string>(5, "w:tc")));
+  pugi::xml_node deepRow = tbl.child("w:customXml").child("w:tr");
+  EXPECT_EQ(childNames(deepRow), (std::vector<std::string>{"w:sdt", "w:tc"}));
+  EXPECT_EQ(childNames(tbl.last_child()), (std::vector<std::string>{"w:tc", "w:tc"}));
+
+  Document reopened;
+  std::string bytes;
+  ASSERT_TRUE(document.saveBytes(bytes).isOk());
+  ASSERT_TRUE(Document::openBytes(bytes, reopened).isOk());
+  using Texts = std::vector<std::vector<std::string>>;
+  EXPECT_EQ(cellTexts(reopened.body().element(0).asTable()),
+            (Texts{{"a", "b", "", "d", ""}, {"e", "", "", "", ""}, {"f"}, {"g", ""}, {"", ""}}));
+}
+
 }  // namespace
 }  // namespace inkvane::model

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <iterator>
+#include <string_view>
 
 #include "document.h"
 #include "document_state.h"
@@ -80,46 +81,68 @@ Table Document::createTable(int columns, int rows) const {
 
 // ---------------------------------------------------------------- Table
 
+namespace {
+
+// Content controls (w:sdt, through its w:sdtContent) and custom XML elements
+// may wrap rows in a table and cells in a row; what they wrap stands in
+// their place, and they stay where they are.
+bool isWrapper(std::string_view name) {
+  return name == "w:sdt" || name == "w:sdtContent" || name == "w:customXml";
+}
+
+// The element named `name` after `after` (the first one when `after` is
+// empty) below `parent` and its wrappers, in document order.
+pugi::xml_node nextShown(pugi::xml_node parent, pugi::xml_node after, std::string_view name) {
+  pugi::xml_node node = after ? xml::nextInOrder(after, parent, false) : parent.first_child();
+  while (node) {
+    const std::string_view nodeName = node.name();
+    if (nodeName == name) return node;
+    node = xml::nextInOrder(node, parent, isWrapper(nodeName));
+  }
+  return {};
+}
+
+pugi::xml_node nextRow(pugi::xml_node table, pugi::xml_node after) {
+  return nextShown(table, after, "w:tr");
+}
+
+pugi::xml_node nextCell(pugi::xml_node row, pugi::xml_node after) {
+  return nextShown(row, after, "w:tc");
+}
+
+int countShown(pugi::xml_node parent, ChildStep step) {
+  int count = 0;
+  for (pugi::xml_node node = step(parent, {}); node; node = step(parent, node)) ++count;
+  return count;
+}
+
+// The table a row is in, through the wrappers around the row.
+pugi::xml_node tableOf(pugi::xml_node row) {
+  pugi::xml_node node = row.parent();
+  while (node && isWrapper(node.name())) node = node.parent();
+  return std::string_view(node.name()) == "w:tbl" ? node : pugi::xml_node();
+}
+
+}  // namespace
+
 int Table::rowCount() const {
   if (!isAlive()) return 0;
-  const auto rows = node_.children("w:tr");
-  return static_cast<int>(std::distance(rows.begin(), rows.end()));
+  return countShown(node_, nextRow);
 }
-
-namespace {
-bool isRow(pugi::xml_node node) { return std::string_view(node.name()) == "w:tr"; }
-bool isCell(pugi::xml_node node) { return std::string_view(node.name()) == "w:tc"; }
-
-// The children named `name`, and those that content controls and custom XML
-// elements wrap, in order.
-void collectShown(pugi::xml_node parent, std::string_view name, std::vector<pugi::xml_node>& out,
-                  int depth = 0) {
-  for (pugi::xml_node child : parent.children()) {
-    const std::string_view childName = child.name();
-    if (childName == name) {
-      out.push_back(child);
-    } else if (depth < 64 && childName == "w:sdt") {
-      collectShown(child.child("w:sdtContent"), name, out, depth + 1);
-    } else if (depth < 64 && childName == "w:customXml") {
-      collectShown(child, name, out, depth + 1);
-    }
-  }
-}
-}  // namespace
 
 TableRow Table::row(int index) const {
   DocumentState* state = this->state();
   if (!state) return {};
-  return DocumentAccess::wrap<TableRow>(
-      *this, state->childAt(DocumentState::kRows, node_, index, isRow));
+  return DocumentAccess::wrap<TableRow>(*this,
+                                        state->childAt(DocumentState::kRows, node_, index, nextRow));
 }
 
 std::vector<TableRow> Table::rows() const {
   std::vector<TableRow> out;
   if (!isAlive()) return out;
-  std::vector<pugi::xml_node> rows;
-  collectShown(node_, "w:tr", rows);
-  for (pugi::xml_node row : rows) out.push_back(DocumentAccess::wrap<TableRow>(*this, row));
+  for (pugi::xml_node row = nextRow(node_, {}); row; row = nextRow(node_, row)) {
+    out.push_back(DocumentAccess::wrap<TableRow>(*this, row));
+  }
   return out;
 }
 
@@ -187,31 +210,29 @@ std::string Table::styleId() const {
 
 int TableRow::cellCount() const {
   if (!isAlive()) return 0;
-  const auto cells = node_.children("w:tc");
-  return static_cast<int>(std::distance(cells.begin(), cells.end()));
+  return countShown(node_, nextCell);
 }
 
 TableCell TableRow::cell(int index) const {
   DocumentState* state = this->state();
   if (!state) return {};
   return DocumentAccess::wrap<TableCell>(
-      *this, state->childAt(DocumentState::kCells, node_, index, isCell));
+      *this, state->childAt(DocumentState::kCells, node_, index, nextCell));
 }
 
 std::vector<TableCell> TableRow::cells() const {
   std::vector<TableCell> out;
   if (!isAlive()) return out;
-  std::vector<pugi::xml_node> cells;
-  collectShown(node_, "w:tc", cells);
-  for (pugi::xml_node cell : cells) out.push_back(DocumentAccess::wrap<TableCell>(*this, cell));
-
+  for (pugi::xml_node cell = nextCell(node_, {}); cell; cell = nextCell(node_, cell)) {
+    out.push_back(DocumentAccess::wrap<TableCell>(*this, cell));
+  }
   return out;
 }
 
 TableCell TableRow::addCell() {
   DocumentState* state = this->state();
   if (!state) return {};
-  pugi::xml_node table = node_.parent();
+  pugi::xml_node table = tableOf(node_);
   const auto grid = table.child("w:tblGrid").children("w:gridCol");
   const int columns = static_cast<int>(std::distance(grid.begin(), grid.end()));
   const int cells = cellCount() + 1;
