@@ -551,6 +551,31 @@ Status notDamaged(const Package& package, const std::string& name) {
   return Status::ok();
 }
 
+// A saved package that named a part it does not hold would be broken for
+// other readers; the sections' references to a header or footer left out
+// go with its relationship.
+void leaveOutDamagedPart(DocumentState& state, const std::string& name) {
+  std::vector<std::string> ids;
+  for (const Relationship& relationship : state.package.relationships(state.mainPart)) {
+    if (!relationship.external &&
+        Package::resolveTarget(state.mainPart, relationship.target) == name) {
+      ids.push_back(relationship.id);
+    }
+  }
+  state.package.removePartAndReferences(name);
+  if (ids.empty()) return;
+  pugi::xml_node root = state.mainRoot();
+  std::vector<pugi::xml_node> references;
+  for (pugi::xml_node node = root; node; node = xml::nextInOrder(node, root)) {
+    const std::string_view nodeName = node.name();
+    if ((nodeName == "w:headerReference" || nodeName == "w:footerReference") &&
+        std::find(ids.begin(), ids.end(), node.attribute("r:id").value()) != ids.end()) {
+      references.push_back(node);
+    }
+  }
+  for (pugi::xml_node reference : references) reference.parent().remove_child(reference);
+}
+
 Status load(std::shared_ptr<DocumentState> state, std::shared_ptr<DocumentState>& slot) {
   state->id = nextDocumentId++;
   state->detached = state->tree.append_child("inkvane-detached");
@@ -620,6 +645,7 @@ Status load(std::shared_ptr<DocumentState> state, std::shared_ptr<DocumentState>
   state->body();
   for (const std::string& name : package.damagedParts()) {
     state->warnings.push_back("zip entry " + name + " is damaged; the part is left out");
+    if (!package.hasPart(name)) leaveOutDamagedPart(*state, name);
   }
   // New ids continue after the ones in use, in parts not parsed yet too
   // (drawing ids must be unique in the whole document).

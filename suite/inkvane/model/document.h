@@ -666,7 +666,10 @@ class Document {
   bool isOpen() const;
   // What reading left out, one line each: a part the document does without
   // (the theme, a header) whose zip entry or XML is damaged, with the cause.
-  // Parts are read when first needed, so the list grows as they are.
+  // Parts are read when first needed, so the list grows as they are. A part
+  // whose XML is damaged is saved with the bytes it was read with; one whose
+  // zip entry is damaged is saved as none, without the relationships,
+  // content type and section references that named it.
   std::vector<std::string> warnings() const;
 
   std::uint64_t id() const;

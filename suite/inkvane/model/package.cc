@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <set>
+#include <string_view>
 
 #include <pugixml.hpp>
 
@@ -203,6 +204,38 @@ void Package::setPart(const std::string& name, std::string bytes) {
 void Package::removePart(const std::string& name) {
   parts_.erase(name);
   order_.erase(std::remove(order_.begin(), order_.end(), name), order_.end());
+}
+
+void Package::removePartAndReferences(const std::string& name) {
+  removePart(name);
+  removePart(relationshipsPartName(name));
+  relationships_.erase(name);
+  relationshipsDirty_.erase(name);
+  // "folder/_rels/file.rels" holds the relationships of "folder/file".
+  constexpr std::string_view kFolder = "_rels/";
+  constexpr std::string_view kExtension = ".rels";
+  for (const std::string& partName : order_) {
+    const std::size_t folder = partName.rfind(kFolder);
+    if (folder == std::string::npos ||
+        partName.size() < folder + kFolder.size() + kExtension.size() ||
+        partName.compare(partName.size() - kExtension.size(), kExtension.size(), kExtension) != 0) {
+      continue;
+    }
+    const std::size_t file = folder + kFolder.size();
+    const std::string source = partName.substr(0, folder) +
+                               partName.substr(file, partName.size() - file - kExtension.size());
+    if (relationshipsPartName(source) != partName) continue;
+    std::vector<Relationship>& list = parsedRelationships(source);
+    const auto targetsName = [&](const Relationship& relationship) {
+      return !relationship.external && resolveTarget(source, relationship.target) == name;
+    };
+    const auto kept = std::remove_if(list.begin(), list.end(), targetsName);
+    if (kept == list.end()) continue;
+    list.erase(kept, list.end());
+    relationshipsDirty_[source] = true;
+  }
+  parseContentTypes();
+  if (overrides_.erase(name) != 0) contentTypesDirty_ = true;
 }
 
 std::vector<std::string> Package::partNames() const { return order_; }

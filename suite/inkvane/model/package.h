@@ -49,6 +49,11 @@ class Package {
   const std::string& part(const std::string& name) const;
   void setPart(const std::string& name, std::string bytes);
   void removePart(const std::string& name);
+  // Removes a part and what names it: the internal relationships that
+  // target it (from every part and the package), its content-type override
+  // and its own relationships part, so that the package names no part it
+  // lacks.
+  void removePartAndReferences(const std::string& name);
   // Names in zip order (first seen first; new parts at the end).
   std::vector<std::string> partNames() const;
 

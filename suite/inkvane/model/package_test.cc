@@ -236,6 +236,113 @@ TEST(BadInputTest, ADamagedPartTheDocumentDoesWithoutIsLeftOutWithAWarning) {
   }
 }
 
+// What a save writes after a part was left out or could not be parsed: the
+// saved package names only parts it holds, and parts that were read keep
+// their bytes.
+TEST(BadInputTest, ASavedDocumentNamesNoPartItLeftOutAndKeepsUnparsedBytes) {
+  const std::string w = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+  const std::string relationshipBase = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+  const std::string filler = "<!--" + std::string(3000, 'f') + "-->";
+  const std::string types =
+      "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+      "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+      "<Override PartName=\"/word/theme/theme1.xml\" ContentType=\"urn:theme\"/>"
+      "<Override PartName=\"/word/header1.xml\" ContentType=\"urn:header\"/>"
+      "<Override PartName=\"/docProps/core.xml\" ContentType=\"urn:core\"/></Types>";
+  const std::string rootRelationships =
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+      "<Relationship Id=\"rId1\" Type=\"" + relationshipBase + "officeDocument\" "
+      "Target=\"word/document.xml\"/><Relationship Id=\"rId2\" Type=\"urn:core\" "
+      "Target=\"docProps/core.xml\"/></Relationships>";
+  const std::string mainRelationships =
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+      "<Relationship Id=\"rId1\" Type=\"" + relationshipBase + "theme\" Target=\"theme/theme1.xml\"/>"
+      "<Relationship Id=\"rId2\" Type=\"" + relationshipBase + "header\" Target=\"header1.xml\"/>"
+      "<Relationship Id=\"rId3\" Type=\"" + relationshipBase + "hyperlink\" "
+      "Target=\"theme/theme1.xml\" TargetMode=\"External\"/></Relationships>";
+  const std::string theme = "<a:theme xmlns:a=\"urn:a\">" + filler + "</a:theme>";
+  const std::string header = "<w:hdr xmlns:w=\"" + w + "\"><w:p><w:r><w:t>head</w:t></w:r></w:p>" +
+                             filler + "</w:hdr>";
+  const std::string core = "<core>" + filler + "</core>";
+  auto zipWith = [&](const std::string& themeBytes, const std::string& headerBytes) {
+    return packageOf(
+        {{"[Content_Types].xml", types},
+         {"_rels/.rels", rootRelationships},
+         {"word/_rels/document.xml.rels", mainRelationships},
+         {"word/document.xml",
+          documentXml("<w:p><w:r><w:t>kept</w:t></w:r></w:p><w:sectPr><w:headerReference "
+                      "w:type=\"default\" r:id=\"rId2\" xmlns:r=\"" + relationshipBase.substr(0, relationshipBase.size() - 1) +
+                      "\"/></w:sectPr>")},
+         {"word/theme/theme1.xml", themeBytes},
+         {"word/header1.xml", headerBytes},
+         {"word/_rels/header1.xml.rels",
+          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+          "<Relationship Id=\"rId1\" Type=\"" + relationshipBase + "image\" Target=\"media/a.png\"/>"
+          "</Relationships>"},
+         {"docProps/core.xml", core}});
+  };
+  struct Saved {
+    Package package;
+    std::vector<std::string> mainTargets, rootTargets;
+    std::string mainXml;
+  };
+  auto openAndSave = [](const std::string& zip, std::vector<std::string>& warnings) {
+    Saved out;
+    Document document;
+    Status opened = Document::openBytes(zip, document);
+    EXPECT_TRUE(opened.isOk()) << opened.message;
+    document.plainText();  // reads the header, if it can
+    warnings = document.warnings();
+    std::string bytes;
+    EXPECT_TRUE(document.saveBytes(bytes).isOk());
+    EXPECT_TRUE(Package::readZip(bytes, out.package).isOk());
+    EXPECT_TRUE(out.package.damagedParts().empty());
+    for (const Relationship& relationship : out.package.relationships("word/document.xml")) {
+      out.mainTargets.push_back(relationship.target);
+    }
+    for (const Relationship& relationship : out.package.relationships("")) {
+      out.rootTargets.push_back(relationship.target);
+    }
+    out.mainXml = out.package.part("word/document.xml");
+    return out;
+  };
+  using Names = std::vector<std::string>;
+  std::vector<std::string> warnings;
+
+  // Damaged zip entries: nothing names them any more, the rest stays.
+  std::string zip = withDamagedEntry(zipWith(theme, header), "word/theme/theme1.xml");
+  zip = withDamagedEntry(zip, "word/header1.xml");
+  zip = withDamagedEntry(zip, "docProps/core.xml");
+  Saved saved = openAndSave(zip, warnings);
+  EXPECT_EQ(warnings, (Names{"zip entry word/theme/theme1.xml is damaged; the part is left out",
+                             "zip entry word/header1.xml is damaged; the part is left out",
+                             "zip entry docProps/core.xml is damaged; the part is left out"}));
+  EXPECT_EQ(saved.mainTargets, Names{"theme/theme1.xml"});  // the external link stays
+  EXPECT_EQ(saved.package.relationships("word/document.xml")[0].external, true);
+  EXPECT_EQ(saved.rootTargets, Names{"word/document.xml"});
+  for (const char* name : {"word/theme/theme1.xml", "word/header1.xml", "docProps/core.xml",
+                           "word/_rels/header1.xml.rels"}) {
+    EXPECT_FALSE(saved.package.hasPart(name)) << name;
+    EXPECT_EQ(saved.package.part("[Content_Types].xml").find(std::string("/") + name),
+              std::string::npos)
+        << name;
+  }
+  EXPECT_EQ(saved.mainXml.find("headerReference"), std::string::npos) << saved.mainXml;
+  EXPECT_NE(saved.mainXml.find(">kept<"), std::string::npos);
+
+  // Parts that inflate but do not parse are kept byte for byte, still named.
+  const std::string badTheme = "<a:theme xmlns:a=\"urn:a\">" + filler + "<unclosed>";
+  const std::string badHeader = "<w:hdr xmlns:w=\"" + w + "\"><w:p>" + filler;
+  saved = openAndSave(zipWith(badTheme, badHeader), warnings);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].rfind("XML error in word/header1.xml", 0), 0u) << warnings[0];
+  EXPECT_EQ(saved.package.part("word/theme/theme1.xml"), badTheme);
+  EXPECT_EQ(saved.package.part("word/header1.xml"), badHeader);
+  EXPECT_EQ(saved.package.contentType("word/theme/theme1.xml"), "urn:theme");
+  EXPECT_EQ(saved.mainTargets, (Names{"theme/theme1.xml", "header1.xml", "theme/theme1.xml"}));
+  EXPECT_NE(saved.mainXml.find("headerReference"), std::string::npos);
+}
+
 TEST(BadInputTest, EntryInflatingPastTheLimitIsRefused) {
   // Two megabytes of zeros deflate to a few kilobytes.
   const std::string bomb = packageOf({{"[Content_Types].xml", kTypes},
