@@ -110,9 +110,20 @@ pugi::xml_node nextCell(pugi::xml_node row, pugi::xml_node after) {
   return nextShown(row, after, "w:tc");
 }
 
-int countShown(pugi::xml_node parent, ChildStep step) {
+// Scripts count rows in their loop conditions: plain rows and cells are
+// counted without the walk through wrappers, which costs twice as much.
+int countShown(pugi::xml_node parent, std::string_view name) {
   int count = 0;
-  for (pugi::xml_node node = step(parent, {}); node; node = step(parent, node)) ++count;
+  for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
+    const std::string_view childName = child.name();
+    if (childName == name) {
+      ++count;
+    } else if (isWrapper(childName)) {
+      for (pugi::xml_node node = nextShown(child, {}, name); node; node = nextShown(child, node, name)) {
+        ++count;
+      }
+    }
+  }
   return count;
 }
 
@@ -127,7 +138,7 @@ pugi::xml_node tableOf(pugi::xml_node row) {
 
 int Table::rowCount() const {
   if (!isAlive()) return 0;
-  return countShown(node_, nextRow);
+  return countShown(node_, "w:tr");
 }
 
 TableRow Table::row(int index) const {
@@ -210,7 +221,7 @@ std::string Table::styleId() const {
 
 int TableRow::cellCount() const {
   if (!isAlive()) return 0;
-  return countShown(node_, nextCell);
+  return countShown(node_, "w:tc");
 }
 
 TableCell TableRow::cell(int index) const {
