@@ -408,29 +408,39 @@ JsonCheck parseJsonText(std::string_view text, JsonEvents& events) {
   });
 }
 
-std::string buildPreamble(std::string_view documentText) {
-  std::string preamble = "var __docJson = ";
-  preamble.reserve(documentText.size() + 32);
+namespace {
+constexpr std::string_view kPreambleStart = "var __docJson = ";
+constexpr std::string_view kPreambleEnd = ";\n";
+}  // namespace
+
+std::size_t preambleSize(std::string_view documentText) {
+  return kPreambleStart.size() + documentText.size() + kPreambleEnd.size();
+}
+
+void appendPreamble(std::string& script, std::string_view documentText) {
+  if (script.capacity() - script.size() < preambleSize(documentText)) {
+    script.reserve(script.size() + preambleSize(documentText));
+  }
+  script += kPreambleStart;
   std::size_t i = 0;
   while (i < documentText.size()) {
     std::size_t at = documentText.find('\xE2', i);
     if (at == std::string_view::npos) break;
-    preamble.append(documentText, i, at - i);
+    script.append(documentText, i, at - i);
     std::string_view rest = documentText.substr(at, 3);
     if (rest == kLineSeparator) {
-      preamble += "\\u2028";
+      script += "\\u2028";
       i = at + 3;
     } else if (rest == kParagraphSeparator) {
-      preamble += "\\u2029";
+      script += "\\u2029";
       i = at + 3;
     } else {
-      preamble += '\xE2';
+      script += '\xE2';
       i = at + 1;
     }
   }
-  preamble.append(documentText, i);
-  preamble += ";\n";
-  return preamble;
+  script.append(documentText, i);
+  script += kPreambleEnd;
 }
 
 }  // namespace loomrun

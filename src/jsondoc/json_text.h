@@ -79,9 +79,12 @@ class JsonEvents {
 // checkJsonText with every value reported to `events` as it is read.
 JsonCheck parseJsonText(std::string_view text, JsonEvents& events);
 
-// "var __docJson = ", the text, ";\n" -- with U+2028 and U+2029 written as
-// \u escapes, which are allowed in JSON strings but end a line in a script.
-std::string buildPreamble(std::string_view documentText);
+// "var __docJson = ", the text, ";\n" appended to `script` -- with U+2028
+// and U+2029 written as \u escapes, which are allowed in JSON strings but
+// end a line in a script.
+void appendPreamble(std::string& script, std::string_view documentText);
+// The bytes appendPreamble adds for a text without those two characters.
+std::size_t preambleSize(std::string_view documentText);
 
 }  // namespace loomrun
 

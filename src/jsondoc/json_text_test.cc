@@ -157,12 +157,23 @@ TEST(TextPositionTest, LinesAndCharactersFromOne) {
   EXPECT_EQ(check.position.column, 3u);
 }
 
-TEST(BuildPreambleTest, DefinesTheGlobalAndEscapesLineSeparators) {
-  EXPECT_EQ(buildPreamble("{\"a\": 1}"), "var __docJson = {\"a\": 1};\n");
-  EXPECT_EQ(buildPreamble("\xEF\xBB\xBF{}"), "var __docJson = \xEF\xBB\xBF{};\n");
-  EXPECT_EQ(buildPreamble("{\"t\": \"a\xE2\x80\xA8" "b\xE2\x80\xA9" "c\xE2\x80\x94\"}"),
-            "var __docJson = {\"t\": \"a\\u2028b\\u2029c\xE2\x80\x94\"};\n");
-  EXPECT_EQ(buildPreamble("\"\xE2\""), "var __docJson = \"\xE2\";\n");
+TEST(AppendPreambleTest, DefinesTheGlobalAndEscapesLineSeparators) {
+  struct Case {
+    std::string_view documentText;
+    std::string_view preamble;
+  } cases[] = {
+      {"{\"a\": 1}", "var __docJson = {\"a\": 1};\n"},
+      {"\xEF\xBB\xBF{}", "var __docJson = \xEF\xBB\xBF{};\n"},
+      {"{\"t\": \"a\xE2\x80\xA8" "b\xE2\x80\xA9" "c\xE2\x80\x94\"}",
+       "var __docJson = {\"t\": \"a\\u2028b\\u2029c\xE2\x80\x94\"};\n"},
+      {"\"\xE2\"", "var __docJson = \"\xE2\";\n"},
+  };
+  for (const Case& c : cases) {
+    std::string script = "before;\n";
+    appendPreamble(script, c.documentText);
+    EXPECT_EQ(script, "before;\n" + std::string(c.preamble)) << c.documentText;
+  }
+  EXPECT_EQ(preambleSize("{\"a\": 1}"), std::string_view("var __docJson = {\"a\": 1};\n").size());
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ std::string buildTemplateScript(std::string_view templatePath, std::string_view 
   std::string script = "builder.OpenFile(\"";
   script += jsStringEscape(templatePath);
   script += "\", \"\");\n";
-  script += buildPreamble(documentText);
+  appendPreamble(script, documentText);
   script += bridgeScriptText();
   script += "\n";
   script += "builder.SaveFile(\"";

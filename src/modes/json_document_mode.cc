@@ -21,12 +21,19 @@ namespace {
 // LOOMRUN_STRICT_JSON=1 makes any warning about the document JSON fatal.
 bool strictJsonChecking(System& system) { return system.environmentVariable(u"LOOMRUN_STRICT_JSON") == u"1"; }
 
-int runNormalMode(Pageloom& pageloom, const std::string& documentText, const std::u16string& outputType,
+// Takes the document text: it is let go once the script holds it, and the
+// script once it has run, so that neither stays for the save.
+int runNormalMode(Pageloom& pageloom, std::string&& documentText, const std::u16string& outputType,
                   const RunOptions& options, Console& console) {
-  std::string script = buildPreamble(documentText);
-  script += bridgeScriptText();
+  std::string_view bridge = bridgeScriptText();
+  std::string script;
+  script.reserve(preambleSize(documentText) + bridge.size());
+  appendPreamble(script, documentText);
+  std::string().swap(documentText);
+  script += bridge;
   pageloom.CreateFile(outputType);
   bool ok = pageloom.RunTextA(script);
+  std::string().swap(script);
   console.writeOutput(u"RunTextA(fromjson.js) -> " + decimalText(ok ? 1 : 0) + u"\n");
   int saveCode = pageloom.SaveFile(outputType, options.outputPath, nullptr);
   console.writeOutput(u"SaveFile(" + options.outputPath + u") -> " + decimalText(saveCode) + u"\n");
@@ -95,7 +102,7 @@ int runJsonDocumentMode(const RunOptions& options, Host& host) {
     EngineSession session(options, host);
     if (!session.started()) return 2;
     return templatePath.empty()
-               ? runNormalMode(session.pageloom(), documentText, outputType, options, host.console)
+               ? runNormalMode(session.pageloom(), std::move(documentText), outputType, options, host.console)
                : runTemplateMode(session.pageloom(), templatePath, documentText, options, host);
   } catch (const std::bad_alloc&) {
     return outOfMemory(host, u"make " + options.outputPath, 2);

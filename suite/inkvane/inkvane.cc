@@ -242,7 +242,8 @@ INKVANE_API int Inkvane_RunTextA(InkvanePageloom* pageloom, const char* text) {
       0,
       [&] {
         std::string error;
-        if (pageloom->engine->runText(text != nullptr ? text : "", "script text", error)) return 1;
+        std::string_view source = text != nullptr ? std::string_view(text) : std::string_view();
+        if (pageloom->engine->runText(source, "script text", error)) return 1;
         reportLine(error);
         return 0;
       },

@@ -127,7 +127,7 @@ bool Pageloom::runFile(const std::string& path, std::string& error) {
   return runText(bytes, path, error);
 }
 
-bool Pageloom::runText(const std::string& text, const std::string& fileName, std::string& error) {
+bool Pageloom::runText(std::string_view text, const std::string& fileName, std::string& error) {
   if (!initialized()) {
     error = "the engine is not initialised";
     return false;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "document.h"
@@ -53,7 +54,7 @@ class Pageloom {
   // Script runs: false after an uncaught exception or a stop, with
   // `error` set.
   bool runFile(const std::string& path, std::string& error);
-  bool runText(const std::string& text, const std::string& fileName, std::string& error);
+  bool runText(std::string_view text, const std::string& fileName, std::string& error);
   // `type` is a bare extension; case does not matter.
   Status saveFile(const std::string& type, const std::string& path);
   // The numeric types: kPlainTextSaveType is plain text.

@@ -35,10 +35,10 @@ class OutOfMemoryTest(ScratchTestCase):
             # The check of the inlined text cannot hold its values, or (when
             # the engine's library, loading meanwhile, took the room first)
             # inlining keeps some paths and the preamble cannot be made.
-            (1024, (1, 2), ("not enough memory to read %s" % source,
+            (800, (1, 2), ("not enough memory to read %s" % source,
                             "not enough memory to make %s" % out), False),
             # The preamble cannot be made.
-            (1536, 2, "not enough memory to make %s" % out, False),
+            (1216, 2, "not enough memory to make %s" % out, False),
             # The text leaves the engine too little room to start.
             (6400, 2, "inkvane: cannot start: cannot start the script engine: it needs 5632 MiB of "
                       "free address space", False),

@@ -25,6 +25,11 @@ struct StringWriter : pugi::xml_writer {
   }
 };
 
+struct CountingWriter : pugi::xml_writer {
+  std::size_t size = 0;
+  void write(const void*, std::size_t count) override { size += count; }
+};
+
 }  // namespace
 
 const ChildOrder& runPropertiesOrder() {
@@ -480,10 +485,19 @@ bool normalizePrefixes(pugi::xml_node root, const std::vector<CanonicalNamespace
 }
 
 std::string serialize(pugi::xml_node root) {
-  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
+  constexpr unsigned kFormat = pugi::format_raw | pugi::format_no_declaration;
+  // Measured first, so that a large part is written into one buffer of its
+  // size: growing a string copies all of it into ever larger fresh ones.
+  CountingWriter counter;
+  root.print(counter, "", kFormat, pugi::encoding_utf8);
+  std::string out;
+  constexpr std::string_view kDeclaration =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
+  out.reserve(kDeclaration.size() + counter.size);
+  out = kDeclaration;
   StringWriter writer;
   writer.out = &out;
-  root.print(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+  root.print(writer, "", kFormat, pugi::encoding_utf8);
   return out;
 }
 
