@@ -35,7 +35,7 @@ class OutOfMemoryTest(ScratchTestCase):
             # The check of the inlined text cannot hold its values, or (when
             # the engine's library, loading meanwhile, took the room first)
             # inlining keeps some paths and the preamble cannot be made.
-            (800, (1, 2), ("not enough memory to read %s" % source,
+            (704, (1, 2), ("not enough memory to read %s" % source,
                             "not enough memory to make %s" % out), False),
             # The preamble cannot be made.
             (1216, 2, "not enough memory to make %s" % out, False),
