@@ -117,6 +117,14 @@ class Scratch:
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                               timeout=timeout, input=input)
 
+    def start(self, *args, cwd=None, env=None, editor_path=True, stdout=subprocess.PIPE,
+              stderr=subprocess.PIPE, **popen_options):
+        """Starts the scratch loomrun as run does, output to pipes unless told
+        otherwise; returns the Popen, which the caller waits for."""
+        return subprocess.Popen(self.command(*args, editor_path=editor_path),
+                                cwd=cwd or self.work_dir, env=self.environment(env),
+                                stdout=stdout, stderr=stderr, **popen_options)
+
     def exe_entries(self):
         """The names in the exe directory, sorted."""
         return sorted(os.listdir(self.exe_dir))
@@ -145,6 +153,30 @@ class ScratchTestCase(unittest.TestCase):
             self.skipTest("loomrun is not built")
         self.scratch = Scratch(self.suite)
         self.addCleanup(self.scratch.cleanup)
+
+
+class TemporaryDirTestCase(ScratchTestCase):
+    """A ScratchTestCase whose runs keep their temporary files in a folder of
+    the scratch's own, self.temporary_dir, so that a leftover shows.
+    self.env is what every run adds to its environment (TMPDIR, and what a
+    test puts there); env given to one run is added on top of it."""
+
+    def setUp(self):
+        super().setUp()
+        self.temporary_dir = self.scratch.path("tmp")
+        os.makedirs(self.temporary_dir)
+        self.env = {"TMPDIR": self.temporary_dir}
+
+    def run_loomrun(self, *args, env=None, **options):
+        """scratch.run with self.env (options: those of Scratch.run)."""
+        return self.scratch.run(*args, env=dict(self.env, **(env or {})), **options)
+
+    def start_loomrun(self, *args, env=None, **options):
+        """scratch.start with self.env (options: those of Scratch.start)."""
+        return self.scratch.start(*args, env=dict(self.env, **(env or {})), **options)
+
+    def assertTemporaryEmpty(self, message=None):
+        self.assertEqual(os.listdir(self.temporary_dir), [], message)
 
 
 def make_png(width, height, rgb):

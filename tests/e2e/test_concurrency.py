@@ -11,7 +11,7 @@ import threading
 import time
 import unittest
 
-from harness import ScratchTestCase
+from harness import TemporaryDirTestCase
 from test_json_document import Docx, paragraph, text
 
 try:
@@ -102,7 +102,7 @@ class Watcher(threading.Thread):
             self.read_all()
 
 
-class ConcurrentRunsTest(ScratchTestCase):
+class ConcurrentRunsTest(TemporaryDirTestCase):
     def setUp(self):
         super().setUp()
         if docx is None:
@@ -118,11 +118,8 @@ class ConcurrentRunsTest(ScratchTestCase):
         self.new_converter = same_size_variant(self.old_converter)
         if self.new_converter is None:
             self.skipTest("the converter has no section to change harmlessly")
-        self.tmp = s.path("tmp")
         self.out = s.path("out")
-        os.makedirs(self.tmp)
         os.makedirs(self.out)
-        self.env = s.environment({"TMPDIR": self.tmp})
         self.processes = []
         self.addCleanup(self.kill_leftovers)
 
@@ -264,8 +261,7 @@ class ConcurrentRunsTest(ScratchTestCase):
         s = self.scratch
         stdout = open(s.path("run%02d.out" % index), "w+b")
         stderr = open(s.path("run%02d.err" % index), "w+b")
-        process = subprocess.Popen(s.command(*argv),
-                                   cwd=s.work_dir, env=self.env, stdout=stdout, stderr=stderr)
+        process = self.start_loomrun(*argv, stdout=stdout, stderr=stderr)
         self.processes.append(process)
         return process, stdout, stderr
 
@@ -358,7 +354,7 @@ class ConcurrentRunsTest(ScratchTestCase):
 
         # One more run refreshes the copy from the new suite converter; the
         # list holds every added word once, on lines of their own.
-        result = s.run("-grammar_ignore_get", env={"TMPDIR": self.tmp})
+        result = self.run_loomrun("-grammar_ignore_get")
         self.assertEqual((result.returncode, result.stderr), (0, b""))
         self.assertEqual(sorted(result.stdout.decode().splitlines()), sorted(self.words))
         with open(os.path.join(s.exe_dir, "grammar_ignore.txt"), "rb") as f:
@@ -372,7 +368,7 @@ class ConcurrentRunsTest(ScratchTestCase):
         self.assertEqual(s.exe_entries(), ["Inkvane.config", "empty", "grammar_ignore.txt",
                                            "grammar_ignore.txt.lock", "loomrun", "morphex",
                                            "nimbet.js"])
-        self.assertEqual(os.listdir(self.tmp), [])
+        self.assertTemporaryEmpty()
         self.assertEqual(sorted(os.listdir(self.out)),
                          sorted(os.path.basename(argv[argv.index("-o") + 1])
                                 for kind, argv, _ in runs if "-o" in argv))

@@ -16,7 +16,7 @@ import time
 import unittest
 import zipfile
 
-from harness import LOOMRUN, TOOLS_DIR, ScratchTestCase
+from harness import LOOMRUN, TOOLS_DIR, ScratchTestCase, TemporaryDirTestCase
 
 IS_ROOT = os.geteuid() == 0
 SETPRIV = shutil.which("setpriv")
@@ -64,30 +64,7 @@ def tree_snapshot(root):
     return snapshot
 
 
-class FaultCase(ScratchTestCase):
-    """Runs with a private temporary directory, so that leftovers show."""
-
-    def setUp(self):
-        super().setUp()
-        self.temporary = self.scratch.path("tmp")
-        os.makedirs(self.temporary)
-
-    def run_loomrun(self, *args, env=None, prefix=()):
-        return self.scratch.run(*args, env=dict({"TMPDIR": self.temporary}, **(env or {})),
-                                prefix=prefix)
-
-    def start_loomrun(self, *args):
-        """Starts a run like run_loomrun's, output to pipes; returns the Popen."""
-        return subprocess.Popen(self.scratch.command(*args),
-                                cwd=self.scratch.work_dir,
-                                env=self.scratch.environment({"TMPDIR": self.temporary}),
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-
-    def assertTemporaryEmpty(self):
-        self.assertEqual(os.listdir(self.temporary), [])
-
-
-class ReadOnlyExeDirectoryTest(FaultCase):
+class ReadOnlyExeDirectoryTest(TemporaryDirTestCase):
     """The exe directory cannot be written, and neither can the home where
     the per-user state directory would go, so the files stay where they
     are. As root, whom permissions do not stop, loomrun runs as nobody in a
@@ -110,7 +87,7 @@ class ReadOnlyExeDirectoryTest(FaultCase):
         for folder in (s.root, s.exe_dir, s.suite_dir):
             os.chmod(folder, 0o755)
         os.chmod(s.work_dir, 0o777)
-        os.chmod(self.temporary, 0o1777)
+        os.chmod(self.temporary_dir, 0o1777)
         if IS_ROOT:
             reach = subprocess.run([*AS_NOBODY, "/bin/sh", "-c", 'test -x "$0"', s.loomrun])
             self.assertEqual(reach.returncode, 0, "nobody cannot reach %s: the temporary "
@@ -298,7 +275,7 @@ def converter_children(parent):
     return children
 
 
-class BrokenConverterTest(FaultCase):
+class BrokenConverterTest(TemporaryDirTestCase):
     """The converter dies by a signal: -conv and HTML output fail with 2, an
     existing output keeps its bytes and no temporary file is left."""
     suite = "copy"
@@ -409,7 +386,7 @@ def folder_snapshot(root):
     return files
 
 
-class KilledPreparationTest(FaultCase):
+class KilledPreparationTest(TemporaryDirTestCase):
     """Runs killed at a random moment of the first preparation of a fresh exe
     directory: the converter folder is there whole or not at all, and the
     next run completes it and removes what the killed run left behind."""
@@ -464,7 +441,7 @@ class KilledPreparationTest(FaultCase):
         self.assertGreater(killed_mid_copy, self.KILLS // 10)
 
 
-class EngineLibraryFaultTest(FaultCase):
+class EngineLibraryFaultTest(TemporaryDirTestCase):
     """An engine library that lacks a function, is cut short or is no
     library at all: every engine mode says so in one line and fails with 2;
     an existing output keeps its bytes."""
@@ -547,7 +524,7 @@ def hunspell_system_library():
     return None
 
 
-class SpellFaultCase(FaultCase):
+class SpellFaultCase(TemporaryDirTestCase):
     suite = "copy"
 
     def setUp(self):

@@ -28,7 +28,7 @@ import unittest
 import zipfile
 import zlib
 
-from harness import FIXED_TIME, SOURCE_DIR, ScratchTestCase, sanitized_build, zip_bytes
+from harness import FIXED_TIME, SOURCE_DIR, TemporaryDirTestCase, sanitized_build, zip_bytes
 
 W_NS = "http://schemas.openxmlformats.org/wordprocessingml/2006/main"
 R_NS = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
@@ -228,11 +228,12 @@ class Outcome:
 ENGINE_ADDRESS_RESERVE = 6 * GIB
 
 
-def run_bounded(scratch, *args, memory=2 * GIB, cpu_seconds=600):
-    """Runs the scratch loomrun on the scratch suite with a ceiling on its
-    memory (its own and its children's) and CPU time; returns an Outcome with
-    the peak resident size of the run and the converter it waited for."""
-    env = scratch.environment({"TMPDIR": scratch.temporary})
+def run_bounded(scratch, env, *args, memory=2 * GIB, cpu_seconds=600):
+    """Runs the scratch loomrun on the scratch suite, env added to its
+    environment, with a ceiling on its memory (its own and its children's)
+    and CPU time; returns an Outcome with the peak resident size of the run
+    and the converter it waited for."""
+    env = dict(env)
     if SANITIZED:
         # The sanitizer reserves terabytes of address space, so its own
         # limits stand in for RLIMIT_AS: an allocation past the ceiling, or
@@ -240,7 +241,7 @@ def run_bounded(scratch, *args, memory=2 * GIB, cpu_seconds=600):
         megabytes = memory // MIB
         options = "allocator_may_return_null=1:max_allocation_size_mb=%d:hard_rss_limit_mb=%d" % (
             megabytes, 2 * megabytes)
-        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), options]))
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), options]))
 
     # The script engine reserves address space it never touches when it
     # starts (about 5.5 GiB; it cannot start in 5 GiB), so a run that starts
@@ -256,9 +257,8 @@ def run_bounded(scratch, *args, memory=2 * GIB, cpu_seconds=600):
             resource.setrlimit(resource.RLIMIT_AS, (space, space))
 
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-        process = subprocess.Popen(scratch.command(*args), cwd=scratch.work_dir, env=env, stdin=subprocess.DEVNULL,
-                                   stdout=out, stderr=err, preexec_fn=limit,
-                                   start_new_session=True)
+        process = scratch.start(*args, env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                                preexec_fn=limit, start_new_session=True)
         waited = 0.0
         while True:
             pid, status, usage = os.wait4(process.pid, os.WNOHANG)
@@ -294,17 +294,12 @@ def report_words(outcome):
             for entry in json.loads(outcome.stdout.decode("utf-8"))]
 
 
-class HostileTestCase(ScratchTestCase):
+class HostileTestCase(TemporaryDirTestCase):
     """A fresh scratch per test, its runs with a temporary directory of
     their own."""
 
-    def setUp(self):
-        super().setUp()
-        self.scratch.temporary = self.scratch.path("tmp")
-        os.makedirs(self.scratch.temporary)
-
     def run_tool(self, *args, **limits):
-        return run_bounded(self.scratch, *args, **limits)
+        return run_bounded(self.scratch, self.env, *args, **limits)
 
     def out(self, name):
         return self.scratch.path("work", name)
@@ -312,7 +307,7 @@ class HostileTestCase(ScratchTestCase):
     def assertNothingLeft(self, *outputs):
         for output in outputs:
             self.assertFalse(os.path.lexists(output), "%s was written" % output)
-        self.assertEqual(os.listdir(self.scratch.temporary), [], "a temporary file is left")
+        self.assertTemporaryEmpty("a temporary file is left")
 
     def assertRefusedDocument(self, source, reason):
         """The spell check and -conv both refuse `source`, naming `reason`."""

@@ -1,7 +1,6 @@
 """The ignore-list commands of the built loomrun."""
 import fcntl
 import os
-import subprocess
 import time
 import unittest
 
@@ -119,20 +118,14 @@ class IgnoreListTest(ScratchTestCase):
         self.assertTrue(result.stderr.endswith(
             ("cannot open ignore file: %s\n" % self.list_path()).encode()), result.stderr)
 
-    def start(self, *args):
-        env = dict(os.environ)
-        env.pop("QUILLMARK_EDITORS_PATH", None)
-        return subprocess.Popen([self.scratch.loomrun, *args, "-editor_path", self.scratch.suite_dir],
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
-
     def test_twenty_concurrent_adds_all_survive(self):
         seeds = ["seed%02d" % n for n in range(10)]
         with open(self.list_path(), "w") as f:
             f.write("".join(seed + "\n" for seed in seeds))
         words = ["word%02d" % n for n in range(20)]
         # Deletes racing the adds must not lose any of them either.
-        processes = [self.start("-grammar_ignore_add", word) for word in words]
-        processes += [self.start("-grammar_ignore_del", seed) for seed in seeds]
+        processes = [self.scratch.start("-grammar_ignore_add", word) for word in words]
+        processes += [self.scratch.start("-grammar_ignore_del", seed) for seed in seeds]
         for process in processes:
             process.communicate(timeout=120)
             self.assertEqual(process.returncode, 0)
@@ -143,8 +136,8 @@ class IgnoreListTest(ScratchTestCase):
             f.write("old\n")
         with open(self.list_path() + ".lock", "w") as lock:
             fcntl.flock(lock, fcntl.LOCK_EX)
-            processes = [self.start("-grammar_ignore_add", "new"),
-                         self.start("-grammar_ignore_del", "old")]
+            processes = [self.scratch.start("-grammar_ignore_add", "new"),
+                         self.scratch.start("-grammar_ignore_del", "old")]
             time.sleep(0.5)
             self.assertEqual([p.poll() for p in processes], [None, None])
             self.assertEqual(self.content(), b"old\n")

@@ -12,11 +12,10 @@ import os
 import random
 import signal
 import stat
-import subprocess
 import time
 import unittest
 
-from harness import ScratchTestCase
+from harness import TemporaryDirTestCase
 from test_spell_progress import nonsense_words, one_core
 
 SIGNALS = [(signal.SIGINT, 130), (signal.SIGTERM, 143), (signal.SIGHUP, 129)]
@@ -43,20 +42,9 @@ def process_gone(pid):
         return True
 
 
-class InterruptTestCase(ScratchTestCase):
-    def setUp(self):
-        super().setUp()
-        self.tmp = self.scratch.path("tmp")
-        os.makedirs(self.tmp)
-        self.env = {"TMPDIR": self.tmp}
-
-    def start(self, *args, preexec_fn=None):
-        return subprocess.Popen(self.scratch.command(*args), cwd=self.scratch.work_dir,
-                                env=self.scratch.environment(self.env), stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, preexec_fn=preexec_fn)
-
+class InterruptTestCase(TemporaryDirTestCase):
     def private_folders(self):
-        return glob.glob(os.path.join(self.tmp, "loomrun-*"))
+        return glob.glob(os.path.join(self.temporary_dir, "loomrun-*"))
 
     def scratch_file(self, pattern):
         """Whether a file matching pattern exists in the run's folder."""
@@ -82,17 +70,14 @@ class PrivateTemporaryFilesTest(InterruptTestCase):
                    ' ln -s "$VICTIM" "$TMPDIR/morphex_$$.docx";'
                    ' printf "planted" > "$TMPDIR/pageloom_tpl_$$.pageloom";'
                    ' exec "$@"')
-        result = subprocess.run(["sh", "-c", planter, "sh", *self.scratch.command(*args)],
-                                cwd=self.scratch.work_dir,
-                                env=self.scratch.environment(dict(self.env, VICTIM=victim)),
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
+        result = self.run_loomrun(*args, env={"VICTIM": victim}, prefix=("sh", "-c", planter, "sh"))
         return result, victim
 
     def assert_planted_untouched(self, victim):
-        names = sorted(os.listdir(self.tmp))
+        names = sorted(os.listdir(self.temporary_dir))
         self.assertEqual([n.split("_")[0] for n in names], ["morphex", "pageloom", "spell"], names)
         for name in names:
-            path = os.path.join(self.tmp, name)
+            path = os.path.join(self.temporary_dir, name)
             if name.startswith("pageloom"):
                 self.assertFalse(os.path.islink(path))
                 with open(path) as f:
@@ -105,7 +90,7 @@ class PrivateTemporaryFilesTest(InterruptTestCase):
     def test_planted_files_and_links_are_neither_followed_nor_removed(self):
         s = self.scratch
         template = s.path("work", "template.docx")
-        result = s.run(s.write("work/hello.js", HELLO_SCRIPT), "-o", template, env=self.env)
+        result = self.run_loomrun(s.write("work/hello.js", HELLO_SCRIPT), "-o", template)
         self.assertEqual(result.returncode, 0, result.stderr)
         s.write("work/filled.json", '{"template": "template.docx", "name": "x"}')
         cases = [
@@ -122,12 +107,12 @@ class PrivateTemporaryFilesTest(InterruptTestCase):
                     with open(s.path("work", output), "rb") as f:
                         self.assertNotIn(b"victim", f.read())
                 self.assert_planted_untouched(victim)
-                for name in os.listdir(self.tmp):
-                    os.remove(os.path.join(self.tmp, name))
+                for name in os.listdir(self.temporary_dir):
+                    os.remove(os.path.join(self.temporary_dir, name))
 
     def test_the_text_of_a_check_lies_in_a_folder_only_its_user_may_enter(self):
-        process = self.start("-grammar_check", "-i", self.long_check_document(),
-                             "-grammar_lang", "en_US", preexec_fn=one_core)
+        process = self.start_loomrun("-grammar_check", "-i", self.long_check_document(),
+                                     "-grammar_lang", "en_US", preexec_fn=one_core)
         try:
             wait_for(lambda: self.scratch_file("spell_%d.txt" % process.pid), "the text file")
             folder, = self.private_folders()
@@ -151,9 +136,9 @@ class PrivateTemporaryFilesTest(InterruptTestCase):
         ]
         for args, status in cases:
             with self.subTest(args=args):
-                result = s.run(*args, env=self.env)
+                result = self.run_loomrun(*args)
                 self.assertEqual(result.returncode, status, result.stderr)
-                self.assertEqual(os.listdir(self.tmp), [])
+                self.assertTemporaryEmpty()
 
 
 class InterruptedRunTest(InterruptTestCase):
@@ -161,14 +146,14 @@ class InterruptedRunTest(InterruptTestCase):
         document = self.long_check_document()
         for number, status in SIGNALS:
             with self.subTest(signal=number):
-                process = self.start("-grammar_check", "-i", document, "-grammar_lang", "en_US",
-                                     preexec_fn=one_core)
+                process = self.start_loomrun("-grammar_check", "-i", document,
+                                             "-grammar_lang", "en_US", preexec_fn=one_core)
                 wait_for(lambda: self.scratch_file("spell_%d.txt" % process.pid),
                          "the text file")
                 got, output, errors = self.interrupt(process, number)
                 self.assertEqual(got, status, errors)
                 self.assertEqual(output, b"", "a report of an interrupted check")
-                self.assertEqual(os.listdir(self.tmp), [])
+                self.assertTemporaryEmpty()
 
     def test_an_interrupted_script_leaves_no_output_and_keeps_an_old_one(self):
         s = self.scratch
@@ -179,7 +164,7 @@ class InterruptedRunTest(InterruptTestCase):
                                       (s.path("work", "new.html"), "morphex_*"),
                                       (old, None)):
                 with self.subTest(signal=number, output=output):
-                    process = self.start(script, "-o", output)
+                    process = self.start_loomrun(script, "-o", output)
                     # The script runs once its engine session is open.
                     wait_for(lambda: os.path.exists(s.path("exe", "Inkvane.config")),
                              "the preparation")
@@ -194,7 +179,7 @@ class InterruptedRunTest(InterruptTestCase):
                     else:
                         self.assertFalse(os.path.exists(output))
                     self.assertEqual(sorted(os.listdir(s.work_dir)), ["loop.js", "old.docx"])
-                    self.assertEqual(os.listdir(self.tmp), [])
+                    self.assertTemporaryEmpty()
 
     def install_sleeping_converter(self):
         """A converter that begins its output, says its process id and
@@ -225,7 +210,7 @@ class InterruptedRunTest(InterruptTestCase):
                 with self.subTest(signal=number, output=output):
                     if os.path.exists(pid_file):
                         os.remove(pid_file)
-                    process = self.start("-conv", "-i", source, "-o", output)
+                    process = self.start_loomrun("-conv", "-i", source, "-o", output)
                     wait_for(lambda: os.path.exists(pid_file) and os.path.getsize(pid_file) > 0,
                              "the converter")
                     wait_for(lambda: os.path.exists(new) or len(os.listdir(s.work_dir)) > 2,
@@ -238,7 +223,7 @@ class InterruptedRunTest(InterruptTestCase):
                     self.assertEqual(sorted(os.listdir(s.work_dir)), ["in.txt", "old.html"])
                     with open(old, "rb") as f:
                         self.assertEqual(f.read(), b"<html>earlier</html>")
-                    self.assertEqual(os.listdir(self.tmp), [])
+                    self.assertTemporaryEmpty()
 
     def test_the_ignore_list_is_whole_whatever_moment_a_rewrite_is_ended(self):
         s = self.scratch
@@ -246,13 +231,13 @@ class InterruptedRunTest(InterruptTestCase):
         entries = b"".join(b"word%06d\n" % i for i in range(200000))
         with open(path, "wb") as f:
             f.write(entries)
-        self.assertEqual(s.run("-grammar_ignore_get", env=self.env).returncode, 0)  # prepared
+        self.assertEqual(self.run_loomrun("-grammar_ignore_get").returncode, 0)  # prepared
         chooser = random.Random(15)
         content = entries
         ended = 0
         for round_number in range(30):
             word = b"word%06d" % round_number
-            process = self.start("-grammar_ignore_del", word.decode())
+            process = self.start_loomrun("-grammar_ignore_del", word.decode())
             time.sleep(chooser.uniform(0, 0.08))
             got, _, errors = self.interrupt(process, signal.SIGTERM)
             # -15: ended the system's way before the handlers were in place,

@@ -6,7 +6,7 @@ import os
 import unittest
 import zipfile
 
-from harness import SOURCE_DIR, ScratchTestCase
+from harness import SOURCE_DIR, ScratchTestCase, TemporaryDirTestCase
 from test_json_document import W, Docx, fields, paragraph, text
 
 try:
@@ -38,13 +38,10 @@ TEMPLATE_SOURCE = {
 }
 
 
-class TemplateModeTest(ScratchTestCase):
+class TemplateModeTest(TemporaryDirTestCase):
     def setUp(self):
         super().setUp()
         s = self.scratch
-        self.tmp = s.path("tmp")
-        os.makedirs(self.tmp)
-        self.env = {"TMPDIR": self.tmp}
         source = s.write("work/tpl/source.json", json.dumps(TEMPLATE_SOURCE))
         self.template = s.path("work", "tpl", "template.docx")
         result = s.run("-i", source, "-o", self.template)
@@ -54,9 +51,9 @@ class TemplateModeTest(ScratchTestCase):
         s = self.scratch
         source = s.write("work/" + name, json.dumps(document))
         out = s.path("work", output)
-        result = s.run("-i", source, "-o", out, env=self.env, cwd=cwd)
+        result = self.run_loomrun("-i", source, "-o", out, cwd=cwd)
         self.assertEqual(result.returncode, expect, (result.stdout + result.stderr).decode())
-        self.assertEqual(os.listdir(self.tmp), [], "the template script is left behind")
+        self.assertTemporaryEmpty("the template script is left behind")
         return result, out
 
     def texts(self, d):
@@ -123,25 +120,20 @@ class TemplateModeTest(ScratchTestCase):
         self.assertEqual(text(d.header_footer("header", "default")), "Template header {{items}}")
 
     def test_concurrent_runs_use_their_own_template_scripts(self):
-        import subprocess
         s = self.scratch
-        env = dict(os.environ, TMPDIR=self.tmp)
-        env.pop("QUILLMARK_EDITORS_PATH", None)
         runs = []
         for n in range(4):
             source = s.write("work/jobs/run%d.json" % n, json.dumps(
                 {"template": "../tpl/template.docx", "items": [paragraph("run %d" % n)]}))
             out = s.path("work", "run%d.docx" % n)
-            runs.append((out, subprocess.Popen([s.loomrun, "-i", source, "-o", out, "-editor_path", s.suite_dir],
-                                               cwd=s.work_dir, env=env, stdout=subprocess.PIPE,
-                                               stderr=subprocess.PIPE)))
+            runs.append((out, self.start_loomrun("-i", source, "-o", out)))
         for n, (out, process) in enumerate(runs):
             stdout, stderr = process.communicate(timeout=120)
             self.assertEqual(process.returncode, 0, stderr)
             texts = self.texts(Docx(out))
             self.assertIn("run %d" % n, texts)
             self.assertEqual([t for t in texts if t.startswith("run ")], ["run %d" % n] * 2)
-        self.assertEqual(os.listdir(self.tmp), [])
+        self.assertTemporaryEmpty()
 
     def test_the_word_template_as_a_value_does_not_hide_the_key(self):
         result, out = self.fill({"items": [paragraph("template"), paragraph("filled")],

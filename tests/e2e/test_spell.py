@@ -10,7 +10,7 @@ import subprocess
 import unittest
 import zipfile
 
-from harness import SUITE_TREE, Scratch, ScratchTestCase
+from harness import SUITE_TREE, TemporaryDirTestCase
 
 SYSTEM_DICTIONARIES = "/usr/share/hunspell"
 
@@ -64,18 +64,21 @@ def errors(result):
                     if not line.startswith(b"[setup] "))
 
 
-class SpellCheckTest(ScratchTestCase):
-    suite = "empty"
+class SpellCheckCase(TemporaryDirTestCase):
+    """Both dictionaries installed in the scratch's suite, and a temporary
+    directory of the test's own (it must be left empty)."""
 
     def setUp(self):
         super().setUp()
         for language in ("en_US", "ru_RU"):
             install_dictionary(self.scratch.suite_dir, language)
-        self.temporary = self.scratch.path("tmp")
-        os.makedirs(self.temporary)
 
     def check(self, *args):
-        return self.scratch.run("-grammar_check", *args, env={"TMPDIR": self.temporary})
+        return self.run_loomrun("-grammar_check", *args)
+
+
+class SpellCheckTest(SpellCheckCase):
+    suite = "empty"
 
     def report(self, result):
         self.assertEqual(result.returncode, 0, result.stderr)
@@ -124,10 +127,8 @@ class SpellCheckTest(ScratchTestCase):
                 english[(i * 4 + 1) % len(english)], russian[i % len(russian)]))
         path = self.scratch.write("mixed.txt", "\n".join(lines) + "\n")
         every_core = self.check("-i", path)
-        argv = [taskset, "-c", str(min(os.sched_getaffinity(0))), self.scratch.loomrun,
-                "-grammar_check", "-i", path, "-editor_path", self.scratch.suite_dir]
-        one_core = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                  env=dict(os.environ, TMPDIR=self.temporary), timeout=300)
+        one_core = self.run_loomrun("-grammar_check", "-i", path,
+                                    prefix=(taskset, "-c", str(min(os.sched_getaffinity(0)))))
         self.assertEqual(one_core.returncode, 0, one_core.stderr)
         records = self.report(every_core)
         self.assertEqual(len(records), 4 * len(lines))
@@ -180,7 +181,7 @@ class SpellCheckTest(ScratchTestCase):
         self.assertEqual(result.returncode, 1)
         self.assertEqual(errors(result).decode(), "Dictionary not found: %s\n" % affix)
         self.assertEqual(result.stdout, b"")
-        self.assertEqual(os.listdir(self.temporary), [])
+        self.assertTemporaryEmpty()
 
     def test_ignored_word_is_no_longer_reported(self):
         path = self.scratch.write("a.txt", "wrld превед Loomrun\n")
@@ -241,18 +242,16 @@ class SpellCheckTest(ScratchTestCase):
         os.makedirs(fake_dir)
         shutil.copyfile(candidates[0], os.path.join(fake_dir, "libhunspell-1.7.so.0"))
         path = self.scratch.write("a.txt", "wrld\n")
-        result = self.scratch.run("-grammar_check", "-i", path, env={
-            "PATH": fake_dir + os.pathsep + os.environ.get("PATH", ""),
-            "TMPDIR": self.temporary})
+        result = self.run_loomrun("-grammar_check", "-i", path, env={
+            "PATH": fake_dir + os.pathsep + os.environ.get("PATH", "")})
         self.assertEqual(result.returncode, 1)
         self.assertEqual(result.stdout, b"")
         self.assertEqual(errors(result).decode(),
                          "the Hunspell library libhunspell-1.7.so.0 lacks Hunspell_create\n")
 
 
-class EngineSpellCheckCase(ScratchTestCase):
-    """A copy of the build's suite with its engine and both dictionaries, and
-    a temporary directory of the test's own (it must be left empty)."""
+class EngineSpellCheckCase(SpellCheckCase):
+    """A SpellCheckCase on a copy of the build's suite with its engine."""
     suite = "copy"
 
     def setUp(self):
@@ -260,13 +259,6 @@ class EngineSpellCheckCase(ScratchTestCase):
         if not glob.glob(os.path.join(self.scratch.suite_dir, "**", "libinkvane.so*"),
                          recursive=True):
             self.skipTest("the build's suite has no engine library")
-        for language in ("en_US", "ru_RU"):
-            install_dictionary(self.scratch.suite_dir, language)
-        self.temporary = self.scratch.path("tmp")
-        os.makedirs(self.temporary)
-
-    def check(self, *args):
-        return self.scratch.run("-grammar_check", *args, env={"TMPDIR": self.temporary})
 
 
 class DocumentSpellCheckTest(EngineSpellCheckCase):
@@ -293,7 +285,7 @@ class DocumentSpellCheckTest(EngineSpellCheckCase):
                          [(1, 7, "wrld"), (2, 8, "превед")])
         self.assertIn("world", records[0]["suggestions"])
         self.assertIn("пред", records[1]["suggestions"])
-        self.assertEqual(os.listdir(self.temporary), [])
+        self.assertTemporaryEmpty()
 
     def test_docx_made_by_json_mode_and_web_page(self):
         document = {"content": [
@@ -316,7 +308,7 @@ class DocumentSpellCheckTest(EngineSpellCheckCase):
                              path)
             self.assertIn("The", records[0]["suggestions"])
             self.assertEqual(records[1]["suggestions"], records[3]["suggestions"])
-            self.assertEqual(os.listdir(self.temporary), [])
+            self.assertTemporaryEmpty()
 
     def test_macro_enabled_and_template_word_types(self):
         # A .docx the engine writes, given the main part's content type of
@@ -348,7 +340,7 @@ class DocumentSpellCheckTest(EngineSpellCheckCase):
             self.assertEqual([(r["line"], r["col"], r["word"]) for r in records],
                              [(1, 1, "Teh"), (1, 5, "wrld"), (2, 8, "превед")], extension)
             self.assertIn("world", records[1]["suggestions"])
-            self.assertEqual(os.listdir(self.temporary), [])
+            self.assertTemporaryEmpty()
 
     def test_docx_with_missing_language_leaves_no_temporary_file(self):
         path = self.make_docx("a.docx", ["Hello wrld"])
@@ -356,7 +348,7 @@ class DocumentSpellCheckTest(EngineSpellCheckCase):
         self.assertEqual(result.returncode, 1)
         self.assertEqual(result.stdout, b"")
         self.assertIn(b"Dictionary not found: ", errors(result))
-        self.assertEqual(os.listdir(self.temporary), [])
+        self.assertTemporaryEmpty()
 
     def test_document_that_cannot_be_opened(self):
         path = self.scratch.write("broken.docx", b"not a zip")
@@ -366,7 +358,7 @@ class DocumentSpellCheckTest(EngineSpellCheckCase):
         # The engine may explain first; the driver's own line ends the output.
         self.assertRegex(errors(result).decode(),
                          r"(^|\n)OpenFile failed \(-?\d+\): %s\n$" % re.escape(path))
-        self.assertEqual(os.listdir(self.temporary), [])
+        self.assertTemporaryEmpty()
 
 
 if __name__ == "__main__":

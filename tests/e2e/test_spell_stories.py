@@ -178,7 +178,7 @@ class StorySpellCheckTest(EngineSpellCheckCase):
     def records(self, path):
         result = self.check("-i", path)
         self.assertEqual(result.returncode, 0, errors(result))
-        self.assertEqual(os.listdir(self.temporary), [])
+        self.assertTemporaryEmpty()
         return [(r["line"], r["col"], r["word"]) for r in json.loads(result.stdout.decode())]
 
     def test_every_story_is_checked_after_the_body(self):

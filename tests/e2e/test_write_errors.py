@@ -7,7 +7,7 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import ScratchTestCase
+from harness import TemporaryDirTestCase
 from test_spell import install_dictionary
 
 FULL = "No space left on device"
@@ -39,14 +39,12 @@ def fill(folder, leave):
                     - leave)
 
 
-class WriteErrorTest(ScratchTestCase):
+class WriteErrorTest(TemporaryDirTestCase):
 
     def setUp(self):
         super().setUp()
         s = self.scratch
         install_dictionary(s.suite_dir, "en_US")
-        self.temporary = s.path("tmp")
-        os.makedirs(self.temporary)
         # A list and a report longer than a page, so that a full disk cuts
         # them in the middle.
         words = ["word%05d" % index for index in range(3000)]
@@ -66,11 +64,8 @@ class WriteErrorTest(ScratchTestCase):
 
     def run_to(self, arguments, shell_redirect):
         """Runs loomrun with standard output redirected by the shell."""
-        argv = self.scratch.command(*arguments)
-        return subprocess.run(["bash", "-c", 'exec "$@" ' + shell_redirect, "run", *argv],
-                              cwd=self.scratch.work_dir,
-                              env=self.scratch.environment({"TMPDIR": self.temporary}),
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
+        return self.run_loomrun(*arguments,
+                                prefix=("bash", "-c", 'exec "$@" ' + shell_redirect, "run"))
 
     def assertFailedWith(self, result, printed, cause):
         last = result.stderr.decode("utf-8", "replace").splitlines()[-1:]
