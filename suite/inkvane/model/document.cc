@@ -217,26 +217,52 @@ std::string DocumentState::relationshipIdFor(const std::string& sourcePart,
                                  external);
 }
 
+namespace {
+
+// Walks on until `wanted` children are found or the walk ends.
+void findShown(ShownChildren& shown, pugi::xml_node parent, std::size_t wanted, ChildStep step) {
+  while (!shown.complete && shown.found.size() < wanted) {
+    const pugi::xml_node next = step(parent, shown.found.empty() ? pugi::xml_node() : shown.found.back());
+    if (next) {
+      shown.found.push_back(next);
+    } else {
+      shown.complete = true;
+    }
+  }
+}
+
+}  // namespace
+
+int DocumentState::childCount(CacheSlot slot, pugi::xml_node parent, ChildStep step) {
+  if (!parent) return 0;
+  ShownChildren& shown = shownChildren[slot][parent.internal_object()];
+  findShown(shown, parent, SIZE_MAX, step);
+  return static_cast<int>(shown.found.size());
+}
+
 pugi::xml_node DocumentState::childAt(CacheSlot slot, pugi::xml_node parent, int index,
                                      ChildStep step) {
   if (index < 0 || !parent) return {};
-  IndexCache& cache = indexCaches[slot];
-  pugi::xml_node node;
-  int position = 0;
-  if (cache.parent == parent && cache.index >= 0 && cache.index <= index &&
-      cache.child.parent() == cache.holder) {
-    node = cache.child;
-    position = cache.index;
-  } else {
-    node = step(parent, pugi::xml_node());
+  ShownChildren& shown = shownChildren[slot][parent.internal_object()];
+  const std::size_t position = static_cast<std::size_t>(index);
+  findShown(shown, parent, position + 1, step);
+  return position < shown.found.size() ? shown.found[position] : pugi::xml_node();
+}
+
+void DocumentState::forgetChildrenOf(pugi::xml_node parent, bool appended) {
+  for (pugi::xml_node node = parent; node; node = node.parent()) {
+    for (auto& cache : shownChildren) {
+      if (appended && node == parent) {
+        // What was found stays in place; the walk goes on from its end.
+        if (auto found = cache.find(node.internal_object()); found != cache.end()) {
+          found->second.complete = false;
+        }
+      } else {
+        cache.erase(node.internal_object());
+      }
+    }
+    if (!isRowOrCellWrapper(node.name())) break;
   }
-  while (node && position < index) {
-    node = step(parent, node);
-    ++position;
-  }
-  if (!node) return {};
-  cache = IndexCache{parent, node, node.parent(), index};
-  return node;
 }
 
 // ---------------------------------------------------------------- Element
@@ -327,12 +353,8 @@ pugi::xml_node blockAt(DocumentState& state, pugi::xml_node container, int index
 }  // namespace
 
 int Content::elementCount() const {
-  if (!isAlive()) return 0;
-  int count = 0;
-  for (pugi::xml_node node = node_.first_child(); node; node = node.next_sibling()) {
-    if (isContentChild(node)) ++count;
-  }
-  return count;
+  DocumentState* state = this->state();
+  return state ? state->childCount(DocumentState::kBlocks, node_, nextBlock) : 0;
 }
 
 Element Content::element(int index) const {

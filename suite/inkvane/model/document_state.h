@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -69,14 +70,13 @@ struct TrackedField {
   std::string bookmark;
 };
 
-// The last child found by index under one parent, so that walking rows,
-// cells or blocks in order costs one step each. `holder` is the element the
-// child was found in (the parent, or a content control inside it).
-struct IndexCache {
-  pugi::xml_node parent;
-  pugi::xml_node child;
-  pugi::xml_node holder;
-  int index = -1;
+// The shown children of one kind found so far under one container, in
+// order; `complete` once the walk reached the end. Kept from one change
+// below the container to the next, so that counting and indexing cost one
+// walk between changes.
+struct ShownChildren {
+  std::vector<pugi::xml_node> found;
+  bool complete = false;
 };
 
 // The child after `after` (the first one when `after` is empty) in the walk
@@ -154,15 +154,19 @@ struct DocumentState {
     removed.append_move(node);
   }
 
-  // Children inserted or taken away under `parent` (not appended) make its
-  // cached positions wrong.
-  void forgetChildrenOf(pugi::xml_node parent) {
-    for (IndexCache& cache : indexCaches) {
-      if (cache.parent == parent) cache = IndexCache();
-    }
-  }
+  // Every change of the children of `parent` (added, inserted, taken away,
+  // moved in or out) calls this before or after it, so that the children
+  // shown there, and in the table or row that `parent` wraps rows or cells
+  // for, are walked again; when the only change is children appended to
+  // `parent` itself, those found there stay and the walk goes on after them.
+  // Containers are never freed while the document is open, so their
+  // addresses stay theirs.
+  void forgetChildrenOf(pugi::xml_node parent, bool appended = false);
   enum CacheSlot { kBlocks, kRows, kCells, kCacheSlots };
-  IndexCache indexCaches[kCacheSlots];
+  std::unordered_map<pugi::xml_node_struct*, ShownChildren> shownChildren[kCacheSlots];
+  // How many children the walk `step` makes below parent shows; 0 for an
+  // empty parent.
+  int childCount(CacheSlot slot, pugi::xml_node parent, ChildStep step);
   // The index-th child of parent in the walk `step` makes; empty when none.
   pugi::xml_node childAt(CacheSlot slot, pugi::xml_node parent, int index, ChildStep step);
 
@@ -210,6 +214,9 @@ struct DocumentAccess {
 
 // Shared helpers of the model's sources.
 bool isBlockName(std::string_view name);
+// Content controls (w:sdt, through its w:sdtContent) and custom XML elements
+// may wrap rows in a table and cells in a row.
+bool isRowOrCellWrapper(std::string_view name);
 // A relationship type as written, transitional or strict, is the given one.
 bool sameRelationshipType(std::string_view type, std::string_view transitional);
 // The part the first internal relationship of `source` whose type ends in

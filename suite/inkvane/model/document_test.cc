@@ -1103,5 +1103,138 @@ TEST(TableTest, CellsInsideControlsAreEditedInPlaceAndAddedCellsAndRowsGoLast) {
             (Texts{{"a", "b", "", "d", ""}, {"e", "", "", "", ""}, {"f"}, {"g", ""}, {"", ""}}));
 }
 
+// Shown rows, cells or blocks by a fresh walk of the XML: rows and cells
+// through any chain of content controls and custom XML elements, blocks as
+// the direct children.
+void walkShown(pugi::xml_node parent, std::string_view name, std::vector<pugi::xml_node>& out) {
+  for (pugi::xml_node child : parent.children()) {
+    const std::string_view childName = child.name();
+    if (childName == name) {
+      out.push_back(child);
+    } else if (childName == "w:sdt" || childName == "w:sdtContent" || childName == "w:customXml") {
+      walkShown(child, name, out);
+    }
+  }
+}
+
+std::vector<pugi::xml_node> walkedBlocks(pugi::xml_node container) {
+  std::vector<pugi::xml_node> out;
+  for (pugi::xml_node child : container.children()) {
+    const std::string_view name = child.name();
+    if (name == "w:p" || name == "w:tbl" || name == "w:sdt" || name == "w:customXml") {
+      out.push_back(child);
+    }
+  }
+  return out;
+}
+
+// Counts and indexes each of the walked children forwards, backwards and out
+// of range, so that what the model keeps is used by the next check.
+template <typename Parent, typename Count, typename At>
+void expectAsWalked(const Parent& parent, const std::vector<pugi::xml_node>& walked, Count count,
+                    At at, const std::string& where) {
+  const int size = static_cast<int>(walked.size());
+  ASSERT_EQ(count(parent), size) << where;
+  for (int i = 0; i < size; ++i) EXPECT_EQ(at(parent, i).node(), walked[i]) << where << " " << i;
+  for (int i = size - 1; i >= 0; --i) EXPECT_EQ(at(parent, i).node(), walked[i]) << where << " " << i;
+  EXPECT_FALSE(at(parent, size).isAlive()) << where;
+  EXPECT_FALSE(at(parent, -1).isAlive()) << where;
+  EXPECT_EQ(count(parent), size) << where;
+}
+
+void expectContentAsWalked(const Content& content, const std::string& where);
+
+void expectTableAsWalked(const Table& table, const std::string& where) {
+  std::vector<pugi::xml_node> rows;
+  walkShown(table.node(), "w:tr", rows);
+  expectAsWalked(table, rows, [](const Table& t) { return t.rowCount(); },
+                 [](const Table& t, int i) { return t.row(i); }, where + " rows");
+  for (int r = 0; r < table.rowCount(); ++r) {
+    const TableRow row = table.row(r);
+    std::vector<pugi::xml_node> cells;
+    walkShown(row.node(), "w:tc", cells);
+    const std::string rowName = where + " row " + std::to_string(r);
+    expectAsWalked(row, cells, [](const TableRow& t) { return t.cellCount(); },
+                   [](const TableRow& t, int i) { return t.cell(i); }, rowName);
+    for (int c = 0; c < row.cellCount(); ++c) {
+      expectContentAsWalked(row.cell(c).content(), rowName + " cell " + std::to_string(c));
+    }
+  }
+}
+
+void expectContentAsWalked(const Content& content, const std::string& where) {
+  const std::vector<pugi::xml_node> blocks = walkedBlocks(content.node());
+  expectAsWalked(content, blocks, [](const Content& t) { return t.elementCount(); },
+                 [](const Content& t, int i) { return t.element(i); }, where);
+  for (int i = 0; i < content.elementCount(); ++i) {
+    const Element element = content.element(i);
+    const std::string name = where + "/" + std::to_string(i);
+    if (Table table = element.asTable()) expectTableAsWalked(table, name);
+    if (Content inner = element.blockContent()) expectContentAsWalked(inner, name);
+  }
+}
+
+TEST(TableTest, CountsAndPositionsAreThoseOfAFreshWalkAfterEveryEdit) {
+  const std::string wrapped(kWrappedTable);
+  const std::string body =
+      "<w:p/>" + wrapped.substr(0, wrapped.size() - std::string("<w:sectPr/>").size()) +
+      "<w:sdt><w:sdtContent><w:p/><w:tbl><w:tr><w:tc><w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr>"
+      "</w:tbl><w:p/></w:tc><w:tc/></w:tr><w:tr/></w:tbl></w:sdtContent></w:sdt>"
+      "<w:customXml w:element=\"x\"><w:p/></w:customXml><w:sdt><w:sdtContent><w:p/></w:sdtContent>"
+      "</w:sdt><w:tbl/><w:sectPr/>";
+  Document document = openFixture(body);
+  Content content = document.body();
+  Table wrappedTable = content.element(1).asTable();
+  Table outer = content.element(2).blockContent().element(1).asTable();
+  Table nested = outer.row(0).cell(0).content().element(0).asTable();
+  Table empty = content.element(5).asTable();
+  Paragraph removed;
+  Table removedTable;
+  const std::vector<std::pair<std::string, std::function<void()>>> edits = {
+      {"as read", [] {}},
+      {"row added", [&] { wrappedTable.addRow(3); }},
+      {"cell added to a row in a control", [&] { wrappedTable.row(1).addCell(); }},
+      {"row and cell built into an empty table",
+       [&] { empty.appendEmptyRow().appendCell(500); }},
+      {"cell added to a row of a nested table", [&] { nested.row(0).addCell(); }},
+      {"paragraph pushed into a cell in a control",
+       [&] { wrappedTable.row(0).cell(1).content().push(document.createParagraph()); }},
+      {"paragraph inserted first in the body",
+       [&] { content.insert(0, document.createParagraph()); }},
+      {"paragraph in a cell removed", [&] {
+         removed = outer.row(0).cell(0).content().element(1).asParagraph();
+         removed.remove();
+       }},
+      {"removed paragraph put back in another cell",
+       [&] { outer.row(0).cell(1).content().insert(0, removed); }},
+      {"nested table moved to the body", [&] { content.insert(2, nested); }},
+      {"nested table moved back", [&] { outer.row(1).addCell().content().push(nested); }},
+      {"cell content emptied", [&] { wrappedTable.row(0).cell(0).content().removeAll(); }},
+      {"block control moved into a paragraph",
+       [&] { content.element(0).asParagraph().addElement(content.element(5)); }},
+      {"saved", [&] {
+         std::string bytes;
+         ASSERT_TRUE(document.saveBytes(bytes).isOk());
+       }},
+      {"control content emptied", [&] {
+         removedTable = content.element(3).blockContent().element(1).asTable();
+         content.element(3).blockContent().removeAll();
+       }},
+  };
+  for (const auto& [name, edit] : edits) {
+    edit();
+    expectContentAsWalked(content, name);
+    for (const Table& table : {wrappedTable, outer, nested, empty}) expectTableAsWalked(table, name);
+  }
+  // A removed table keeps its rows and cells; a closed document has none.
+  expectTableAsWalked(removedTable, "removed");
+  EXPECT_EQ(removedTable.rowCount(), 2);
+  document.close();
+  EXPECT_EQ(wrappedTable.rowCount(), 0);
+  EXPECT_FALSE(wrappedTable.row(0));
+  EXPECT_EQ(content.elementCount(), 0);
+  EXPECT_FALSE(content.element(0));
+}
+
 }  // namespace
 }  // namespace inkvane::model

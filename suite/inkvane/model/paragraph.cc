@@ -478,6 +478,8 @@ Status Paragraph::addElement(const Element& element) {
       name != "w:bookmarkStart" && name != "w:bookmarkEnd" && name != "w:sdt") {
     return Status::failure(StatusCode::InvalidArgument, "only runs can be added to a paragraph");
   }
+  // A content control may come from block content, or from around rows.
+  if (DocumentState* state = this->state()) state->forgetChildrenOf(element.node().parent());
   if (!node_.append_move(element.node())) {
     return Status::failure(StatusCode::InvalidArgument, "the element cannot be placed here");
   }

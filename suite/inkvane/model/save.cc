@@ -13,12 +13,15 @@ namespace inkvane::model {
 namespace {
 
 // A cell, header or footer must end with a paragraph to be readable.
-void ensureEndsWithParagraph(pugi::xml_node container) {
+void ensureEndsWithParagraph(DocumentState& state, pugi::xml_node container) {
   pugi::xml_node last = container.last_child();
   while (last && !(last.type() == pugi::node_element && isBlockName(last.name()))) {
     last = last.previous_sibling();
   }
-  if (!last || std::string_view(last.name()) == "w:tbl") container.append_child("w:p");
+  if (!last || std::string_view(last.name()) == "w:tbl") {
+    container.append_child("w:p");
+    state.forgetChildrenOf(container, true);
+  }
 }
 
 void ensureNamespace(pugi::xml_node root, const char* prefix, const char* uri) {
@@ -146,7 +149,7 @@ Status DocumentState::prepareSave() {
       ensureNamespace(root, "w", ns::kW);
       ensureNamespace(root, "r", ns::kR);
       ensureNamespace(root, "wp", ns::kWp);
-      if (rootName == "w:hdr" || rootName == "w:ftr") ensureEndsWithParagraph(root);
+      if (rootName == "w:hdr" || rootName == "w:ftr") ensureEndsWithParagraph(*this, root);
       bool vml = false;
       bool math = false;
       for (pugi::xml_node node = root; node;) {
@@ -158,7 +161,7 @@ Status DocumentState::prepareSave() {
               ((nodeName == "w:footnote" || nodeName == "w:endnote" ||
                 nodeName == "w:comment") &&
                node.parent() == root)) {
-            ensureEndsWithParagraph(node);
+            ensureEndsWithParagraph(*this, node);
           }
           if (!pending.empty()) {
             for (pugi::xml_attribute attribute : node.attributes()) {

@@ -81,14 +81,12 @@ Table Document::createTable(int columns, int rows) const {
 
 // ---------------------------------------------------------------- Table
 
-namespace {
-
-// Content controls (w:sdt, through its w:sdtContent) and custom XML elements
-// may wrap rows in a table and cells in a row; what they wrap stands in
-// their place, and they stay where they are.
-bool isWrapper(std::string_view name) {
+// What wrappers hold stands in their place, and they stay where they are.
+bool isRowOrCellWrapper(std::string_view name) {
   return name == "w:sdt" || name == "w:sdtContent" || name == "w:customXml";
 }
+
+namespace {
 
 // The element named `name` after `after` (the first one when `after` is
 // empty) below `parent` and its wrappers, in document order.
@@ -97,7 +95,7 @@ pugi::xml_node nextShown(pugi::xml_node parent, pugi::xml_node after, std::strin
   while (node) {
     const std::string_view nodeName = node.name();
     if (nodeName == name) return node;
-    node = xml::nextInOrder(node, parent, isWrapper(nodeName));
+    node = xml::nextInOrder(node, parent, isRowOrCellWrapper(nodeName));
   }
   return {};
 }
@@ -110,35 +108,18 @@ pugi::xml_node nextCell(pugi::xml_node row, pugi::xml_node after) {
   return nextShown(row, after, "w:tc");
 }
 
-// Scripts count rows in their loop conditions: plain rows and cells are
-// counted without the walk through wrappers, which costs twice as much.
-int countShown(pugi::xml_node parent, std::string_view name) {
-  int count = 0;
-  for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
-    const std::string_view childName = child.name();
-    if (childName == name) {
-      ++count;
-    } else if (isWrapper(childName)) {
-      for (pugi::xml_node node = nextShown(child, {}, name); node; node = nextShown(child, node, name)) {
-        ++count;
-      }
-    }
-  }
-  return count;
-}
-
 // The table a row is in, through the wrappers around the row.
 pugi::xml_node tableOf(pugi::xml_node row) {
   pugi::xml_node node = row.parent();
-  while (node && isWrapper(node.name())) node = node.parent();
+  while (node && isRowOrCellWrapper(node.name())) node = node.parent();
   return std::string_view(node.name()) == "w:tbl" ? node : pugi::xml_node();
 }
 
 }  // namespace
 
 int Table::rowCount() const {
-  if (!isAlive()) return 0;
-  return countShown(node_, "w:tr");
+  DocumentState* state = this->state();
+  return state ? state->childCount(DocumentState::kRows, node_, nextRow) : 0;
 }
 
 TableRow Table::row(int index) const {
@@ -171,6 +152,7 @@ TableRow Table::addRow(int cells) {
   if (!grid) {
     pugi::xml_node properties = node_.child("w:tblPr");
     grid = properties ? node_.insert_child_after("w:tblGrid", properties) : node_.prepend_child("w:tblGrid");
+    state->forgetChildrenOf(node_);
   }
   int columns = columnCount();
   const int width = tableTextWidth(*state) / std::max(1, std::max(columns, cells));
@@ -178,6 +160,7 @@ TableRow Table::addRow(int cells) {
     grid.append_child("w:gridCol").append_attribute("w:w").set_value(std::to_string(width).c_str());
   }
   pugi::xml_node row = node_.append_child("w:tr");
+  state->forgetChildrenOf(node_, true);
   for (int cell = 0; cell < cells; ++cell) appendTableCell(row, width);
   return DocumentAccess::wrap<TableRow>(*this, row);
 }
@@ -220,8 +203,8 @@ std::string Table::styleId() const {
 // ---------------------------------------------------------------- TableRow
 
 int TableRow::cellCount() const {
-  if (!isAlive()) return 0;
-  return countShown(node_, "w:tc");
+  DocumentState* state = this->state();
+  return state ? state->childCount(DocumentState::kCells, node_, nextCell) : 0;
 }
 
 TableCell TableRow::cell(int index) const {
@@ -252,6 +235,7 @@ TableCell TableRow::addCell() {
     table.child("w:tblGrid").append_child("w:gridCol").append_attribute("w:w").set_value(
         std::to_string(width).c_str());
   }
+  state->forgetChildrenOf(node_, true);
   return DocumentAccess::wrap<TableCell>(*this, appendTableCell(node_, width));
 }
 
@@ -271,7 +255,9 @@ void TableRow::setHeader(bool on) {
 }
 
 TableCell TableRow::appendCell(int twips) {
-  if (!isAlive()) return {};
+  DocumentState* state = this->state();
+  if (!state) return {};
+  state->forgetChildrenOf(node_, true);
   return DocumentAccess::wrap<TableCell>(*this, appendTableCell(node_, twips));
 }
 
@@ -281,7 +267,9 @@ int Table::textWidth() const {
 }
 
 TableRow Table::appendEmptyRow() {
-  if (!isAlive()) return {};
+  DocumentState* state = this->state();
+  if (!state) return {};
+  state->forgetChildrenOf(node_, true);
   return DocumentAccess::wrap<TableRow>(*this, node_.append_child("w:tr"));
 }
 
