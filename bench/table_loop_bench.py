@@ -13,8 +13,8 @@ The tables have 10 columns. Plain: rows and cells stand in the table and
 the row. Wrapped: every row is inside a content control (w:sdt) and every
 cell inside a custom XML element. Each run opens the document, walks it,
 saves it and is checked: the saved document must hold every cell shaded.
-The loop's own time is taken inside the script; the whole-process time is
-printed beside it.
+The loop's own time is taken inside the script; the whole-process time and
+peak memory are printed beside it.
 
     python3 bench/table_loop_bench.py [--build BUILD_DIR] [--repeat N]
 """
@@ -86,7 +86,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     here = os.path.dirname(os.path.abspath(__file__))
     parser.add_argument("--build", default=os.path.join(here, "..", "build"))
-    parser.add_argument("--repeat", type=int, default=3, help="runs of each; the best counts")
+    parser.add_argument("--repeat", type=int, default=5, help="runs of each; the best counts")
     args = parser.parse_args()
     loomrun, suite = require_built(args.build)
 
@@ -105,9 +105,11 @@ def main():
                 write_table_docx(source, rows, wrapped)
                 with open(script, "w", encoding="utf-8") as f:
                     f.write(SCRIPT % dict(input=source, output=output))
-                best_loop, best_whole = None, None
+                best_loop, best_whole, peak = None, None, 0.0
                 for _ in range(args.repeat):
-                    whole, _, stdout = measured([copy, script, "-editor_path", suite], cwd=root)
+                    whole, memory, stdout = measured([copy, script, "-editor_path", suite],
+                                                     cwd=root)
+                    peak = max(peak, memory)
                     words = stdout.decode("utf-8").split()
                     loop = int(words[words.index("ms") + 1]) / 1000.0
                     if int(words[words.index("cells") + 1]) != rows * COLUMNS:
@@ -117,8 +119,8 @@ def main():
                 if shaded_cells(output) != rows * COLUMNS:
                     sys.exit("the saved document of %d rows lacks shaded cells" % rows)
                 per_row.append(best_loop / rows)
-                print("  %5d rows: loop %.3f s (%.2f us per row), whole process %.3f s"
-                      % (rows, best_loop, best_loop / rows * 1e6, best_whole))
+                print("  %5d rows: loop %.3f s (%.2f us per row), whole process %.3f s, "
+                      "peak %.0f MiB" % (rows, best_loop, best_loop / rows * 1e6, best_whole, peak))
             spread = max(per_row) / max(min(per_row), 1e-9)
             ok = ok and spread <= 2
             print("  most/least time per row: %.2f" % spread)

@@ -1226,6 +1226,13 @@ TEST(TableTest, CountsAndPositionsAreThoseOfAFreshWalkAfterEveryEdit) {
     expectContentAsWalked(content, name);
     for (const Table& table : {wrappedTable, outer, nested, empty}) expectTableAsWalked(table, name);
   }
+  // Rows appended after a walk that stopped short are found after it.
+  Table built = document.createTable(2, 3);
+  ASSERT_TRUE(built.row(0).cell(1));
+  TableRow appended = built.addRow(1);
+  EXPECT_EQ(built.row(3), appended);
+  EXPECT_EQ(built.row(2).cellCount(), 2);
+  expectTableAsWalked(built, "built");
   // A removed table keeps its rows and cells; a closed document has none.
   expectTableAsWalked(removedTable, "removed");
   EXPECT_EQ(removedTable.rowCount(), 2);
