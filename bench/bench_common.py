@@ -67,13 +67,20 @@ def write_python_docx_script(path):
         f.write(PYTHON_DOCX_SCRIPT % DOCUMENT_VALUES)
 
 
-def parse_docx_bench_arguments(description):
-    """The options of the benches that build the large document on both
-    sides: --build, --repeat (the best run counts) and --python."""
+def bench_argument_parser(description, repeat=3):
+    """A parser of the options every bench of the built tool takes: --build
+    and --repeat (the best run counts)."""
     parser = argparse.ArgumentParser(description=description)
     parser.add_argument("--build", default=os.environ.get("LOOMRUN_BUILD_DIR", "build"),
                         help="the build directory (with bin/loomrun and the suite tree)")
-    parser.add_argument("--repeat", type=int, default=3, help="runs of each side; the best counts")
+    parser.add_argument("--repeat", type=int, default=repeat, help="runs of each; the best counts")
+    return parser
+
+
+def parse_docx_bench_arguments(description):
+    """The options of the benches that build the large document on both
+    sides: those of bench_argument_parser and --python."""
+    parser = bench_argument_parser(description)
     parser.add_argument("--python", default="/usr/bin/python3", help="Python with python3-docx")
     return parser.parse_args()
 

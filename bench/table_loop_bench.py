@@ -18,12 +18,12 @@ peak memory are printed beside it.
 
     python3 bench/table_loop_bench.py [--build BUILD_DIR] [--repeat N]
 """
-import argparse
 import os
 import sys
 import zipfile
 
-from bench_common import copy_loomrun, measured, met, require_built, scratch_dir
+from bench_common import (bench_argument_parser, copy_loomrun, measured, met, require_built,
+                          scratch_dir)
 
 ROWS = (1000, 4000, 8000)
 COLUMNS = 10
@@ -83,11 +83,7 @@ def shaded_cells(path):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    here = os.path.dirname(os.path.abspath(__file__))
-    parser.add_argument("--build", default=os.path.join(here, "..", "build"))
-    parser.add_argument("--repeat", type=int, default=5, help="runs of each; the best counts")
-    args = parser.parse_args()
+    args = bench_argument_parser(__doc__.splitlines()[0], repeat=5).parse_args()
     loomrun, suite = require_built(args.build)
 
     with scratch_dir("table-loop-bench-") as root:
