@@ -2,12 +2,15 @@
 formats, read back by independent readers (python3-docx, the standard HTML
 parser), and the failures that must leave no output behind."""
 import os
+import re
 import shutil
+import struct
 import subprocess
 import unittest
 import zipfile
 
 from harness import ScratchTestCase, make_png
+from test_corpus import SOFFICE, run_soffice
 from test_html_page import Page, data_uri_bytes, docx_texts
 
 ODT_NAMESPACES = (
@@ -26,6 +29,30 @@ def write_odt(path, body, automatic_styles=""):
                      '<office:automatic-styles>%s</office:automatic-styles>'
                      '<office:body><office:text>%s</office:text></office:body>'
                      '</office:document-content>' % (ODT_NAMESPACES, automatic_styles, body))
+
+
+def make_wmf(right, bottom, units_per_inch):
+    """A placeable WMF of one rectangle filling its bounds."""
+    words = [0xCDD7, 0x9AC6, 0, 0, 0, right, bottom, units_per_inch, 0, 0]
+    checksum = 0
+    for word in words:
+        checksum ^= word
+    placeable = struct.pack("<10HH", *words, checksum)
+    records = (struct.pack("<IH2h", 5, 0x20B, 0, 0) + struct.pack("<IH2h", 5, 0x20C, bottom, right)
+               + struct.pack("<IH4h", 7, 0x41B, bottom, right, 0, 0) + struct.pack("<IH", 3, 0))
+    header = struct.pack("<3HIHIH", 1, 9, 0x300, 9 + len(records) // 2, 0, 7, 0)
+    return placeable + header + records
+
+
+def make_emf(right, bottom):
+    """An EMF of one rectangle, its frame right x bottom hundredths of a
+    millimetre."""
+    pixels = (right * 96 // 2540, bottom * 96 // 2540)
+    records = struct.pack("<2I4i", 43, 24, 0, 0, *pixels) + struct.pack("<5I", 14, 20, 0, 16, 20)
+    header = struct.pack("<2I4i4i4I2H3I4i", 1, 88, 0, 0, *pixels, 0, 0, right, bottom,
+                         0x464D4520, 0x10000, 88 + len(records), 3, 1, 0, 0, 0, 0,
+                         1920, 1080, 508, 286)
+    return header + records
 
 
 class ConvertFormatsTest(ScratchTestCase):
@@ -160,6 +187,50 @@ class ConvertFormatsTest(ScratchTestCase):
         self.assertTrue(numbered("alpha"))
         self.assertTrue(numbered("beta"))
         self.assertFalse(numbered("Opening paragraph here."))
+
+    def test_odt_metafiles_are_kept_in_the_docx(self):
+        frame = ('<draw:frame xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" '
+                 'xmlns:xlink="http://www.w3.org/1999/xlink" '
+                 'xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"%s>'
+                 '<draw:image xlink:href="Pictures/%s"/><svg:desc>%s</svg:desc></draw:frame>')
+        source = self.scratch.path("metafiles.odt")
+        write_odt(source, "<text:p>Logo %s and chart %s</text:p>" % (
+            frame % (' svg:width="2cm" svg:height="1cm"', "logo.wmf", "Logo"),
+            frame % ("", "chart.emf", "Chart")))
+        wmf = make_wmf(1440, 720, 1440)
+        emf = make_emf(5080, 2540)
+        with zipfile.ZipFile(source, "a") as odt:
+            odt.writestr("Pictures/logo.wmf", wmf)
+            odt.writestr("Pictures/chart.emf", emf)
+        target = self.converted(source, self.scratch.path("metafiles.docx"))
+        with zipfile.ZipFile(target) as package:
+            self.assertEqual(package.read("word/media/image1.wmf"), wmf)
+            self.assertEqual(package.read("word/media/image2.emf"), emf)
+            types = package.read("[Content_Types].xml").decode()
+            self.assertIn('<Default Extension="wmf" ContentType="image/x-wmf"/>', types)
+            self.assertIn('<Default Extension="emf" ContentType="image/x-emf"/>', types)
+            main = package.read("word/document.xml").decode()
+        # The frame's size, else the EMF's own frame of 2 by 1 inches.
+        self.assertEqual(re.findall(r'<wp:extent cx="(\d+)" cy="(\d+)"/>', main),
+                         [("720000", "360000"), ("1828800", "914400")])
+        import docx
+        document = docx.Document(target)
+        shapes = document.inline_shapes
+        self.assertEqual([(shape.width, shape.height) for shape in shapes],
+                         [(720000, 360000), (1828800, 914400)])
+        parts = document.part.related_parts
+        self.assertEqual([(parts[shape._inline.graphic.graphicData.pic.blipFill.blip.embed]
+                           .content_type) for shape in shapes], ["image/x-wmf", "image/x-emf"])
+        if SOFFICE is not None:
+            run_soffice("odt", self.scratch.path("read"), [target], self.scratch.path("profile"),
+                        self.scratch.path("home"))
+            with zipfile.ZipFile(self.scratch.path("read", "metafiles.odt")) as odt:
+                content = odt.read("content.xml").decode()
+                pictures = [odt.read(name) for name in re.findall(
+                    r'<draw:image xlink:href="([^"]+)"', content)]
+            # Each metafile as it was, with a PNG drawn from it beside it.
+            self.assertEqual([p for p in pictures if not p.startswith(b"\x89PNG")], [wmf, emf])
+            self.assertEqual(len(pictures), 4)
 
     def test_txt_to_docx(self):
         import docx

@@ -395,23 +395,30 @@ void OdtWalker::frame(FlowBuilder& builder, pugi::xml_node node, int depth) {
     }
   }
   // A frame may give one picture in several forms, the first preferred (an
-  // SVG, say, then a PNG of it): the first one that can be kept is.
+  // SVG, say, then a PNG of it): the first one that can be kept is. A
+  // metafile (WMF, EMF) is kept only when no other form can be, since a page
+  // cannot show it.
   std::int64_t width = emuOf(node.attribute("svg:width").value());
   std::int64_t height = emuOf(node.attribute("svg:height").value());
   std::string description = node.child("svg:desc").text().get();
   if (description.empty()) description = node.child("svg:title").text().get();
-  for (pugi::xml_node image : node.children("draw:image")) {
-    std::string href = image.attribute("xlink:href").value();
-    if (href.compare(0, 2, "./") == 0) href = href.substr(2);
-    if (href.empty() || !package_.hasPart(href)) continue;
-    if (builder.addImage(package_.part(href), width, height, description)) {
-      lineStart_ = false;
-      pendingSpace_ = false;
-      return;
+  for (bool metafiles : {false, true}) {
+    for (pugi::xml_node image : node.children("draw:image")) {
+      std::string href = image.attribute("xlink:href").value();
+      if (href.compare(0, 2, "./") == 0) href = href.substr(2);
+      if (href.empty() || !package_.hasPart(href)) continue;
+      const std::string& bytes = package_.part(href);
+      const std::string type = model::Document::pictureContentType(bytes);
+      if (type.empty() || (type == "image/x-wmf" || type == "image/x-emf") != metafiles) continue;
+      if (builder.addImage(bytes, width, height, description)) {
+        lineStart_ = false;
+        pendingSpace_ = false;
+        return;
+      }
     }
   }
-  // A picture of a type the model does not keep (WMF, EMF, SVM), a missing
-  // one, or an object that is no formula (a chart) still shows where it is.
+  // A picture of a type the model does not keep (SVM, SVG), a missing one,
+  // or an object that is no formula (a chart) still shows where it is.
   if (node.child("draw:image") || node.child("draw:object") || node.child("draw:object-ole")) {
     builder.addEmptyImage(width, height, description);
     lineStart_ = false;

@@ -297,16 +297,16 @@ TEST(OdtReaderTest, AFrameShowsTheFirstOfItsPicturesThatCanBeKeptWithItsDescript
 }
 
 TEST(OdtReaderTest, AFrameWhosePictureIsNotKeptShowsAPlaceholderWithItsDescription) {
-  // A placeable WMF, an EMF, a StarView metafile, a missing picture, and
-  // objects that are no formula (a chart with a replacement of its own
-  // kind, an OLE object with none).
-  const std::string wmf = std::string("\xD7\xCD\xC6\x9A", 4) + std::string(40, '\0');
+  // An SVG (not kept), a record that starts like an EMF but has no EMF
+  // header, a StarView metafile, a missing picture, and objects that are no
+  // formula (a chart with a replacement of its own kind, an OLE object with
+  // none).
   const std::string emf = std::string("\x01\0\0\0\x6C\0\0\0", 8) + std::string(40, '\0');
   auto frame = [](const std::string& inside) {
     return "<draw:frame svg:width=\"2cm\" svg:height=\"1cm\">" + inside + "</draw:frame>";
   };
   std::string body =
-      "<text:p>Before " + frame("<draw:image xlink:href=\"Pictures/a.wmf\"/><svg:desc>metafile</svg:desc>") +
+      "<text:p>Before " + frame("<draw:image xlink:href=\"Pictures/a.svg\"/><svg:desc>drawing</svg:desc>") +
       frame("<draw:image xlink:href=\"Pictures/b.emf\"/><svg:title>enhanced</svg:title>") +
       frame("<draw:image xlink:href=\"Pictures/c.svm\"/>") +
       frame("<draw:image xlink:href=\"Pictures/gone.png\"/><svg:desc>gone</svg:desc>") +
@@ -316,7 +316,7 @@ TEST(OdtReaderTest, AFrameWhosePictureIsNotKeptShowsAPlaceholderWithItsDescripti
       frame("<draw:object-ole xlink:href=\"./Object 3\"/><svg:desc>sheet</svg:desc>") + "</text:p>";
   model::Document document = read(withParts(
       odtOf("", body),
-      {{"Pictures/a.wmf", wmf},
+      {{"Pictures/a.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>"},
        {"Pictures/b.emf", emf},
        {"Pictures/c.svm", "VCLMTF and more"},
        {"Object 2/content.xml",
@@ -329,7 +329,7 @@ TEST(OdtReaderTest, AFrameWhosePictureIsNotKeptShowsAPlaceholderWithItsDescripti
            label + "]</span>";
   };
   EXPECT_NE(std::string::npos,
-            html.find("Before" + placeholder("metafile") + placeholder("enhanced") +
+            html.find("Before" + placeholder("drawing") + placeholder("enhanced") +
                       placeholder("picture") + placeholder("gone") + " after"))
       << html;
   EXPECT_NE(std::string::npos, html.find("<p>" + placeholder("Sales chart") + placeholder("sheet")))
@@ -340,7 +340,7 @@ TEST(OdtReaderTest, AFrameWhosePictureIsNotKeptShowsAPlaceholderWithItsDescripti
   // description and no picture part.
   std::vector<model::Image> images = document.body().paragraphs().at(0).runs().at(1).images();
   ASSERT_EQ(1u, images.size());
-  EXPECT_EQ("metafile", images[0].description());
+  EXPECT_EQ("drawing", images[0].description());
   EXPECT_EQ(720000, images[0].widthEmu());
   EXPECT_EQ(360000, images[0].heightEmu());
   EXPECT_EQ("", images[0].data());
@@ -349,6 +349,87 @@ TEST(OdtReaderTest, AFrameWhosePictureIsNotKeptShowsAPlaceholderWithItsDescripti
   model::Package docx;
   ASSERT_TRUE(model::Package::readZip(saved, docx).isOk());
   for (const std::string& name : docx.partNames()) EXPECT_NE(0u, name.rfind("word/media/", 0)) << name;
+}
+
+TEST(OdtReaderTest, AWmfOrEmfPictureIsKeptAndSizedByItsFrameElseByItsHeader) {
+  const std::string wmf = testWmf(1440, 720, 1440);  // an inch by half an inch
+  const std::string emf = testEmf(5080, 2540);       // 5 cm by 2.5 cm
+  const std::string sizeless = testWmf(0, 0, 0);
+  auto frame = [](const std::string& size, const std::string& href, const std::string& title) {
+    return "<draw:frame" + size + "><draw:image xlink:href=\"" + href + "\"/><svg:title>" + title +
+           "</svg:title></draw:frame>";
+  };
+  std::string png;
+  ASSERT_TRUE(decodeBase64(kPngBase64, png));
+  std::string body =
+      "<text:p>" + frame(" svg:width=\"2cm\" svg:height=\"1cm\"", "Pictures/a.wmf", "framed") +
+      frame("", "Pictures/a.wmf", "own size") + frame("", "Pictures/b.emf", "enhanced") +
+      frame(" svg:width=\"2cm\"", "Pictures/b.emf", "one side") +
+      frame("", "Pictures/c.wmf", "no bounds") +
+      // A form a page can show is preferred to a metafile, whatever the order.
+      "<draw:frame><draw:image xlink:href=\"Pictures/a.wmf\"/><draw:image "
+      "xlink:href=\"Pictures/dot.png\"/><svg:title>dot</svg:title></draw:frame></text:p>";
+  model::Document document = read(withParts(
+      odtOf("", body, "", png),
+      {{"Pictures/a.wmf", wmf}, {"Pictures/b.emf", emf}, {"Pictures/c.wmf", sizeless}}));
+
+  const struct {
+    const char* title;
+    const std::string& bytes;
+    const char* contentType;
+    std::int64_t width;
+    std::int64_t height;
+  } kept[] = {
+      {"framed", wmf, "image/x-wmf", 720000, 360000},
+      {"own size", wmf, "image/x-wmf", 914400, 457200},
+      {"enhanced", emf, "image/x-emf", 1828800, 914400},
+      {"one side", emf, "image/x-emf", 720000, 360000},
+      {"no bounds", sizeless, "image/x-wmf", 914400, 914400},
+      {"dot", png, "image/png", 19050, 9525},
+  };
+  std::vector<model::Run> runs = document.body().paragraphs().at(0).runs();
+  ASSERT_EQ(std::size(kept), runs.size());
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    std::vector<model::Image> images = runs[i].images();
+    ASSERT_EQ(1u, images.size()) << kept[i].title;
+    EXPECT_EQ(kept[i].title, images[0].description());
+    EXPECT_EQ(kept[i].bytes, images[0].data()) << kept[i].title;
+    EXPECT_EQ(kept[i].contentType, images[0].contentType()) << kept[i].title;
+    EXPECT_EQ(kept[i].width, images[0].widthEmu()) << kept[i].title;
+    EXPECT_EQ(kept[i].height, images[0].heightEmu()) << kept[i].title;
+  }
+
+  // A page cannot show a metafile: its placeholder has the description.
+  const std::string html = writeHtml(document);
+  for (const char* title : {"framed", "own size", "enhanced", "one side", "no bounds"}) {
+    const std::string label = title;
+    EXPECT_NE(std::string::npos,
+              html.find("<span class=\"picture-placeholder\" role=\"img\" aria-label=\"" + label +
+                        "\">[" + label + "]</span>"))
+        << title << "\n" << html;
+  }
+  EXPECT_NE(std::string::npos, html.find("<img src=\"data:image/png;base64,")) << html;
+
+  // The saved Word document holds each metafile once, under its own type.
+  std::string saved;
+  ASSERT_TRUE(document.saveBytes(saved).isOk());
+  model::Package docx;
+  ASSERT_TRUE(model::Package::readZip(saved, docx).isOk());
+  std::map<std::string, std::string> media;
+  for (const std::string& name : docx.partNames()) {
+    if (name.rfind("word/media/", 0) == 0) media[name] = docx.part(name);
+  }
+  EXPECT_EQ((std::map<std::string, std::string>{{"word/media/image1.wmf", wmf},
+                                                 {"word/media/image2.emf", emf},
+                                                 {"word/media/image3.wmf", sizeless},
+                                                 {"word/media/image4.png", png}}),
+            media);
+  EXPECT_EQ("image/x-wmf", docx.contentType("word/media/image1.wmf"));
+  EXPECT_EQ("image/x-emf", docx.contentType("word/media/image2.emf"));
+  const std::string& main = docx.part("word/document.xml");
+  EXPECT_NE(std::string::npos, main.find("<wp:extent cx=\"1828800\" cy=\"914400\"/>")) << main;
+  const std::string& relationships = docx.part("word/_rels/document.xml.rels");
+  EXPECT_NE(std::string::npos, relationships.find("Target=\"media/image2.emf\"")) << relationships;
 }
 
 TEST(OdtReaderTest, AFractionOfMathMlReadsAsNumeratorOverDenominator) {

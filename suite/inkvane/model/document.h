@@ -713,13 +713,17 @@ class Document {
   // source: a "data:" URI (base64 or percent-encoded), a "file://" URL or a
   // local path. The picture is stored once per distinct content under
   // word/media. Fails when it cannot be loaded (CannotRead), is a malformed
-  // data URI (InvalidArgument), remote or no PNG/JPEG/GIF/BMP/TIFF picture
-  // (Unsupported). Non-positive sizes take the picture's own (96 dpi), or
-  // keep its proportions when only one is given.
+  // data URI (InvalidArgument), remote or no PNG/JPEG/GIF/BMP/TIFF/WMF/EMF
+  // picture (Unsupported). Non-positive sizes take the picture's own (96 dpi
+  // pixels, a metafile's header bounds), or keep its proportions when only
+  // one is given; a metafile without bounds is an inch square.
   Status createImage(const std::string& source, std::int64_t widthEmu,
                      std::int64_t heightEmu, Image& out) const;
   Status createImageFromData(const std::string& bytes, std::int64_t widthEmu,
                              std::int64_t heightEmu, Image& out) const;
+  // The content type a picture of these bytes is kept under ("image/png",
+  // "image/x-emf"); empty for one that createImageFromData refuses.
+  static std::string pictureContentType(const std::string& bytes);
   // A picture frame of the size (an inch for a side that is not positive)
   // without a picture: one whose bytes are not kept, shown by its place and
   // description alone.

@@ -18,9 +18,29 @@ constexpr std::int64_t kMaxEmu = 27273042316900;  // the schema's largest extent
 struct PictureFormat {
   const char* extension = nullptr;
   const char* contentType = nullptr;
-  std::int64_t width = 0;  // pixels, 0 when unknown
+  std::int64_t width = 0;  // pixels (a metafile's own units), 0 when unknown
   std::int64_t height = 0;
+  // A metafile's size in EMU, 0 when unknown; a raster picture's is in
+  // pixels at 96 dpi.
+  std::int64_t widthEmu = 0;
+  std::int64_t heightEmu = 0;
 };
+
+// The bounds of a placeable WMF are in its own units per inch; those of an
+// EMF's frame in hundredths of a millimetre (360 EMU each).
+void metafileSize(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom,
+                  std::int64_t emu, std::int64_t units, PictureFormat& format) {
+  if (right <= left || bottom <= top || units <= 0) return;
+  format.width = right - left;
+  format.height = bottom - top;
+  format.widthEmu = format.width * emu / units;
+  format.heightEmu = format.height * emu / units;
+}
+
+std::int64_t signedValue(const std::string& data, std::size_t at, int size) {
+  const std::uint32_t value = littleEndian(data, at, size);
+  return size == 2 ? static_cast<std::int16_t>(value) : static_cast<std::int32_t>(value);
+}
 
 bool detectFormat(const std::string& data, PictureFormat& format) {
   auto starts = [&](std::string_view magic) {
@@ -70,6 +90,28 @@ bool detectFormat(const std::string& data, PictureFormat& format) {
   }
   if (starts(std::string_view("II*\0", 4)) || starts(std::string_view("MM\0*", 4))) {
     format = {"tiff", "image/tiff", 0, 0};
+    return true;
+  }
+  if (starts("\xD7\xCD\xC6\x9A")) {
+    format = {"wmf", "image/x-wmf", 0, 0};
+    if (data.size() >= 16) {
+      metafileSize(signedValue(data, 6, 2), signedValue(data, 8, 2), signedValue(data, 10, 2),
+                   signedValue(data, 12, 2), 914400, littleEndian(data, 14, 2), format);
+    }
+    return true;
+  }
+  // A WMF without the placeable header gives no size: its type (memory or
+  // disk), header length in words and version.
+  if (data.size() >= 6 && (data[0] == 1 || data[0] == 2) && data[1] == 0 && data[2] == 9 &&
+      data[3] == 0 && data[4] == 0 && (data[5] == 1 || data[5] == 3)) {
+    format = {"wmf", "image/x-wmf", 0, 0};
+    return true;
+  }
+  if (data.size() >= 44 && starts(std::string_view("\x01\0\0\0", 4)) &&
+      std::string_view(data).substr(40, 4) == " EMF") {
+    format = {"emf", "image/x-emf", 0, 0};
+    metafileSize(signedValue(data, 24, 4), signedValue(data, 28, 4), signedValue(data, 32, 4),
+                 signedValue(data, 36, 4), 360, 1, format);
     return true;
   }
   return false;
@@ -173,10 +215,14 @@ Status Document::createImageFromData(const std::string& bytes, std::int64_t widt
   if (!state_) return Status::failure(StatusCode::InvalidArgument, "no document is open");
   PictureFormat format;
   if (bytes.empty() || !detectFormat(bytes, format)) {
-    return Status::failure(StatusCode::Unsupported, "the picture is not PNG, JPEG, GIF, BMP or TIFF");
+    return Status::failure(StatusCode::Unsupported,
+                           "the picture is not PNG, JPEG, GIF, BMP, TIFF, WMF or EMF");
   }
   // Sizes the caller leaves out come from the picture itself.
-  if (widthEmu <= 0 && heightEmu <= 0) {
+  if (widthEmu <= 0 && heightEmu <= 0 && format.widthEmu > 0) {
+    widthEmu = format.widthEmu;
+    heightEmu = format.heightEmu;
+  } else if (widthEmu <= 0 && heightEmu <= 0) {
     widthEmu = format.width > 0 ? format.width * kEmuPerPixel : 914400;
     heightEmu = format.height > 0 ? format.height * kEmuPerPixel : 914400;
   } else if (widthEmu <= 0) {
@@ -215,6 +261,11 @@ Status Document::createImageFromData(const std::string& bytes, std::int64_t widt
   const std::string token = state_->addPending(reltype::kImage, mediaPart, false);
   return detachedDrawing(state_, " r:embed=\"" + token + "\"", mediaPart.substr(11), widthEmu,
                          heightEmu, out);
+}
+
+std::string Document::pictureContentType(const std::string& bytes) {
+  PictureFormat format;
+  return detectFormat(bytes, format) ? format.contentType : "";
 }
 
 Status Document::createEmptyImage(std::int64_t widthEmu, std::int64_t heightEmu, Image& out) const {
