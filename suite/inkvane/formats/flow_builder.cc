@@ -188,12 +188,12 @@ void FlowBuilder::placeImage(model::Image image, const std::string& description)
   paragraphEmpty_ = false;
 }
 
-void FlowBuilder::addFormula(const std::string& text) {
+void FlowBuilder::addFormula(const model::Formula& formula) {
   ensureParagraph();
   // Text after the formula needs a run of its own, after it.
   lastRun_ = model::Run();
   hyperlink_ = model::Hyperlink();
-  paragraph_.addFormula(text);
+  paragraph_.addFormula(formula);
   paragraphEmpty_ = false;
 }
 

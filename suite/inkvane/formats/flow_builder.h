@@ -71,8 +71,9 @@ class FlowBuilder {
   // A picture whose bytes the model does not keep, shown by its description.
   void addEmptyImage(std::int64_t widthEmu, std::int64_t heightEmu, const std::string& description);
 
-  // A formula shown by its linear text, which is not the paragraph's text.
-  void addFormula(const std::string& text);
+  // A formula built from its tree, shown by its line but not part of the
+  // paragraph's text.
+  void addFormula(const model::Formula& formula);
 
   // A footnote (or endnote) or a comment whose reference stands here in the
   // paragraph (one is started when none is open): the content to build the

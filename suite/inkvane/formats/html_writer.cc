@@ -73,6 +73,32 @@ std::string cssIdent(const std::string& id) {
   return out;
 }
 
+// Each span raised or lowered as it stands, the elements of the scripts it
+// shares with the span before it kept open.
+void appendFormula(std::string& out, const std::vector<model::FormulaSpan>& spans) {
+  std::string open;
+  auto close = [&out, &open](std::size_t keep) {
+    while (open.size() > keep) {
+      out += open.back() == '^' ? "</sup>" : "</sub>";
+      open.pop_back();
+    }
+  };
+  for (const model::FormulaSpan& span : spans) {
+    std::size_t shared = 0;
+    while (shared < open.size() && shared < span.scripts.size() &&
+           open[shared] == span.scripts[shared]) {
+      ++shared;
+    }
+    close(shared);
+    for (std::size_t level = shared; level < span.scripts.size(); ++level) {
+      out += span.scripts[level] == '^' ? "<sup>" : "<sub>";
+    }
+    open = span.scripts;
+    appendEscapedMarkup(out, span.text);
+  }
+  close(0);
+}
+
 std::string highlightColor(const std::string& name) {
   static const std::map<std::string, std::string> colors = {
       {"yellow", "FFFF00"},    {"green", "00FF00"},     {"cyan", "00FFFF"},
@@ -450,7 +476,7 @@ void HtmlWriter::runs(const model::Paragraph& paragraph, ParagraphFrame& frame) 
           break;
         case Kind::Formula:
           out_ += "<span class=\"formula\">";
-          appendEscapedMarkup(out_, piece.text);
+          appendFormula(out_, piece.formula);
           out_ += "</span>";
           break;
       }

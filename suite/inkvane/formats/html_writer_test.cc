@@ -377,7 +377,7 @@ TEST(HtmlWriterStructureTest, AFractionInAFormulaReadsAsNumeratorOverDenominator
       {fraction(fraction(run("1"), run("x")), run("y")), "(1/x)/y"},
       {fraction("<m:sSup><m:e>" + run("c") + "</m:e><m:sup>" + run("2") + "</m:sup></m:sSup>",
                 run("d")),
-       "c2/d"},
+       "c<sup>2</sup>/d"},
   };
   const std::string namespaces =
       " xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\"";
@@ -388,6 +388,58 @@ TEST(HtmlWriterStructureTest, AFractionInAFormulaReadsAsNumeratorOverDenominator
     EXPECT_NE(std::string::npos,
               main.find(std::string("<span class=\"formula\">") + test.shown + "</span>"))
         << test.shown << "\n" << main;
+  }
+}
+
+TEST(HtmlWriterStructureTest, ScriptsAndRadicalsInAFormulaAreRaisedLoweredAndRooted) {
+  auto run = [](const std::string& text) { return "<m:r><m:t>" + text + "</m:t></m:r>"; };
+  auto script = [](const char* kind, const std::string& base, const std::string& sub,
+                   const std::string& sup) {
+    std::string out = std::string("<m:") + kind + "><m:" + kind + "Pr><m:ctrlPr/></m:" + kind +
+                      "Pr><m:e>" + base + "</m:e>";
+    if (!sub.empty()) out += "<m:sub>" + sub + "</m:sub>";
+    if (!sup.empty()) out += "<m:sup>" + sup + "</m:sup>";
+    return out + "</m:" + kind + ">";
+  };
+  auto radical = [](const std::string& degree, const std::string& radicand) {
+    return std::string("<m:rad><m:radPr>") + (degree.empty() ? "<m:degHide m:val=\"1\"/>" : "") +
+           "</m:radPr><m:deg>" + degree + "</m:deg><m:e>" + radicand + "</m:e></m:rad>";
+  };
+  const std::string sum = "<m:d><m:e>" + std::string("<m:r><m:t>a+b</m:t></m:r>") + "</m:e></m:d>";
+  const struct {
+    std::string math;
+    const char* shown;
+  } cases[] = {
+      {run("E=m") + script("sSup", run("c"), "", run("2")), "E=mc<sup>2</sup>"},
+      {script("sSub", run("x"), run("i+1"), ""), "x<sub>i+1</sub>"},
+      {script("sSubSup", run("x"), run("1"), run("2")) + run("+y"), "x<sub>1</sub><sup>2</sup>+y"},
+      // A base of more than one term is grouped; a script is set apart by
+      // being raised.
+      {script("sSup", sum, "", run("n")), "(a+b)<sup>n</sup>"},
+      {script("sSup", run("e"), "", run("-") + script("sSup", run("x"), "", run("2"))),
+       "e<sup>-x<sup>2</sup></sup>"},
+      {script("sSup", run("e"), "", script("sSub", run("x"), run("k"), "")) + run("=1"),
+       "e<sup>x<sub>k</sub></sup>=1"},
+      {radical("", run("x")), "\xE2\x88\x9Ax"},
+      {radical("", run("x+1")) + run("&lt;2"), "\xE2\x88\x9A(x+1)&lt;2"},
+      {radical(run("3"), run("8")) + run("=2"), "<sup>3</sup>\xE2\x88\x9A" "8=2"},
+      {"<m:f><m:num>" + run("1") + "</m:num><m:den>" + radical("", run("2")) + "</m:den></m:f>",
+       "1/\xE2\x88\x9A" "2"},
+      // Scripts with nothing in them add nothing.
+      {script("sSup", run("y"), "", "<m:r><m:t></m:t></m:r>"), "y</span>"},
+  };
+  const std::string namespaces =
+      " xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\"";
+  for (const auto& test : cases) {
+    model::Document document = documentOf("<w:p><w:r><w:t>Text</w:t></w:r><m:oMath" + namespaces +
+                                          ">" + test.math + "</m:oMath></w:p>");
+    const std::string main = mainOfPage(writeHtml(document));
+    EXPECT_NE(std::string::npos,
+              main.find(std::string("<span class=\"formula\">") + test.shown))
+        << test.shown << "\n" << main;
+    EXPECT_EQ(std::string::npos, main.find("<sup></sup>")) << main;
+    // The document's text leaves the formula out.
+    EXPECT_EQ("Text", document.body().paragraphs().at(0).text()) << test.shown;
   }
 }
 

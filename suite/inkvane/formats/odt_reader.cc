@@ -132,22 +132,25 @@ std::string trimmed(std::string_view text) {
   return std::string(text.substr(first, text.find_last_not_of(space) - first + 1));
 }
 
-// The MathML's own text of a node and what it holds: its tokens trimmed and
-// joined, each fraction as numerator/denominator, a side that is more than
-// one term in parentheses. Nested deeper than 64, the tokens alone: the walk
-// stays shallow.
-void appendMathText(pugi::xml_node node, std::string& out, int depth) {
+// The MathML's own structure of a node and what it holds: its tokens
+// trimmed, its fractions, scripts and radicals; any other element a row of
+// what it holds. Nested deeper than 64, the tokens alone: the walk stays
+// shallow.
+model::Formula mathFormula(pugi::xml_node node, int depth) {
+  using Kind = model::Formula::Kind;
   if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
-    out += trimmed(node.value());
-    return;
+    return {Kind::Text, trimmed(node.value())};
   }
   const std::string_view name = localName(node.name());
-  if (node.type() != pugi::node_element || name == "annotation" || name == "annotation-xml") return;
+  if (node.type() != pugi::node_element || name == "annotation" || name == "annotation-xml") {
+    return {};
+  }
   if (depth > 64) {
+    model::Formula tokens;
     for (pugi::xml_node inner = node.first_child(); inner;) {
       const std::string_view innerName = localName(inner.name());
       if (inner.type() == pugi::node_pcdata || inner.type() == pugi::node_cdata) {
-        out += trimmed(inner.value());
+        tokens.text += trimmed(inner.value());
       }
       if (inner.first_child() && innerName != "annotation" && innerName != "annotation-xml") {
         inner = inner.first_child();
@@ -156,38 +159,50 @@ void appendMathText(pugi::xml_node node, std::string& out, int depth) {
       while (inner != node && !inner.next_sibling()) inner = inner.parent();
       inner = inner == node ? pugi::xml_node() : inner.next_sibling();
     }
-    return;
+    return tokens;
   }
-  if (name != "mfrac") {
-    for (pugi::xml_node child : node.children()) appendMathText(child, out, depth + 1);
-    return;
+  std::vector<model::Formula> parts;
+  std::size_t elements = 0;
+  for (pugi::xml_node child : node.children()) {
+    elements += child.type() == pugi::node_element;
+    model::Formula part = mathFormula(child, depth + 1);
+    if (part.kind != Kind::Text || !part.text.empty()) parts.push_back(std::move(part));
   }
-  bool first = true;
-  for (pugi::xml_node side : node.children()) {
-    if (side.type() != pugi::node_element) continue;
-    std::string text;
-    appendMathText(side, text, depth + 1);
-    // An mrow (or a fraction) of several elements is more than one term.
-    int elements = 0;
-    for (pugi::xml_node inner : side.children()) elements += inner.type() == pugi::node_element;
-    if (!first) out += '/';
-    first = false;
-    out += elements <= 1 && isSingleTerm(text) ? text : "(" + text + ")";
+  // Each argument of a fraction, script or root is one element; an msqrt
+  // holds a row.
+  Kind kind = Kind::Row;
+  std::size_t arguments = 0;
+  if (name == "mfrac") kind = Kind::Fraction, arguments = 2;
+  if (name == "msup") kind = Kind::Superscript, arguments = 2;
+  if (name == "msub") kind = Kind::Subscript, arguments = 2;
+  if (name == "msubsup") kind = Kind::SubSuperscript, arguments = 3;
+  if (name == "mroot") kind = Kind::Radical, arguments = 2;
+  if (name == "msqrt") return {Kind::Radical, "", {{Kind::Row, "", std::move(parts)}}};
+  if (kind == Kind::Row || elements != arguments || parts.size() != arguments) {
+    return {Kind::Row, "", std::move(parts)};
   }
+  return {kind, "", std::move(parts)};
+}
+
+bool hasText(const model::Formula& formula) {
+  if (!formula.text.empty()) return true;
+  for (const model::Formula& part : formula.parts) {
+    if (hasText(part)) return true;
+  }
+  return false;
 }
 
 // The formula's StarMath annotation when it has one (it keeps the
-// structure: "E = m c^2"), else the MathML's own text ("E=mc2").
-std::string formulaText(pugi::xml_node math) {
+// structure: "E = m c^2"), else the MathML's own structure. Empty text when
+// there is neither.
+model::Formula formulaOf(pugi::xml_node math) {
   pugi::xml_node annotation = math.find_node([](pugi::xml_node node) {
     return node.type() == pugi::node_element && localName(node.name()) == "annotation" &&
            lowerAscii(node.attribute("encoding").value()).compare(0, 8, "starmath") == 0 &&
            !trimmed(node.child_value()).empty();
   });
-  if (annotation) return trimmed(annotation.child_value());
-  std::string shown;
-  appendMathText(math, shown, 0);
-  return shown;
+  if (annotation) return {model::Formula::Kind::Text, trimmed(annotation.child_value())};
+  return mathFormula(math, 0);
 }
 
 class OdtWalker {
@@ -232,9 +247,9 @@ class OdtWalker {
   void table(FlowBuilder& builder, pugi::xml_node node, int depth);
   void rows(FlowBuilder& builder, pugi::xml_node parent, bool header, int depth);
   void frame(FlowBuilder& builder, pugi::xml_node node, int depth);
-  // The text of the formula a frame's object holds, inline or in its own
-  // part; empty when the object is no formula.
-  std::string objectFormula(pugi::xml_node object) const;
+  // The formula a frame's object holds, inline or in its own part; one
+  // without text when the object is no formula.
+  model::Formula objectFormula(pugi::xml_node object) const;
   // Builds a note's, an annotation's or a text box's blocks into its own
   // story; the paragraph that refers to it goes on as it was.
   void story(model::Content story, pugi::xml_node body, int depth);
@@ -384,8 +399,8 @@ void OdtWalker::frame(FlowBuilder& builder, pugi::xml_node node, int depth) {
   // A formula shows as its text, which the text of the document leaves
   // out; its replacement picture is only a rendering of that text.
   if (pugi::xml_node object = node.child("draw:object")) {
-    std::string formula = objectFormula(object);
-    if (!formula.empty()) {
+    const model::Formula formula = objectFormula(object);
+    if (hasText(formula)) {
       // The space before it stands in the text, as it would before a word.
       if (pendingSpace_ && !lineStart_) builder.addText(" ", TextFormat());
       builder.addFormula(formula);
@@ -426,8 +441,8 @@ void OdtWalker::frame(FlowBuilder& builder, pugi::xml_node node, int depth) {
   }
 }
 
-std::string OdtWalker::objectFormula(pugi::xml_node object) const {
-  if (pugi::xml_node inlineMath = findMath(object)) return formulaText(inlineMath);
+model::Formula OdtWalker::objectFormula(pugi::xml_node object) const {
+  if (pugi::xml_node inlineMath = findMath(object)) return formulaOf(inlineMath);
   std::string href = object.attribute("xlink:href").value();
   if (href.compare(0, 2, "./") == 0) href = href.substr(2);
   if (!href.empty() && href.back() == '/') href.pop_back();
@@ -437,7 +452,7 @@ std::string OdtWalker::objectFormula(pugi::xml_node object) const {
   pugi::xml_document part;
   if (!part.load_buffer(bytes.data(), bytes.size())) return {};
   pugi::xml_node math = findMath(part);
-  return math ? formulaText(math) : std::string();
+  return math ? formulaOf(math) : model::Formula();
 }
 
 void OdtWalker::story(model::Content story, pugi::xml_node body, int depth) {

@@ -460,6 +460,57 @@ TEST(OdtReaderTest, AFractionOfMathMlReadsAsNumeratorOverDenominator) {
   }
 }
 
+TEST(OdtReaderTest, ScriptsAndRootsOfMathMlAreRaisedLoweredAndRootedAndSavedAsWordMath) {
+  auto token = [](const char* kind, const std::string& text) {
+    return std::string("<math:") + kind + ">" + text + "</math:" + kind + ">";
+  };
+  auto element = [](const char* kind, const std::string& inside) {
+    return std::string("<math:") + kind + ">" + inside + "</math:" + kind + ">";
+  };
+  const std::string sum = element("mrow", token("mi", "a") + token("mo", "+") + token("mi", "b"));
+  const std::string root = "\xE2\x88\x9A";
+  const struct {
+    std::string math;
+    std::string shown;
+    const char* saved;  // in the Word document's formula
+  } cases[] = {
+      {token("mi", "E") + token("mo", "=") + token("mi", "m") +
+           element("msup", token("mi", "c") + token("mn", "2")),
+       "E=mc<sup>2</sup>", "<m:sSup><m:e><m:r><m:t xml:space=\"preserve\">c</m:t></m:r></m:e><m:sup>"},
+      {element("msub", token("mi", "x") + element("mrow", token("mi", "i") + token("mo", "-") +
+                                                            token("mn", "1"))),
+       "x<sub>i-1</sub>", "<m:sSub>"},
+      {element("msubsup", token("mi", "x") + token("mn", "1") + token("mn", "2")),
+       "x<sub>1</sub><sup>2</sup>", "<m:sSubSup>"},
+      {element("msup", sum + token("mi", "n")), "(a+b)<sup>n</sup>", "<m:sSup>"},
+      {element("msqrt", token("mi", "x")), root + "x", "<m:degHide m:val=\"1\"/>"},
+      {element("msqrt", token("mi", "x") + token("mo", "+") + token("mn", "1")),
+       root + "(x+1)", "<m:rad>"},
+      {element("mroot", token("mn", "8") + token("mn", "3")), "<sup>3</sup>" + root + "8",
+       "<m:deg><m:r><m:t xml:space=\"preserve\">3</m:t></m:r></m:deg>"},
+      {element("mfrac", element("msup", token("mi", "x") + token("mn", "2")) + token("mn", "2")),
+       "x<sup>2</sup>/2", "<m:f><m:num><m:sSup>"},
+      // A script element without its two arguments is a row.
+      {element("msup", token("mi", "y")), "y",
+       "<m:r><m:t xml:space=\"preserve\">y</m:t></m:r></m:oMath>"},
+  };
+  for (const auto& test : cases) {
+    model::Document document = read(odtOf(
+        "", "<text:p>Text <draw:frame><draw:object><math:math xmlns:math=\"http://www.w3.org/1998/"
+            "Math/MathML\">" + test.math + "</math:math></draw:object></draw:frame></text:p>"));
+    const std::string html = writeHtml(document);
+    EXPECT_NE(std::string::npos, html.find("<span class=\"formula\">" + test.shown + "</span>"))
+        << test.shown << "\n" << html;
+    EXPECT_EQ("Text ", document.body().paragraphs().at(0).text()) << test.shown;
+    std::string saved;
+    ASSERT_TRUE(document.saveBytes(saved).isOk());
+    model::Package docx;
+    ASSERT_TRUE(model::Package::readZip(saved, docx).isOk());
+    const std::string& main = docx.part("word/document.xml");
+    EXPECT_NE(std::string::npos, main.find(test.saved)) << test.shown << "\n" << main;
+  }
+}
+
 TEST(OdtReaderTest, FormulasShowTheirTextInThePageButNotInTheDocumentsText) {
   // One formula in a part of its own with its StarMath annotation and a
   // replacement picture, one inline with MathML alone.

@@ -373,6 +373,26 @@ class Picture : public Element {
   using Element::Element;
 };
 
+// A stretch of a formula's line set as it stands: `scripts` holds, from
+// the outermost in, '^' for each superscript and '_' for each subscript it
+// is in; empty on the line itself.
+struct FormulaSpan {
+  std::string text;
+  std::string scripts;
+  bool operator==(const FormulaSpan&) const = default;
+};
+
+// A formula as a tree, for building one: text, a row of parts, or a
+// fraction (numerator, denominator), superscript or subscript (base,
+// script), sub-superscript (base, subscript, superscript), radical
+// (radicand, then the degree when it has one). Parts missing are empty.
+struct Formula {
+  enum class Kind { Text, Row, Fraction, Superscript, Subscript, SubSuperscript, Radical };
+  Kind kind = Kind::Text;
+  std::string text;
+  std::vector<Formula> parts = {};
+};
+
 // One shown piece of a run, in document order.
 struct RunPiece {
   enum class Kind {
@@ -385,13 +405,18 @@ struct RunPiece {
     Picture,           // a drawing or other embedded object
     FootnoteReference, // `text` holds the note's id
     EndnoteReference,
-    Formula,           // `text` holds the formula's linear text
+    Formula,           // `text` holds the formula's linear text, `formula` its spans
   };
   Kind kind = Kind::Text;
   std::string text;
   // For a Picture: what it shows, in order (of an alternate content, its
   // choice's; the fallback's only when the choice shows none).
   std::vector<Picture> pictures = {};
+  // For a Formula: its line, each fraction as numerator/denominator, each
+  // radical as "√" (its degree raised before it), a fraction's side, a
+  // script's base or a radicand that is more than one term in parentheses;
+  // the spans' texts joined are `text`.
+  std::vector<FormulaSpan> formula = {};
 };
 
 class Run : public Element {
@@ -502,9 +527,10 @@ class Paragraph : public Element {
   // A new external hyperlink at the end of the paragraph, holding one run
   // with the text styled "Hyperlink" when the document has that style.
   Hyperlink addHyperlink(const std::string& url, const std::string& text);
-  // A formula holding its text as linear math: shown, but not part of the
-  // paragraph's text (nor of the document's plain text).
-  void addFormula(const std::string& text);
+  // A formula (m:oMath) built from the tree, its text parts trimmed by the
+  // caller: shown, but not part of the paragraph's text (nor of the
+  // document's plain text). A text formula holds its text as linear math.
+  void addFormula(const Formula& formula);
 
   // PAGE / NUMPAGES fields appended; the result is the run that shows the
   // field's value, so formatting it formats what is shown.

@@ -22,8 +22,8 @@ bool skipsContent(std::string_view name) {
          name == "w:footnoteReference" || name == "w:endnoteReference";
 }
 
-// A side of a fraction reads as one term: a single element whose text holds
-// no operator or space.
+// A side of a fraction, a script's base or a radicand reads as one term: a
+// single element whose text holds no operator or space.
 bool readsAsOneTerm(pugi::xml_node side, const std::string& text) {
   int elements = 0;
   for (pugi::xml_node child : side.children()) {
@@ -33,32 +33,118 @@ bool readsAsOneTerm(pugi::xml_node side, const std::string& text) {
   return elements <= 1 && isSingleTerm(text);
 }
 
-// A formula's text as a line: its characters in order, each fraction as
-// numerator/denominator, a side that is more than one term in parentheses.
-// Nested deeper than 64, the characters alone: the walk stays shallow.
-void appendFormulaText(pugi::xml_node node, std::string& out, int depth = 0) {
+// A formula's line as spans, and its text.
+struct FormulaLine {
+  std::vector<FormulaSpan> spans;
+  std::string text;
+
+  void add(const std::string& characters, const std::string& scripts) {
+    if (characters.empty()) return;
+    text += characters;
+    if (!spans.empty() && spans.back().scripts == scripts) {
+      spans.back().text += characters;
+    } else {
+      spans.push_back({characters, scripts});
+    }
+  }
+  void add(const FormulaLine& line) {
+    for (const FormulaSpan& span : line.spans) add(span.text, span.scripts);
+  }
+};
+
+void appendFormulaLine(pugi::xml_node node, FormulaLine& out, const std::string& scripts,
+                       int depth);
+
+// The part in parentheses unless it reads as one term.
+void appendGrouped(pugi::xml_node part, FormulaLine& out, const std::string& scripts, int depth) {
+  FormulaLine inner;
+  appendFormulaLine(part, inner, scripts, depth + 1);
+  const bool group = !readsAsOneTerm(part, inner.text);
+  if (group) out.add("(", scripts);
+  out.add(inner);
+  if (group) out.add(")", scripts);
+}
+
+// A formula's line: its characters in order, each fraction as
+// numerator/denominator, scripts raised or lowered after their base, each
+// radical as "√" after its raised degree; a side, base or radicand of more
+// than one term in parentheses. Nested deeper than 64, the characters alone:
+// the walk stays shallow.
+void appendFormulaLine(pugi::xml_node node, FormulaLine& out, const std::string& scripts,
+                       int depth) {
   if (depth > 64) {
     for (pugi::xml_node inner = node.first_child(); inner; inner = xml::nextInOrder(inner, node)) {
-      if (std::string_view(inner.name()) == "m:t") out += inner.child_value();
+      if (std::string_view(inner.name()) == "m:t") out.add(inner.child_value(), scripts);
     }
     return;
   }
   for (pugi::xml_node child : node.children()) {
     const std::string_view name = child.name();
     if (name == "m:t") {
-      out += child.child_value();
+      out.add(child.child_value(), scripts);
     } else if (name == "m:f") {
-      bool first = true;
-      for (const char* sideName : {"m:num", "m:den"}) {
-        const pugi::xml_node side = child.child(sideName);
-        std::string text;
-        appendFormulaText(side, text, depth + 1);
-        if (!first) out += '/';
-        first = false;
-        out += readsAsOneTerm(side, text) ? text : "(" + text + ")";
-      }
+      appendGrouped(child.child("m:num"), out, scripts, depth);
+      out.add("/", scripts);
+      appendGrouped(child.child("m:den"), out, scripts, depth);
+    } else if (name == "m:sSup" || name == "m:sSub" || name == "m:sSubSup") {
+      appendGrouped(child.child("m:e"), out, scripts, depth);
+      if (name != "m:sSup") appendFormulaLine(child.child("m:sub"), out, scripts + '_', depth + 1);
+      if (name != "m:sSub") appendFormulaLine(child.child("m:sup"), out, scripts + '^', depth + 1);
+    } else if (name == "m:rad") {
+      appendFormulaLine(child.child("m:deg"), out, scripts + '^', depth + 1);
+      out.add("\xE2\x88\x9A", scripts);
+      appendGrouped(child.child("m:e"), out, scripts, depth);
     } else if (child.type() == pugi::node_element) {
-      appendFormulaText(child, out, depth + 1);
+      appendFormulaLine(child, out, scripts, depth + 1);
+    }
+  }
+}
+
+void appendFormulaXml(pugi::xml_node parent, const Formula& formula, int depth) {
+  using Kind = Formula::Kind;
+  auto part = [&formula](std::size_t index) {
+    return index < formula.parts.size() ? formula.parts[index] : Formula{};
+  };
+  auto holder = [&](pugi::xml_node into, const char* name, const Formula& inside) {
+    appendFormulaXml(into.append_child(name), inside, depth + 1);
+  };
+  switch (formula.kind) {
+    case Kind::Text: {
+      if (formula.text.empty()) return;
+      pugi::xml_node t = parent.append_child("m:r").append_child("m:t");
+      t.append_attribute("xml:space").set_value("preserve");
+      t.text().set(xml::clean(formula.text).c_str());
+      return;
+    }
+    case Kind::Row:
+      for (const Formula& inner : formula.parts) appendFormulaXml(parent, inner, depth + 1);
+      return;
+    case Kind::Fraction: {
+      pugi::xml_node fraction = parent.append_child("m:f");
+      holder(fraction, "m:num", part(0));
+      holder(fraction, "m:den", part(1));
+      return;
+    }
+    case Kind::Superscript:
+    case Kind::Subscript:
+    case Kind::SubSuperscript: {
+      pugi::xml_node script = parent.append_child(
+          formula.kind == Kind::Superscript ? "m:sSup"
+          : formula.kind == Kind::Subscript ? "m:sSub" : "m:sSubSup");
+      holder(script, "m:e", part(0));
+      if (formula.kind != Kind::Superscript) holder(script, "m:sub", part(1));
+      if (formula.kind == Kind::Superscript) holder(script, "m:sup", part(1));
+      if (formula.kind == Kind::SubSuperscript) holder(script, "m:sup", part(2));
+      return;
+    }
+    case Kind::Radical: {
+      pugi::xml_node radical = parent.append_child("m:rad");
+      if (formula.parts.size() < 2) {
+        radical.append_child("m:radPr").append_child("m:degHide").append_attribute("m:val").set_value("1");
+      }
+      holder(radical, "m:deg", part(1));
+      holder(radical, "m:e", part(0));
+      return;
     }
   }
 }
@@ -234,9 +320,9 @@ std::vector<RunPiece> Run::pieces() const {
   if (!isAlive()) return pieces;
   using Kind = RunPiece::Kind;
   if (std::string_view(node_.name()) == "m:oMath") {
-    std::string text;
-    appendFormulaText(node_, text);
-    pieces.push_back({Kind::Formula, std::move(text)});
+    FormulaLine line;
+    appendFormulaLine(node_, line, "", 0);
+    pieces.push_back({Kind::Formula, std::move(line.text), {}, std::move(line.spans)});
     return pieces;
   }
   for (pugi::xml_node child : node_.children()) {
@@ -507,11 +593,9 @@ Run Paragraph::addTabStop() {
   return DocumentAccess::wrap<Run>(*this, run);
 }
 
-void Paragraph::addFormula(const std::string& text) {
+void Paragraph::addFormula(const Formula& formula) {
   if (!isAlive()) return;
-  pugi::xml_node t = node_.append_child("m:oMath").append_child("m:r").append_child("m:t");
-  t.append_attribute("xml:space").set_value("preserve");
-  t.text().set(xml::clean(text).c_str());
+  appendFormulaXml(node_.append_child("m:oMath"), formula, 0);
 }
 
 Hyperlink Paragraph::addHyperlink(const std::string& url, const std::string& text) {
