@@ -4,6 +4,7 @@
 
 #include "ascii.h"
 #include "byte_decoding.h"
+#include "document.h"
 
 namespace inkvane::formats {
 namespace {
@@ -110,6 +111,11 @@ std::string pictureType(const std::string& b) {
       std::string_view(b).substr(start, 4096).find("<svg") != std::string_view::npos)
     return "image/svg+xml";
   return "";
+}
+
+bool isMetafile(const std::string& bytes) {
+  const std::string type = model::Document::pictureContentType(bytes);
+  return type == "image/x-wmf" || type == "image/x-emf";
 }
 
 bool pictureSize(const std::string& b, int& width, int& height) {

@@ -25,6 +25,10 @@ bool pictureSize(const std::string& bytes, int& width, int& height);
 // "image/svg+xml" from the first bytes; empty for any other content.
 std::string pictureType(const std::string& bytes);
 
+// True for a WMF or EMF picture: one a Word document keeps but a page
+// cannot show.
+bool isMetafile(const std::string& bytes);
+
 }  // namespace inkvane::formats
 
 #endif  // INKVANE_FORMATS_DATA_URI_H_

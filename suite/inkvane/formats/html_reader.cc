@@ -522,7 +522,10 @@ bool HtmlWalker::loadPicture(const std::string& rawSource, std::string& bytes) {
 void HtmlWalker::image(const GumboElement& element) {
   std::string bytes;
   std::string alt = attribute(element, "alt");
-  if (!loadPicture(attribute(element, "src"), bytes) || pictureType(bytes).empty()) {
+  // A metafile shows in no browser, but the Word document made of the page
+  // can show it.
+  if (!loadPicture(attribute(element, "src"), bytes) ||
+      (pictureType(bytes).empty() && !isMetafile(bytes))) {
     if (!trimWhiteSpace(alt).empty()) text(alt, TextFormat());
     return;
   }

@@ -292,6 +292,35 @@ TEST(HtmlReaderTest, PictureHeadersClaimingHugeSizesStayBounded) {
   EXPECT_EQ(914400, images[0].heightEmu());
 }
 
+TEST(HtmlReaderTest, MetafilePicturesAreKeptSizedByThePageElseByTheirHeader) {
+  const std::string emf = testEmf(2540, 1270);       // an inch by half an inch
+  const std::string wmf = testWmf(1440, 720, 1440);  // the same
+  model::Document document = read(
+      "<p><img src=\"data:image/x-emf;base64," + encodeBase64(emf) + "\" alt=\"enhanced\">"
+      "<img width=\"48\" src=\"data:image/x-wmf;base64," + encodeBase64(wmf) + "\">"
+      "<img src=\"data:image/x-wmf;base64,AAAA\" alt=\"no metafile\"></p>");
+  model::Paragraph paragraph = document.body().paragraphs().at(0);
+  std::vector<model::Image> images;
+  for (const model::Run& run : paragraph.runs()) {
+    for (const model::Image& image : run.images()) images.push_back(image);
+  }
+  ASSERT_EQ(2u, images.size());
+  const struct {
+    const std::string& bytes;
+    const char* contentType;
+    std::int64_t width;
+    std::int64_t height;
+  } kept[] = {{emf, "image/x-emf", 914400, 457200}, {wmf, "image/x-wmf", 48 * 9525, 24 * 9525}};
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(kept[i].bytes, images[i].data()) << i;
+    EXPECT_EQ(kept[i].contentType, images[i].contentType()) << i;
+    EXPECT_EQ(kept[i].width, images[i].widthEmu()) << i;
+    EXPECT_EQ(kept[i].height, images[i].heightEmu()) << i;
+  }
+  // Bytes that are no picture leave their alternative text.
+  EXPECT_EQ("no metafile", paragraph.text());
+}
+
 std::string repeated(const std::string& piece, int count) {
   std::string out;
   for (int i = 0; i < count; ++i) out += piece;

@@ -8,6 +8,7 @@
 
 #include "ascii.h"
 #include "css.h"
+#include "data_uri.h"
 #include "flow_builder.h"
 #include "package.h"
 
@@ -423,8 +424,7 @@ void OdtWalker::frame(FlowBuilder& builder, pugi::xml_node node, int depth) {
       if (href.compare(0, 2, "./") == 0) href = href.substr(2);
       if (href.empty() || !package_.hasPart(href)) continue;
       const std::string& bytes = package_.part(href);
-      const std::string type = model::Document::pictureContentType(bytes);
-      if (type.empty() || (type == "image/x-wmf" || type == "image/x-emf") != metafiles) continue;
+      if (isMetafile(bytes) != metafiles) continue;
       if (builder.addImage(bytes, width, height, description)) {
         lineStart_ = false;
         pendingSpace_ = false;

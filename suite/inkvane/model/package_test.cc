@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <utility>
 
 #include "document.h"
 
@@ -548,6 +550,67 @@ TEST(RoundTripTest, UnknownPartsAndElementsSurvive) {
 // A 1x1 PNG.
 const char kPngBase64[] =
     "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==";
+
+// Little-endian fields of the given widths, as a metafile's header has them.
+std::string fields(std::initializer_list<std::pair<std::int64_t, int>> values) {
+  std::string out;
+  for (const auto& [value, bytes] : values) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  }
+  return out;
+}
+
+TEST(ImageTest, MetafilesAreKeptSizedByTheirHeadersWhenTheCallerGivesNoSize) {
+  auto placeable = [](std::int64_t left, std::int64_t right, std::int64_t bottom, std::int64_t inch) {
+    return fields({{0x9AC6CDD7, 4}, {0, 2}, {left, 2}, {0, 2}, {right, 2}, {bottom, 2}, {inch, 2},
+                   {0, 4}, {0, 2}}) +
+           fields({{1, 2}, {9, 2}, {0x300, 2}, {12, 4}, {0, 2}, {3, 4}, {0, 2}, {3, 4}, {0, 2}});
+  };
+  auto enhanced = [](std::int64_t left, std::int64_t right, std::int64_t bottom,
+                     std::int64_t signature) {
+    return fields({{1, 4}, {88, 4}, {0, 4}, {0, 4}, {10, 4}, {10, 4}, {left, 4}, {0, 4},
+                   {right, 4}, {bottom, 4}, {signature, 4}, {0x10000, 4}}) +
+           std::string(44, '\0');
+  };
+  const std::int64_t emf = 0x464D4520;  // " EMF"
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::int64_t width, height;  // given
+    const char* contentType;     // empty when refused
+    std::int64_t shownWidth, shownHeight;
+  } cases[] = {
+      {"placeable WMF", placeable(0, 1440, 720, 1440), 0, 0, "image/x-wmf", 914400, 457200},
+      {"placeable WMF from a negative origin", placeable(-360, 360, 360, 720), 0, 0, "image/x-wmf",
+       914400, 457200},
+      {"placeable WMF, one side given", placeable(0, 1440, 720, 1440), 0, 100000, "image/x-wmf",
+       200000, 100000},
+      {"placeable WMF without units", placeable(0, 1440, 720, 0), 0, 0, "image/x-wmf", 914400,
+       914400},
+      {"WMF without the placeable header", fields({{1, 2}, {9, 2}, {0x300, 2}}) + std::string(12, '\0'),
+       0, 0, "image/x-wmf", 914400, 914400},
+      {"EMF", enhanced(0, 2540, 1270, emf), 0, 0, "image/x-emf", 914400, 457200},
+      {"EMF, sizes given", enhanced(0, 2540, 1270, emf), 50, 60, "image/x-emf", 50, 60},
+      {"EMF with an empty frame", enhanced(2540, 0, 1270, emf), 0, 0, "image/x-emf", 914400, 914400},
+      {"a record that is no EMF header", enhanced(0, 2540, 1270, 0), 0, 0, "", 0, 0},
+  };
+  for (const auto& test : cases) {
+    Document document;
+    ASSERT_TRUE(Document::create(document).isOk());
+    Image image;
+    Status result = document.createImageFromData(test.bytes, test.width, test.height, image);
+    EXPECT_EQ(test.contentType, Document::pictureContentType(test.bytes)) << test.name;
+    if (std::string_view(test.contentType).empty()) {
+      EXPECT_EQ(StatusCode::Unsupported, result.code) << test.name;
+      continue;
+    }
+    ASSERT_TRUE(result.isOk()) << test.name << ": " << result.message;
+    EXPECT_EQ(test.contentType, image.contentType()) << test.name;
+    EXPECT_EQ(test.bytes, image.data()) << test.name;
+    EXPECT_EQ(test.shownWidth, image.widthEmu()) << test.name;
+    EXPECT_EQ(test.shownHeight, image.heightEmu()) << test.name;
+  }
+}
 
 TEST(ImageTest, SourcesSizesAndOneMediaPartPerPicture) {
   Document document;
