@@ -418,9 +418,7 @@ std::size_t preambleSize(std::string_view documentText) {
 }
 
 void appendPreamble(std::string& script, std::string_view documentText) {
-  if (script.capacity() - script.size() < preambleSize(documentText)) {
-    script.reserve(script.size() + preambleSize(documentText));
-  }
+  script.reserve(script.size() + preambleSize(documentText));
   script += kPreambleStart;
   std::size_t i = 0;
   while (i < documentText.size()) {
