@@ -2,14 +2,13 @@
 whose cells and rows stand inside content controls, and packages with
 damaged parts. The saved files are read back as parts and XML, and by
 python3-docx and LibreOffice."""
-import io
-import struct
 import unittest
 import zipfile
 from xml.etree import ElementTree
 
 from harness import ScratchTestCase, zip_bytes
 from test_corpus import SOFFICE, run_soffice
+from test_html_structure import damage_entry
 
 try:
     import docx
@@ -53,18 +52,6 @@ def docx_parts(body, relationships=(), overrides=(), parts=None, root_relationsh
     }
     out.update(parts or {})
     return out
-
-
-def with_damaged_entry(data, name):
-    """Flips bytes in the middle of one zip entry's compressed data."""
-    info = zipfile.ZipFile(io.BytesIO(data)).getinfo(name)
-    name_length, extra_length = struct.unpack("<HH", data[info.header_offset + 26:
-                                                         info.header_offset + 30])
-    start = info.header_offset + 30 + name_length + extra_length + info.compress_size // 2
-    damaged = bytearray(data)
-    for at in range(start, start + 4):
-        damaged[at] ^= 0x5A
-    return bytes(damaged)
 
 
 def relationship_targets(package, name):
@@ -157,10 +144,9 @@ class DamagedPartTest(ScratchTestCase):
     def test_damaged_entries_leave_nothing_naming_them(self):
         theme = '<a:theme xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main">%s' \
                 "</a:theme>" % FILLER
-        data = self.package(theme)
+        source = self.scratch.write("damaged.docx", self.package(theme))
         for name in ("word/theme/theme1.xml", "word/header1.xml", "docProps/core.xml"):
-            data = with_damaged_entry(data, name)
-        source = self.scratch.write("damaged.docx", data)
+            damage_entry(source, name)
         out = self.scratch.path("saved.docx")
         self.append(source, out)
         with zipfile.ZipFile(out) as package:
