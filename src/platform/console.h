@@ -29,6 +29,10 @@ class Console {
   // Whether standard error is a terminal (on Windows a console), where a
   // line may be redrawn in place; false for a pipe, a file or nothing.
   virtual bool errorIsTerminal() = 0;
+  // The width in columns of the terminal on standard error, asked anew at
+  // each call so that a resized terminal is followed; 0 when standard error
+  // is no terminal or the terminal does not say.
+  virtual std::size_t errorColumns() = 0;
 };
 
 // The process's own standard streams.
@@ -43,10 +47,12 @@ class RecordingConsole : public Console {
   void writeErrorBytes(std::string_view bytes) override { error += bytes; }
   std::u16string finishOutput() override;
   bool errorIsTerminal() override { return errorTerminal; }
+  std::size_t errorColumns() override { return errorWidth; }
 
   std::string output;
   std::string error;
   bool errorTerminal = false;
+  std::size_t errorWidth = 0;
   // When set, output past the first `outputFailsAfter` bytes is dropped and
   // finishOutput then gives this cause; `finished` counts its calls.
   std::u16string outputFailure;

@@ -1,5 +1,6 @@
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "platform/console.h"
@@ -57,6 +58,11 @@ class PosixConsole : public Console {
     return outputError_ == 0 ? std::u16string() : systemErrorText(outputError_);
   }
   bool errorIsTerminal() override { return ::isatty(2) == 1; }
+  std::size_t errorColumns() override {
+    struct winsize size = {};
+    if (::ioctl(2, TIOCGWINSZ, &size) != 0) return 0;
+    return size.ws_col;
+  }
 
  private:
   void output(std::string_view bytes) {

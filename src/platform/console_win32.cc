@@ -67,6 +67,16 @@ class WindowsConsole : public Console {
     HANDLE handle = standardHandle(STD_ERROR_HANDLE);
     return handle != nullptr && ::GetConsoleMode(handle, &mode);
   }
+  // A console wraps a line at the width of its screen buffer, which may be
+  // wider than the window that shows it.
+  std::size_t errorColumns() override {
+    CONSOLE_SCREEN_BUFFER_INFO info = {};
+    HANDLE handle = standardHandle(STD_ERROR_HANDLE);
+    if (handle == nullptr || !::GetConsoleScreenBufferInfo(handle, &info) || info.dwSize.X <= 0) {
+      return 0;
+    }
+    return static_cast<std::size_t>(info.dwSize.X);
+  }
 
  private:
   static DWORD wide(DWORD which, std::u16string_view text) {

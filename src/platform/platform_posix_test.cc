@@ -5,6 +5,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,7 +18,9 @@
 #include <future>
 #include <mutex>
 #include <thread>
+#include <vector>
 
+#include "platform/console.h"
 #include "platform/environment.h"
 #include "platform/file_lock.h"
 #include "platform/file_system.h"
@@ -338,6 +341,42 @@ TEST_F(PosixPlatformTest, LockIsExclusive) {
   second.join();
   EXPECT_EQ(order, "first\nsecond\n");
   EXPECT_EQ(FileLock::acquire(path("no/dir/x.lock")), nullptr);
+}
+
+// Standard error moved onto a pseudo-terminal for the test: its width is
+// read at each call, and a pipe has none.
+TEST(ConsoleTest, ErrorColumnsFollowTheTerminalOnStandardError) {
+  int controller = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(controller, 0);
+  ASSERT_EQ(::grantpt(controller), 0);
+  ASSERT_EQ(::unlockpt(controller), 0);
+  int terminal = ::open(::ptsname(controller), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  int savedError = ::dup(2);
+  ASSERT_GE(savedError, 0);
+  Console& console = systemConsole();
+  std::vector<std::size_t> seen;
+  ::dup2(terminal, 2);
+  for (unsigned short columns : {57, 23, 0}) {
+    struct winsize size = {};
+    size.ws_row = 24;
+    size.ws_col = columns;
+    ::ioctl(controller, TIOCSWINSZ, &size);
+    seen.push_back(console.errorColumns());
+  }
+  bool terminalIsTerminal = console.errorIsTerminal();
+  ::dup2(pipeEnds[1], 2);
+  seen.push_back(console.errorColumns());
+  bool pipeIsTerminal = console.errorIsTerminal();
+  ::dup2(savedError, 2);
+  for (int descriptor : {savedError, pipeEnds[0], pipeEnds[1], terminal, controller}) {
+    ::close(descriptor);
+  }
+  EXPECT_EQ(seen, (std::vector<std::size_t>{57, 23, 0, 0}));
+  EXPECT_TRUE(terminalIsTerminal);
+  EXPECT_FALSE(pipeIsTerminal);
 }
 
 #if defined(__linux__)

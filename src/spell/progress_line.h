@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "spell/word_check.h"
@@ -22,6 +23,20 @@ class Console;
 std::string progressText(std::size_t words, std::size_t misspellings, std::size_t suggestionsDone,
                          std::size_t distinctMisspellings, std::chrono::seconds elapsed);
 
+// The longest start of UTF-8 text that a terminal shows in at most
+// `columns` columns, and the columns it takes: a combining mark takes none
+// and stays with the character before it, an East Asian wide or fullwidth
+// character two, any other character one. Never cut inside a character; an
+// invalid byte sequence counts, and is given, as U+FFFD.
+struct FittedText {
+  std::string text;
+  std::size_t columns = 0;
+};
+FittedText fitToColumns(std::string_view text, std::size_t columns);
+
+// On a terminal whose width is known the line is cut to one column less, so
+// that the cursor never wraps to a row the carriage return cannot reach;
+// the width is asked at each redraw, so a resized terminal is followed.
 class ProgressLine {
  public:
   ProgressLine(Console& console, const CheckProgress& progress,
@@ -38,13 +53,16 @@ class ProgressLine {
  private:
   void run();
   void draw(std::chrono::steady_clock::time_point now);
+  // One column less than the terminal's width, or no limit when it is
+  // unknown.
+  std::size_t usableColumns();
 
   Console& console_;
   const CheckProgress& progress_;
   std::chrono::steady_clock::time_point start_;
   std::chrono::milliseconds delay_;
   std::chrono::milliseconds interval_;
-  std::size_t drawnWidth_ = 0;  // characters of the line on screen
+  std::size_t drawnColumns_ = 0;  // columns of the line on screen
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;

@@ -2,11 +2,14 @@
 is a terminal (a pseudo-terminal here) and the check runs past a second,
 erased before the report; off a terminal not one byte of it, and the
 report is the same bytes either way."""
+import fcntl
 import os
 import pty
 import random
 import re
+import struct
 import subprocess
+import termios
 import threading
 import unittest
 
@@ -27,15 +30,20 @@ def nonsense_words(count):
     return sorted(words)
 
 
+def set_columns(descriptor, columns):
+    fcntl.ioctl(descriptor, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
+
+
 def one_core():
     # One suggestion thread, so that the check surely outlasts the delay.
     os.sched_setaffinity(0, {sorted(os.sched_getaffinity(0))[0]})
 
 
 class SpellProgressTest(ScratchTestCase):
-    def check(self, path, terminal):
+    def check(self, path, terminal, columns=0, narrowed_to=None):
         """(exit status, standard output, standard error) of a check of
-        path, standard error a pseudo-terminal when terminal is set."""
+        path, standard error a pseudo-terminal when terminal is set, of
+        columns (0: unknown) narrowed to narrowed_to once the line shows."""
         argv = self.scratch.command("-grammar_check", "-i", path, "-grammar_lang", "en_US")
         env = self.scratch.environment()
         if not terminal:
@@ -43,6 +51,7 @@ class SpellProgressTest(ScratchTestCase):
                                     preexec_fn=one_core, timeout=600)
             return result.returncode, result.stdout, result.stderr
         controller, terminal_end = pty.openpty()
+        set_columns(terminal_end, columns)
         process = subprocess.Popen(argv, env=env, stdout=subprocess.PIPE, stderr=terminal_end,
                                    preexec_fn=one_core)
         os.close(terminal_end)
@@ -56,6 +65,8 @@ class SpellProgressTest(ScratchTestCase):
                     return
                 if not piece:
                     return
+                if narrowed_to is not None and not seen:
+                    set_columns(controller, narrowed_to)
                 seen.append(piece)
         reader = threading.Thread(target=drain)
         reader.start()
@@ -97,6 +108,29 @@ class SpellProgressTest(ScratchTestCase):
             suggested.append(done)
         self.assertEqual(suggested, sorted(suggested))
         self.assertLess(suggested[0], 150, "no drawing while suggestions were made")
+
+    def test_line_is_cut_to_the_terminal_width_and_follows_a_narrowing(self):
+        words = nonsense_words(150)
+        path = self.scratch.write("work/typos.txt",
+                                  "\n".join(" ".join(words[i:i + 10]) for i in range(0, 150, 10))
+                                  + "\n")
+        status, output, error = self.check(path, terminal=True, columns=50, narrowed_to=24)
+        self.assertEqual(status, 0, error)
+        self.assertEqual(output.count(b'"word"'), 150)
+        # One column short of the width, so the cursor never wraps; the
+        # first drawing on 50 columns, the later ones on 24, and the erase
+        # as wide as the last drawing.
+        drawings = error.split(b"\r")[1:-1]
+        self.assertGreaterEqual(len(drawings), 3, error)
+        lines = drawings[:-1]
+        self.assertEqual(len(lines[0]), 49, lines)
+        self.assertEqual(len(lines[-1]), 23, lines)
+        self.assertTrue(all(len(line) in (49, 23) for line in lines), lines)
+        self.assertEqual([len(line) for line in lines],
+                         sorted((len(line) for line in lines), reverse=True))
+        self.assertTrue(all(line.startswith(b"spell check: ") for line in lines), lines)
+        self.assertEqual(drawings[-1], b" " * 23)
+        self.assertTrue(error.endswith(b"\r"))
 
     def test_short_check_on_a_terminal_writes_nothing(self):
         path = self.scratch.write("work/short.txt", "One wrod\n")
