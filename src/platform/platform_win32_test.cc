@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/console.h"
 #include "platform/environment.h"
 #include "platform/file_lock.h"
 #include "platform/file_system.h"
@@ -284,6 +285,41 @@ TEST_F(Win32PlatformTest, FileLockIsExclusiveUntilReleased) {
 
 // Run as the child of ProcessRunsTheQuotedCommandLine: records what it got
 // and ends with a code of its own.
+// Standard error moved onto a file, then onto a console screen buffer of a
+// set width, for the test: a console gives the width it wraps at, a file
+// none.
+TEST_F(Win32PlatformTest, ErrorColumnsComeFromTheConsoleOnStandardError) {
+  HANDLE savedError = ::GetStdHandle(STD_ERROR_HANDLE);
+  Console& console = systemConsole();
+  HANDLE file = ::CreateFileW(reinterpret_cast<const wchar_t*>(path(u"error.txt").c_str()),
+                              GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  ::SetStdHandle(STD_ERROR_HANDLE, file);
+  std::size_t fileColumns = console.errorColumns();
+  bool fileIsTerminal = console.errorIsTerminal();
+  ::SetStdHandle(STD_ERROR_HANDLE, savedError);
+  ::CloseHandle(file);
+  EXPECT_EQ(fileColumns, 0u);
+  EXPECT_FALSE(fileIsTerminal);
+
+  bool ownConsole = ::GetConsoleWindow() == nullptr && ::AllocConsole();
+  HANDLE buffer = ::CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                              CONSOLE_TEXTMODE_BUFFER, nullptr);
+  ASSERT_NE(buffer, INVALID_HANDLE_VALUE) << ::GetLastError();
+  std::vector<std::size_t> seen;
+  for (SHORT columns : {SHORT(97), SHORT(123)}) {
+    ASSERT_TRUE(::SetConsoleScreenBufferSize(buffer, COORD{columns, 300})) << ::GetLastError();
+    ::SetStdHandle(STD_ERROR_HANDLE, buffer);
+    seen.push_back(console.errorColumns());
+    ::SetStdHandle(STD_ERROR_HANDLE, savedError);
+  }
+  ::CloseHandle(buffer);
+  if (ownConsole) ::FreeConsole();
+  EXPECT_EQ(seen, (std::vector<std::size_t>{97, 123}));
+}
+
 TEST(Win32ChildProcess, RecordsItsCommandLine) {
   std::optional<std::u16string> record = getEnvironmentVariable(u"LOOMRUN_TEST_CHILD_RECORD");
   if (!record) GTEST_SKIP() << "only run as a child process";
