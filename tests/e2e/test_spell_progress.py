@@ -77,11 +77,15 @@ class SpellProgressTest(ScratchTestCase):
         os.close(controller)
         return status, output, b"".join(seen)
 
-    def test_long_check_shows_the_line_on_a_terminal_only(self):
+    def typos(self):
+        """A file of 150 nonsense words, ten a line."""
         words = nonsense_words(150)
-        path = self.scratch.write("work/typos.txt",
-                                  "\n".join(" ".join(words[i:i + 10]) for i in range(0, 150, 10))
-                                  + "\n")
+        return self.scratch.write("work/typos.txt",
+                                    "\n".join(" ".join(words[i:i + 10]) for i in range(0, 150, 10))
+                                    + "\n")
+
+    def test_long_check_shows_the_line_on_a_terminal_only(self):
+        path = self.typos()
         status, plain_output, plain_error = self.check(path, terminal=False)
         self.assertEqual((status, plain_error), (0, b""))
         self.assertEqual(plain_output.count(b'"word"'), 150)
@@ -110,10 +114,7 @@ class SpellProgressTest(ScratchTestCase):
         self.assertLess(suggested[0], 150, "no drawing while suggestions were made")
 
     def test_line_is_cut_to_the_terminal_width_and_follows_a_narrowing(self):
-        words = nonsense_words(150)
-        path = self.scratch.write("work/typos.txt",
-                                  "\n".join(" ".join(words[i:i + 10]) for i in range(0, 150, 10))
-                                  + "\n")
+        path = self.typos()
         status, output, error = self.check(path, terminal=True, columns=50, narrowed_to=24)
         self.assertEqual(status, 0, error)
         self.assertEqual(output.count(b'"word"'), 150)
