@@ -7,11 +7,17 @@ namespace loomrun {
 
 std::string buildTemplateScript(std::string_view templatePath, std::string_view documentText,
                                 std::string_view outputType, std::string_view outputPath) {
+  const std::string_view bridge = bridgeScriptText();
   std::string script = "builder.OpenFile(\"";
   script += jsStringEscape(templatePath);
   script += "\", \"\");\n";
+  // One buffer for the whole script: the document text is most of it, and
+  // a regrowth would copy it again. The escaped names take at most twice
+  // their bytes but for control characters.
+  script.reserve(script.size() + preambleSize(documentText) + bridge.size() +
+                 2 * (outputType.size() + outputPath.size()) + 64);
   appendPreamble(script, documentText);
-  script += bridgeScriptText();
+  script += bridge;
   script += "\n";
   script += "builder.SaveFile(\"";
   script += jsStringEscape(outputType);
