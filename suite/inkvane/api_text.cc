@@ -228,15 +228,12 @@ void paragraphDelete(Call& call) {
   call.returnBool(placed);
 }
 
-void paragraphGetElementsCount(Call& call) {
-  call.returnNumber(static_cast<double>(call.self<Paragraph>().runs().size()));
-}
+void paragraphGetElementsCount(Call& call) { call.returnNumber(call.self<Paragraph>().runCount()); }
 
 void paragraphGetElement(Call& call) {
-  std::vector<Run> runs = call.self<Paragraph>().runs();
-  int index = call.intArgument(0, -1);
-  if (index < 0 || index >= static_cast<int>(runs.size())) return call.returnNull();
-  call.returnHandle(runs[index]);
+  Run run = call.self<Paragraph>().run(call.intArgument(0, -1));
+  if (!run) return call.returnNull();
+  call.returnHandle(run);
 }
 
 constexpr auto kParagraphOwnMethods = std::to_array<MethodSpec>({

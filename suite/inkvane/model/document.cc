@@ -250,8 +250,13 @@ pugi::xml_node DocumentState::childAt(CacheSlot slot, pugi::xml_node parent, int
 }
 
 void DocumentState::forgetChildrenOf(pugi::xml_node parent, bool appended) {
+  // Rows and cells are shown through the wrappers above them, runs through
+  // whatever holds them in their paragraph.
+  bool wrapped = true;
   for (pugi::xml_node node = parent; node; node = node.parent()) {
-    for (auto& cache : shownChildren) {
+    for (int slot = 0; slot < kCacheSlots; ++slot) {
+      if (!wrapped && slot != kRuns) continue;
+      auto& cache = shownChildren[slot];
       if (appended && node == parent) {
         // What was found stays in place; the walk goes on from its end.
         if (auto found = cache.find(node.internal_object()); found != cache.end()) {
@@ -261,7 +266,7 @@ void DocumentState::forgetChildrenOf(pugi::xml_node parent, bool appended) {
         cache.erase(node.internal_object());
       }
     }
-    if (!isRowOrCellWrapper(node.name())) break;
+    wrapped = wrapped && isRowOrCellWrapper(node.name());
   }
 }
 
@@ -833,6 +838,7 @@ Content addNoteStory(const std::shared_ptr<DocumentState>& state, const Paragrap
   pugi::xml_node note = root.append_child(story.noteName);
   note.append_attribute("w:id").set_value(idText.c_str());
   if (!author.empty()) note.append_attribute("w:author").set_value(author.c_str());
+  state->forgetChildrenOf(paragraph.node(), true);
   pugi::xml_node run = paragraph.node().append_child("w:r");
   const char* styleId = std::string_view(story.noteName) == "w:footnote"  ? "FootnoteReference"
                         : std::string_view(story.noteName) == "w:endnote" ? "EndnoteReference"
@@ -864,6 +870,7 @@ Content Document::addTextBox(const Paragraph& paragraph, std::int64_t widthEmu,
   auto points = [](std::int64_t emu) { return std::to_string(emu / 12700) + "pt"; };
   if (widthEmu > 0) style += "width:" + points(widthEmu);
   if (heightEmu > 0) style += std::string(style.empty() ? "" : ";") + "height:" + points(heightEmu);
+  state_->forgetChildrenOf(paragraph.node(), true);
   pugi::xml_node shape = paragraph.node().append_child("w:r").append_child("w:pict").append_child("v:rect");
   if (!style.empty()) shape.append_attribute("style").set_value(style.c_str());
   pugi::xml_node box = shape.append_child("v:textbox").append_child("w:txbxContent");

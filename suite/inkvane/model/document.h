@@ -550,6 +550,9 @@ class Paragraph : public Element {
   // Runs in order, including those inside hyperlinks, fields and insertions;
   // deleted and moved-away text gives none.
   std::vector<Run> runs() const;
+  // The number of runs() and the run at index (empty when out of range).
+  int runCount() const;
+  Run run(int index) const;
   // As runs(), with each formula (m:oMath) in its place as a run whose one
   // piece is the Formula.
   std::vector<Run> runsAndFormulas() const;

@@ -154,15 +154,17 @@ struct DocumentState {
     removed.append_move(node);
   }
 
-  // Every change of the children of `parent` (added, inserted, taken away,
-  // moved in or out) calls this before or after it, so that the children
-  // shown there, and in the table or row that `parent` wraps rows or cells
-  // for, are walked again; when the only change is children appended to
-  // `parent` itself, those found there stay and the walk goes on after them.
+  // Every change that adds, inserts, takes away or moves blocks, rows,
+  // cells, runs or what holds them (controls, links, fields) under `parent`
+  // calls this, so that the children shown there, in the table or row that
+  // `parent` wraps rows or cells for, and in the paragraphs above it are
+  // walked again; when the only change is children appended to `parent`
+  // itself, those found there stay and the walk goes on after them.
+  // Properties and the text inside runs are no such change.
   // Containers are never freed while the document is open, so their
   // addresses stay theirs.
   void forgetChildrenOf(pugi::xml_node parent, bool appended = false);
-  enum CacheSlot { kBlocks, kRows, kCells, kCacheSlots };
+  enum CacheSlot { kBlocks, kRows, kCells, kRuns, kCacheSlots };
   std::unordered_map<pugi::xml_node_struct*, ShownChildren> shownChildren[kCacheSlots];
   // How many children the walk `step` makes below parent shows; 0 for an
   // empty parent.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <iterator>
 
 #include <gtest/gtest.h>
@@ -1128,6 +1129,22 @@ std::vector<pugi::xml_node> walkedBlocks(pugi::xml_node container) {
   return out;
 }
 
+// Runs of a paragraph by a fresh walk: at any depth, but not inside runs or
+// deleted, moved-away, fallback, text box or property content.
+void walkRuns(pugi::xml_node node, std::vector<pugi::xml_node>& out) {
+  static const std::set<std::string_view> skipped = {
+      "w:del", "mc:Fallback", "w:txbxContent", "w:pPr", "w:rPr", "w:moveFrom",
+      "w:footnoteReference", "w:endnoteReference"};
+  for (pugi::xml_node child : node.children()) {
+    if (child.type() != pugi::node_element) continue;
+    if (std::string_view(child.name()) == "w:r") {
+      out.push_back(child);
+    } else if (!skipped.count(child.name())) {
+      walkRuns(child, out);
+    }
+  }
+}
+
 // Counts and indexes each of the walked children forwards, backwards and out
 // of range, so that what the model keeps is used by the next check.
 template <typename Parent, typename Count, typename At>
@@ -1171,13 +1188,22 @@ void expectContentAsWalked(const Content& content, const std::string& where) {
     const std::string name = where + "/" + std::to_string(i);
     if (Table table = element.asTable()) expectTableAsWalked(table, name);
     if (Content inner = element.blockContent()) expectContentAsWalked(inner, name);
+    if (Paragraph paragraph = element.asParagraph()) {
+      std::vector<pugi::xml_node> runs;
+      walkRuns(paragraph.node(), runs);
+      expectAsWalked(paragraph, runs, [](const Paragraph& t) { return t.runCount(); },
+                     [](const Paragraph& t, int i) { return t.run(i); }, name + " runs");
+    }
   }
 }
 
 TEST(TableTest, CountsAndPositionsAreThoseOfAFreshWalkAfterEveryEdit) {
   const std::string wrapped(kWrappedTable);
   const std::string body =
-      "<w:p/>" + wrapped.substr(0, wrapped.size() - std::string("<w:sectPr/>").size()) +
+      "<w:p><w:r><w:t>a</w:t></w:r><w:hyperlink w:anchor=\"x\"><w:r><w:t>b</w:t></w:r>"
+      "</w:hyperlink><w:sdt><w:sdtContent><w:r><w:t>c</w:t></w:r></w:sdtContent></w:sdt>"
+      "<w:del><w:r><w:delText>d</w:delText></w:r></w:del><w:ins><w:r><w:t>e</w:t></w:r></w:ins>"
+      "</w:p>" + wrapped.substr(0, wrapped.size() - std::string("<w:sectPr/>").size()) +
       "<w:sdt><w:sdtContent><w:p/><w:tbl><w:tr><w:tc><w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr>"
       "</w:tbl><w:p/></w:tc><w:tc/></w:tr><w:tr/></w:tbl></w:sdtContent></w:sdt>"
       "<w:customXml w:element=\"x\"><w:p/></w:customXml><w:sdt><w:sdtContent><w:p/></w:sdtContent>"
@@ -1188,6 +1214,9 @@ TEST(TableTest, CountsAndPositionsAreThoseOfAFreshWalkAfterEveryEdit) {
   Table outer = content.element(2).blockContent().element(1).asTable();
   Table nested = outer.row(0).cell(0).content().element(0).asTable();
   Table empty = content.element(5).asTable();
+  Paragraph rich = content.element(0).asParagraph();
+  Hyperlink link;
+  Content box;
   Paragraph removed;
   Table removedTable;
   const std::vector<std::pair<std::string, std::function<void()>>> edits = {
@@ -1216,6 +1245,25 @@ TEST(TableTest, CountsAndPositionsAreThoseOfAFreshWalkAfterEveryEdit) {
          std::string bytes;
          ASSERT_TRUE(document.saveBytes(bytes).isOk());
        }},
+      {"text added to a paragraph", [&] { rich.addText("xyz"); }},
+      {"link added", [&] { link = rich.addHyperlink("https://example.com/", "l"); }},
+      {"run moved into a link", [&] { ASSERT_TRUE(link.addElement(rich.run(0)).isOk()); }},
+      {"run moved into a paragraph in a wrapped cell", [&] {
+         Paragraph target = wrappedTable.row(0).cell(3).content().element(0).asParagraph();
+         ASSERT_TRUE(target.addElement(rich.run(1)).isOk());
+       }},
+      {"page number and formula added", [&] {
+         rich.addPageNumber();
+         rich.addFormula(Formula{Formula::Kind::Text, "x"});
+       }},
+      {"merge field made of a run in a link",
+       [&] { ASSERT_TRUE(link.runs()[0].wrapInMailMergeField().isOk()); }},
+      {"bookmark splitting runs",
+       [&] { ASSERT_TRUE(document.createRange(rich, 3, 4).addBookmark("mark").isOk()); }},
+      {"note added", [&] { ASSERT_TRUE(document.addNote(rich, true)); }},
+      {"text box added", [&] { box = document.addTextBox(rich, 0, 0); }},
+      {"paragraph pushed into the text box",
+       [&] { ASSERT_TRUE(box.push(document.createParagraph()).isOk()); }},
       {"control content emptied", [&] {
          removedTable = content.element(3).blockContent().element(1).asTable();
          content.element(3).blockContent().removeAll();

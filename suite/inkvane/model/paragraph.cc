@@ -13,6 +13,15 @@ namespace inkvane::model {
 
 namespace {
 
+// Children are about to be appended to `owner`, and `moving` (when given)
+// taken from where it stands: what is kept of the children there goes.
+void forgetBeforeAppending(const Element& owner, pugi::xml_node moving) {
+  DocumentState* state = DocumentAccess::state(owner);
+  if (!state) return;
+  if (moving) state->forgetChildrenOf(moving.parent());
+  state->forgetChildrenOf(owner.node(), true);
+}
+
 // Elements whose content is not part of the paragraph's shown text: deleted
 // text, the fallback of alternate content (the choice is shown), nested
 // paragraphs of text boxes, properties.
@@ -400,6 +409,7 @@ Status Run::wrapInMailMergeField() {
   while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
   while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.erase(0, 1);
   if (name.empty()) return Status::failure(StatusCode::InvalidArgument, "a merge field needs a name");
+  state->forgetChildrenOf(node_.parent());
   wrapRunInField(node_, mergeFieldInstruction(name));
   setText("\xC2\xAB" + name + "\xC2\xBB");
   return Status::ok();
@@ -427,6 +437,7 @@ Status Hyperlink::addElement(const Run& run) {
   if (!run.isAlive() || run.documentId() != documentId()) {
     return Status::failure(StatusCode::InvalidArgument, "the run belongs to no open document of this hyperlink");
   }
+  forgetBeforeAppending(*this, run.node());
   if (!node_.append_move(run.node())) {
     return Status::failure(StatusCode::InvalidArgument, "the run cannot be placed here");
   }
@@ -565,7 +576,7 @@ Status Paragraph::addElement(const Element& element) {
     return Status::failure(StatusCode::InvalidArgument, "only runs can be added to a paragraph");
   }
   // A content control may come from block content, or from around rows.
-  if (DocumentState* state = this->state()) state->forgetChildrenOf(element.node().parent());
+  forgetBeforeAppending(*this, element.node());
   if (!node_.append_move(element.node())) {
     return Status::failure(StatusCode::InvalidArgument, "the element cannot be placed here");
   }
@@ -574,6 +585,7 @@ Status Paragraph::addElement(const Element& element) {
 
 Run Paragraph::addText(const std::string& text) {
   if (!isAlive()) return {};
+  forgetBeforeAppending(*this, {});
   pugi::xml_node run = node_.append_child("w:r");
   appendRunText(run, text);
   return DocumentAccess::wrap<Run>(*this, run);
@@ -581,6 +593,7 @@ Run Paragraph::addText(const std::string& text) {
 
 Run Paragraph::addLineBreak() {
   if (!isAlive()) return {};
+  forgetBeforeAppending(*this, {});
   pugi::xml_node run = node_.append_child("w:r");
   run.append_child("w:br");
   return DocumentAccess::wrap<Run>(*this, run);
@@ -588,6 +601,7 @@ Run Paragraph::addLineBreak() {
 
 Run Paragraph::addTabStop() {
   if (!isAlive()) return {};
+  forgetBeforeAppending(*this, {});
   pugi::xml_node run = node_.append_child("w:r");
   run.append_child("w:tab");
   return DocumentAccess::wrap<Run>(*this, run);
@@ -595,12 +609,14 @@ Run Paragraph::addTabStop() {
 
 void Paragraph::addFormula(const Formula& formula) {
   if (!isAlive()) return;
+  forgetBeforeAppending(*this, {});
   appendFormulaXml(node_.append_child("m:oMath"), formula, 0);
 }
 
 Hyperlink Paragraph::addHyperlink(const std::string& url, const std::string& text) {
   DocumentState* state = this->state();
   if (!state) return {};
+  forgetBeforeAppending(*this, {});
   pugi::xml_node link = node_.append_child("w:hyperlink");
   if (!url.empty() && url.front() == '#') {
     link.append_attribute("w:anchor").set_value(xml::clean(url.substr(1)).c_str());
@@ -619,6 +635,7 @@ Hyperlink Paragraph::addHyperlink(const std::string& url, const std::string& tex
 Run Paragraph::addPageNumber() {
   DocumentState* state = this->state();
   if (!state) return {};
+  forgetBeforeAppending(*this, {});
   pugi::xml_node result = appendField(node_, " PAGE \\* MERGEFORMAT ", "1");
   state->trackedFields.push_back({TrackedField::Kind::Page, result, {}});
   return DocumentAccess::wrap<Run>(*this, result);
@@ -627,6 +644,7 @@ Run Paragraph::addPageNumber() {
 Run Paragraph::addPagesCount() {
   DocumentState* state = this->state();
   if (!state) return {};
+  forgetBeforeAppending(*this, {});
   pugi::xml_node result = appendField(node_, " NUMPAGES \\* MERGEFORMAT ", "1");
   state->trackedFields.push_back({TrackedField::Kind::NumPages, result, {}});
   return DocumentAccess::wrap<Run>(*this, result);
@@ -660,6 +678,7 @@ Status Paragraph::addBookmarkCrossRef(const std::string& refType, const std::str
   if (aboveBelow) instruction += " \\p";
   instruction += " ";
   const std::string shown = fieldResult(*state, kind, bookmark, node_);
+  forgetBeforeAppending(*this, {});
   pugi::xml_node result = appendField(node_, instruction, shown);
   state->trackedFields.push_back({kind, result, bookmark});
   return Status::ok();
@@ -669,19 +688,28 @@ std::string Paragraph::text() const { return isAlive() ? visibleText(node_) : st
 
 namespace {
 
+// The run (with `formulas`, or formula) after `after` (the first one when
+// `after` is empty) in the walk of a paragraph's shown content.
+pugi::xml_node nextRunIn(pugi::xml_node paragraph, pugi::xml_node after, bool formulas) {
+  pugi::xml_node current = after ? xml::nextInOrder(after, paragraph, false) : paragraph.first_child();
+  while (current) {
+    const std::string_view name = current.name();
+    if (name == "w:r" || (formulas && name == "m:oMath")) return current;
+    current = xml::nextInOrder(current, paragraph,
+                               current.type() == pugi::node_element && !skipsContent(name));
+  }
+  return {};
+}
+
+pugi::xml_node nextRun(pugi::xml_node paragraph, pugi::xml_node after) {
+  return nextRunIn(paragraph, after, false);
+}
+
 std::vector<Run> runsOf(const Paragraph& paragraph, pugi::xml_node node, bool formulas) {
   std::vector<Run> out;
   if (!paragraph.isAlive()) return out;
-  pugi::xml_node current = node.first_child();
-  while (current) {
-    const std::string_view name = current.name();
-    bool descend = false;
-    if (name == "w:r" || (formulas && name == "m:oMath")) {
-      out.push_back(DocumentAccess::wrap<Run>(paragraph, current));
-    } else if (current.type() == pugi::node_element && !skipsContent(name)) {
-      descend = true;
-    }
-    current = xml::nextInOrder(current, node, descend);
+  for (pugi::xml_node run = nextRunIn(node, {}, formulas); run; run = nextRunIn(node, run, formulas)) {
+    out.push_back(DocumentAccess::wrap<Run>(paragraph, run));
   }
   return out;
 }
@@ -689,6 +717,17 @@ std::vector<Run> runsOf(const Paragraph& paragraph, pugi::xml_node node, bool fo
 }  // namespace
 
 std::vector<Run> Paragraph::runs() const { return runsOf(*this, node_, false); }
+
+int Paragraph::runCount() const {
+  DocumentState* state = this->state();
+  return state ? state->childCount(DocumentState::kRuns, node_, nextRun) : 0;
+}
+
+Run Paragraph::run(int index) const {
+  DocumentState* state = this->state();
+  if (!state) return {};
+  return DocumentAccess::wrap<Run>(*this, state->childAt(DocumentState::kRuns, node_, index, nextRun));
+}
 
 std::vector<Run> Paragraph::runsAndFormulas() const { return runsOf(*this, node_, true); }
 
@@ -763,6 +802,8 @@ Status Range::addBookmark(const std::string& name) {
   pugi::xml_node end = endBefore ? endBefore.parent().insert_child_before("w:bookmarkEnd", endBefore)
                                  : paragraph.append_child("w:bookmarkEnd");
   end.append_attribute("w:id").set_value(id.c_str());
+  state->forgetChildrenOf(start.parent());
+  state->forgetChildrenOf(end.parent());
   return Status::ok();
 }
 
