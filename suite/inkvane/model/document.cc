@@ -358,14 +358,11 @@ pugi::xml_node blockAt(DocumentState& state, pugi::xml_node container, int index
 }  // namespace
 
 int Content::elementCount() const {
-  DocumentState* state = this->state();
-  return state ? state->childCount(DocumentState::kBlocks, node_, nextBlock) : 0;
+  return shownChildCount(*this, DocumentState::kBlocks, nextBlock);
 }
 
 Element Content::element(int index) const {
-  DocumentState* state = this->state();
-  if (!state) return {};
-  return DocumentAccess::wrap<Element>(*this, blockAt(*state, node_, index));
+  return shownChild<Element>(*this, DocumentState::kBlocks, index, nextBlock);
 }
 
 std::vector<Element> Content::elements() const {

@@ -214,6 +214,19 @@ struct DocumentAccess {
   }
 };
 
+// How many children the walk `step` makes below owner's element shows, and
+// the index-th of them as a handle; 0 and an empty handle for a handle of no
+// open document.
+inline int shownChildCount(const Element& owner, DocumentState::CacheSlot slot, ChildStep step) {
+  DocumentState* state = DocumentAccess::state(owner);
+  return state ? state->childCount(slot, owner.node(), step) : 0;
+}
+template <typename T>
+T shownChild(const Element& owner, DocumentState::CacheSlot slot, int index, ChildStep step) {
+  DocumentState* state = DocumentAccess::state(owner);
+  return state ? DocumentAccess::wrap<T>(owner, state->childAt(slot, owner.node(), index, step)) : T();
+}
+
 // Shared helpers of the model's sources.
 bool isBlockName(std::string_view name);
 // Content controls (w:sdt, through its w:sdtContent) and custom XML elements

@@ -718,15 +718,10 @@ std::vector<Run> runsOf(const Paragraph& paragraph, pugi::xml_node node, bool fo
 
 std::vector<Run> Paragraph::runs() const { return runsOf(*this, node_, false); }
 
-int Paragraph::runCount() const {
-  DocumentState* state = this->state();
-  return state ? state->childCount(DocumentState::kRuns, node_, nextRun) : 0;
-}
+int Paragraph::runCount() const { return shownChildCount(*this, DocumentState::kRuns, nextRun); }
 
 Run Paragraph::run(int index) const {
-  DocumentState* state = this->state();
-  if (!state) return {};
-  return DocumentAccess::wrap<Run>(*this, state->childAt(DocumentState::kRuns, node_, index, nextRun));
+  return shownChild<Run>(*this, DocumentState::kRuns, index, nextRun);
 }
 
 std::vector<Run> Paragraph::runsAndFormulas() const { return runsOf(*this, node_, true); }

@@ -117,16 +117,10 @@ pugi::xml_node tableOf(pugi::xml_node row) {
 
 }  // namespace
 
-int Table::rowCount() const {
-  DocumentState* state = this->state();
-  return state ? state->childCount(DocumentState::kRows, node_, nextRow) : 0;
-}
+int Table::rowCount() const { return shownChildCount(*this, DocumentState::kRows, nextRow); }
 
 TableRow Table::row(int index) const {
-  DocumentState* state = this->state();
-  if (!state) return {};
-  return DocumentAccess::wrap<TableRow>(*this,
-                                        state->childAt(DocumentState::kRows, node_, index, nextRow));
+  return shownChild<TableRow>(*this, DocumentState::kRows, index, nextRow);
 }
 
 std::vector<TableRow> Table::rows() const {
@@ -202,16 +196,10 @@ std::string Table::styleId() const {
 
 // ---------------------------------------------------------------- TableRow
 
-int TableRow::cellCount() const {
-  DocumentState* state = this->state();
-  return state ? state->childCount(DocumentState::kCells, node_, nextCell) : 0;
-}
+int TableRow::cellCount() const { return shownChildCount(*this, DocumentState::kCells, nextCell); }
 
 TableCell TableRow::cell(int index) const {
-  DocumentState* state = this->state();
-  if (!state) return {};
-  return DocumentAccess::wrap<TableCell>(
-      *this, state->childAt(DocumentState::kCells, node_, index, nextCell));
+  return shownChild<TableCell>(*this, DocumentState::kCells, index, nextCell);
 }
 
 std::vector<TableCell> TableRow::cells() const {
