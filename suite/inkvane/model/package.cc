@@ -26,9 +26,15 @@ std::string folderOf(const std::string& partName) {
 
 std::string escapeAttribute(const std::string& raw) { return escapedMarkup(xml::clean(raw)); }
 
-// Closes a libzip archive handle on every path.
+// Close libzip's handles on every path, a thrown std::bad_alloc's too.
 struct ZipCloser {
   void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+struct ZipFileCloser {
+  void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+struct ZipSourceFreer {
+  void operator()(zip_source_t* source) const { zip_source_free(source); }
 };
 
 }  // namespace
@@ -72,7 +78,8 @@ Status Package::readZip(const std::string& bytes, Package& out, const PackageLim
       return Status::failure(StatusCode::Damaged,
                              "zip entry " + name + " would inflate past the size limit");
     }
-    zip_file_t* file = zip_fopen_index(raw, static_cast<zip_uint64_t>(index), 0);
+    std::unique_ptr<zip_file_t, ZipFileCloser> file(
+        zip_fopen_index(raw, static_cast<zip_uint64_t>(index), 0));
     if (!file) return Status::failure(StatusCode::Damaged, "zip entry " + name + " cannot be opened");
     // The buffer grows with what really inflates, not with what the header
     // claims, so a lying header costs no memory.
@@ -82,7 +89,7 @@ Status Package::readZip(const std::string& bytes, Package& out, const PackageLim
     char chunk[65536];
     while (done < stat.size) {
       const zip_uint64_t want = std::min<zip_uint64_t>(sizeof chunk, stat.size - done);
-      const zip_int64_t got = zip_fread(file, chunk, want);
+      const zip_int64_t got = zip_fread(file.get(), chunk, want);
       if (got <= 0) {
         failed = true;
         break;
@@ -92,8 +99,8 @@ Status Package::readZip(const std::string& bytes, Package& out, const PackageLim
     }
     // An entry that holds more than its header says is refused too.
     char extra = 0;
-    if (!failed && zip_fread(file, &extra, 1) != 0) failed = true;
-    if (zip_fclose(file) != 0) failed = true;
+    if (!failed && zip_fread(file.get(), &extra, 1) != 0) failed = true;
+    if (zip_fclose(file.release()) != 0) failed = true;
     if (failed) {
       // Whether the document can do without it is the document's to say.
       out.damaged_.push_back(std::move(name));
@@ -127,14 +134,12 @@ Status Package::writeZip(std::string& bytes) const {
 
   zip_error_t error;
   zip_error_init(&error);
-  zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
+  std::unique_ptr<zip_source_t, ZipSourceFreer> target(zip_source_buffer_create(nullptr, 0, 0, &error));
   if (!target) return Status::failure(StatusCode::CannotWrite, "cannot make the zip archive");
-  zip_t* archive = zip_open_from_source(target, ZIP_TRUNCATE, &error);
-  if (!archive) {
-    zip_source_free(target);
-    return Status::failure(StatusCode::CannotWrite, "cannot make the zip archive");
-  }
-  zip_source_keep(target);
+  std::unique_ptr<zip_t, ZipCloser> archive(zip_open_from_source(target.get(), ZIP_TRUNCATE, &error));
+  if (!archive) return Status::failure(StatusCode::CannotWrite, "cannot make the zip archive");
+  // The archive takes the source over; it stays ours to read back.
+  zip_source_keep(target.get());
   for (const std::string& name : names) {
     const std::string* content = nullptr;
     auto override = rewritten.find(name);
@@ -145,42 +150,41 @@ Status Package::writeZip(std::string& bytes) const {
       if (found == parts_.end()) continue;
       content = &found->second;
     }
-    zip_source_t* entry = zip_source_buffer(archive, content->data(), content->size(), 0);
+    zip_source_t* entry = zip_source_buffer(archive.get(), content->data(), content->size(), 0);
     const zip_int64_t index =
-        entry ? zip_file_add(archive, name.c_str(), entry, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE)
+        entry ? zip_file_add(archive.get(), name.c_str(), entry, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE)
               : -1;
     if (index < 0) {
       if (entry) zip_source_free(entry);
-      zip_discard(archive);
-      zip_source_free(target);
       return Status::failure(StatusCode::CannotWrite, "cannot add " + name + " to the zip archive");
     }
     // Level 3 deflates a large document's markup in less than half the time
     // of the default level, for an archive about a quarter larger.
     constexpr zip_uint32_t kDeflateLevel = 3;
-    zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
+    zip_set_file_compression(archive.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
                              kDeflateLevel);
   }
-  if (zip_close(archive) != 0) {
-    zip_discard(archive);
-    zip_source_free(target);
+  if (zip_close(archive.get()) != 0) {
     return Status::failure(StatusCode::CannotWrite, "cannot write the zip archive");
   }
+  archive.release();  // zip_close freed it
   zip_stat_t stat;
   zip_stat_init(&stat);
-  if (zip_source_stat(target, &stat) != 0 || zip_source_open(target) != 0) {
-    zip_source_free(target);
+  if (zip_source_stat(target.get(), &stat) != 0) {
     return Status::failure(StatusCode::CannotWrite, "cannot read back the zip archive");
   }
   bytes.resize(static_cast<std::size_t>(stat.size));
+  if (zip_source_open(target.get()) != 0) {
+    bytes.clear();
+    return Status::failure(StatusCode::CannotWrite, "cannot read back the zip archive");
+  }
   std::uint64_t done = 0;
   while (done < stat.size) {
-    const zip_int64_t got = zip_source_read(target, bytes.data() + done, stat.size - done);
+    const zip_int64_t got = zip_source_read(target.get(), bytes.data() + done, stat.size - done);
     if (got <= 0) break;
     done += static_cast<std::uint64_t>(got);
   }
-  zip_source_close(target);
-  zip_source_free(target);
+  zip_source_close(target.get());
   if (done != stat.size) {
     bytes.clear();
     return Status::failure(StatusCode::CannotWrite, "cannot read back the zip archive");

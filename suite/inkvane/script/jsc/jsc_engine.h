@@ -69,7 +69,7 @@ class ScriptVm {
 
  private:
   ScriptVm();
-  static bool shouldTerminate(JSContextRef context, void* data);
+  static bool shouldTerminate(JSContextRef context, void* data) noexcept;
 
   JSContextGroupRef group_ = nullptr;
   JSClassRef handleClasses_[kApiTypeCount] = {};
@@ -104,8 +104,15 @@ struct RealmState {
   // The outermost evaluation's start, for the time limit.
   std::chrono::steady_clock::time_point started;
   int depth = 0;
+  // Set by the limit callback, which runs inside the engine and so must not
+  // allocate (nothing may throw into the engine); the stop is put in words
+  // where it is reported.
+  enum class StopCause { Time, Memory };
   bool stopped = false;
-  std::string stopMessage;
+  StopCause stopCause = StopCause::Time;
+
+  // "time limit of 2 s reached", for a realm that a limit stopped.
+  std::string stopMessage() const;
 
   ~RealmState();
   JSValueRef makeError(JSContextRef context, ErrorKind kind, const std::string& message);
@@ -149,6 +156,22 @@ bool decodeInlineNumber(JSValueRef value, double& number);
 JSValueRef callBoundMethod(JSContextRef context, JSObjectRef function, JSObjectRef thisObject,
                            std::size_t argumentCount, const JSValueRef arguments[],
                            JSValueRef* exception);
+
+// Owns one reference to an engine string and releases it on every path,
+// a thrown std::bad_alloc's too; null is allowed.
+class ScriptString {
+ public:
+  explicit ScriptString(JSStringRef string) : string_(string) {}
+  ~ScriptString() {
+    if (string_ != nullptr) JSStringRelease(string_);
+  }
+  ScriptString(const ScriptString&) = delete;
+  ScriptString& operator=(const ScriptString&) = delete;
+  JSStringRef get() const { return string_; }
+
+ private:
+  JSStringRef string_;
+};
 
 // Strings across the boundary: UTF-8 in, UTF-16 inside, lone surrogates
 // becoming U+FFFD on the way out.

@@ -115,7 +115,7 @@ long syntaxErrorColumn(std::string_view source, long line, const std::string& me
 // value itself for anything else.
 std::string describeException(RealmState& realm, JSValueRef exception, std::string_view source,
                               const std::string& fileName, int firstLine) {
-  if (realm.stopped) return "script stopped: " + realm.stopMessage;
+  if (realm.stopped) return "script stopped: " + realm.stopMessage();
   JSContextRef context = realm.context;
   std::string text;
   JSValueRef failure = nullptr;
@@ -246,7 +246,7 @@ bool ScriptRealm::stopped() const { return state_->stopped; }
 bool ScriptRealm::evaluate(std::string_view source, const std::string& fileName,
                            std::string& error, int firstLine) {
   if (state_->stopped) {
-    error = "script stopped: " + state_->stopMessage;
+    error = "script stopped: " + state_->stopMessage();
     return false;
   }
   if (source.substr(0, 3) == "\xEF\xBB\xBF") source.remove_prefix(3);
@@ -259,16 +259,14 @@ bool ScriptRealm::evaluate(std::string_view source, const std::string& fileName,
     // where the source does) keeps the caller's line numbers; a named part
     // starts at line 1.
     int startingLine = part.text.data() == source.data() ? firstLine : 1;
-    JSStringRef script = makeScriptString(part.text);
-    JSStringRef url = makeScriptString(part.name);
+    ScriptString script(makeScriptString(part.text));
+    ScriptString url(makeScriptString(part.name));
     JSValueRef exception = nullptr;
     {
       ActiveRealmScope active(state_.get());
       LeakCheckScope engineOnly(false);
-      JSEvaluateScript(state_->context, script, nullptr, url, startingLine, &exception);
+      JSEvaluateScript(state_->context, script.get(), nullptr, url.get(), startingLine, &exception);
     }
-    JSStringRelease(script);
-    JSStringRelease(url);
     if (exception != nullptr || state_->stopped) {
       error = describeException(*state_, exception, part.text, part.name, startingLine);
       return false;
@@ -281,7 +279,7 @@ bool ScriptRealm::callGlobalFunction(const std::string& name,
                                      std::initializer_list<ScriptArgument> arguments,
                                      std::string& error) {
   if (state_->stopped) {
-    error = "script stopped: " + state_->stopMessage;
+    error = "script stopped: " + state_->stopMessage();
     return false;
   }
   JSContextRef context = state_->context;

@@ -186,7 +186,7 @@ ScriptVm::~ScriptVm() {
   JSClassRelease(methodClass_);
 }
 
-bool ScriptVm::shouldTerminate(JSContextRef, void* data) {
+bool ScriptVm::shouldTerminate(JSContextRef, void* data) noexcept {
   LeakCheckScope ours(true);
   auto* vm = static_cast<ScriptVm*>(data);
   RealmState* realm = currentRealm;
@@ -199,14 +199,14 @@ bool ScriptVm::shouldTerminate(JSContextRef, void* data) {
     std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - realm->started;
     if (elapsed.count() >= limits.timeSeconds) {
       realm->stopped = true;
-      realm->stopMessage = timeLimitMessage(limits.timeSeconds);
+      realm->stopCause = RealmState::StopCause::Time;
       return true;
     }
   }
   if (limits.memoryMebibytes > 0 &&
       residentMemoryBytes() > limits.memoryMebibytes * std::uint64_t(1024 * 1024)) {
     realm->stopped = true;
-    realm->stopMessage = memoryLimitMessage(limits.memoryMebibytes);
+    realm->stopCause = RealmState::StopCause::Memory;
     return true;
   }
   return false;
@@ -222,6 +222,12 @@ RealmState::~RealmState() {
   }
   if (stringFunction != nullptr) JSValueUnprotect(context, stringFunction);
   JSGlobalContextRelease(context);
+}
+
+std::string RealmState::stopMessage() const {
+  const ScriptLimits& limits = vm->limits();
+  return stopCause == StopCause::Memory ? memoryLimitMessage(limits.memoryMebibytes)
+                                        : timeLimitMessage(limits.timeSeconds);
 }
 
 JSValueRef RealmState::makeError(JSContextRef callContext, ErrorKind kind,
@@ -279,10 +285,9 @@ std::string utf8FromScriptString(JSStringRef string) {
 }
 
 bool valueToUtf8(JSContextRef context, JSValueRef value, std::string& text, JSValueRef* exception) {
-  JSStringRef string = JSValueToStringCopy(context, value, exception);
-  if (string == nullptr) return false;
-  text = utf8FromScriptString(string);
-  JSStringRelease(string);
+  ScriptString string(JSValueToStringCopy(context, value, exception));
+  if (string.get() == nullptr) return false;
+  text = utf8FromScriptString(string.get());
   return true;
 }
 
