@@ -80,11 +80,11 @@ FORMATS = "suite/inkvane/formats/"
 MORPHEX = "suite/morphex/"
 
 RULES = [
-    Only("only the C interface's implementations, its test and the tool's engine binding "
+    Only("only the C interface's implementations, its tests and the tool's engine binding "
          "include inkvane.h",
          r"(^|/)inkvane\.h$",
-         ["suite/inkvane/inkvane.cc", "suite/inkvane/inkvane_test.cc", "src/engine/",
-          "tests/wine/doubles/"]),
+         ["suite/inkvane/inkvane.cc", "suite/inkvane/inkvane_test.cc",
+          "suite/inkvane/allocation_failure_test.cc", "src/engine/", "tests/wine/doubles/"]),
     Only("only suite/inkvane/script/jsc/ includes JavaScriptCore",
          r"^JavaScriptCore/", ["suite/inkvane/script/jsc/"]),
     Layer("base/ includes nothing else of the suite", BASE, [BASE]),

@@ -180,12 +180,14 @@ void operator delete[](void* memory, std::align_val_t, const std::nothrow_t&) no
 namespace inkvane {
 namespace {
 
-// One step of a run: its name, the call, and the outputs it writes (names
-// in the run's output folder).
+// One step of a run: its name, the call (false when it failed), and the
+// outputs it writes (names in the run's output folder). A call that has no
+// way to fail (Destroy, Dispose) must only survive the failure.
 struct Step {
   const char* name;
   std::function<bool()> call;
   std::vector<std::string> outputs;
+  bool canFail = true;
 };
 
 // What a terminate names: the run it ended.
@@ -271,8 +273,13 @@ class AllocationFailureTest : public ::testing::Test {
       EXPECT_EQ(errors, "");
       return 0;
     }
+    if (!steps[run.failedStep].canFail) {
+      EXPECT_EQ(failedCall, -1) << errors;
+      return run.failedAt;
+    }
     // The call that met the failure failed and said so.
     EXPECT_EQ(failedCall, run.failedStep) << errors;
+    if (failedCall != run.failedStep) return run.failedAt;
     expectEngineLines(errors, "out of memory");
     // What a failed save was to write is not there, nor any temporary file.
     std::vector<std::string> expected;
@@ -299,14 +306,18 @@ class AllocationFailureTest : public ::testing::Test {
     std::string firstLine = errors.substr(0, errors.find('\n'));
     EXPECT_NE(firstLine.find(cause), std::string::npos) << errors;
     EXPECT_TRUE(!errors.empty() && errors.back() == '\n') << errors;
-    for (std::size_t start = 0; start < errors.size(); start = errors.find('\n', start) + 1) {
+    std::size_t start = 0;
+    while (start < errors.size()) {
       EXPECT_EQ(errors.compare(start, 9, "inkvane: "), 0) << errors;
+      std::size_t end = errors.find('\n', start);
+      if (end == std::string::npos) break;
+      start = end + 1;
     }
   }
 
-  // Sweeps the steps over the allocations the library asks for, every
-  // `stride`-th of them; returns how many runs met a failure.
-  int sweep(const std::string& what, const std::vector<Step>& steps, std::uint64_t stride,
+  // Sweeps the steps over every allocation the library asks for, one failing
+  // in each run, `afterEach` after each; returns how many runs met a failure.
+  int sweep(const std::string& what, const std::vector<Step>& steps,
             const std::function<void()>& afterEach) {
     int runs = 0;
     for (std::uint64_t failFrom = 1;;) {
@@ -314,7 +325,7 @@ class AllocationFailureTest : public ::testing::Test {
       afterEach();
       if (failedAt == 0 || ::testing::Test::HasFailure()) break;
       ++runs;
-      failFrom = failedAt + stride;
+      failFrom = failedAt + 1;
     }
     currentRun.clear();
     return runs;
@@ -429,7 +440,7 @@ TEST_F(AllocationFailureTest, DocumentWorkFailsOneCallAndLeavesTheEngineWorking)
        [&] { return saveFile_(pageloom, u"docx", edited.c_str(), nullptr) == INKVANE_OK; },
        {"edited.docx"}},
   };
-  int runs = sweep("document work", steps, 1, [&] { expectWorkingEngine(pageloom); });
+  int runs = sweep("document work", steps, [&] { expectWorkingEngine(pageloom); });
   EXPECT_GT(runs, 0);
   std::printf("document work: %d runs with a failed allocation\n", runs);
   destroy_(pageloom);
@@ -451,9 +462,9 @@ TEST_F(AllocationFailureTest, StartFailsInWordsAndALaterStartWorks) {
          pageloom = nullptr;
          dispose_();
          return true;
-       }, {}},
+       }, {}, false},
   };
-  int runs = sweep("start", steps, 1, [&] {
+  int runs = sweep("start", steps, [&] {
     destroy_(pageloom);
     pageloom = nullptr;
     dispose_();
