@@ -14,7 +14,6 @@
 // threads never fail. Its own allocator is not ours to test.
 #include "inkvane.h"
 
-#include <dlfcn.h>
 #include <link.h>
 #include <unwind.h>
 
@@ -31,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include "library_test.h"
 #include "utf8.h"
 #include "work_directory_test.h"
 
@@ -193,7 +193,7 @@ struct Step {
 // What a terminate names: the run it ended.
 std::string currentRun;
 
-class AllocationFailureTest : public ::testing::Test {
+class AllocationFailureTest : public LibraryTest {
  protected:
   static void SetUpTestSuite() {
     std::set_terminate([] {
@@ -205,8 +205,8 @@ class AllocationFailureTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    library_ = dlopen(INKVANE_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library_, nullptr) << dlerror();
+    LibraryTest::SetUp();
+    if (HasFatalFailure()) return;
     dl_iterate_phdr(&noteSegments, nullptr);
     ASSERT_GT(libraryCode.count, 0);
     ASSERT_GT(tracedThrough[0].count, 0);
@@ -226,17 +226,6 @@ class AllocationFailureTest : public ::testing::Test {
     output_ = work_.root() / "out";
     fs::create_directories(output_);
   }
-  void TearDown() override {
-    if (library_ != nullptr) dlclose(library_);
-  }
-
-  template <class F>
-  F bind(const char* name) {
-    void* symbol = dlsym(library_, name);
-    EXPECT_NE(symbol, nullptr) << name;
-    return reinterpret_cast<F>(symbol);
-  }
-
   std::u16string outputPath(const std::string& name) const {
     return utf16FromUtf8((output_ / name).string());
   }
@@ -347,7 +336,6 @@ class AllocationFailureTest : public ::testing::Test {
 
   WorkDirectory work_;
   fs::path output_;
-  void* library_ = nullptr;
   void (*initialize_)(const char16_t*) = nullptr;
   void (*dispose_)() = nullptr;
   InkvanePageloom* (*create_)() = nullptr;

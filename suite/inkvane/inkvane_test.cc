@@ -1,36 +1,17 @@
 // The exported C interface, bound at run time as the tool binds it.
 #include "inkvane.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "library_test.h"
 #include "utf8.h"
 #include "work_directory_test.h"
 
 namespace inkvane {
 namespace {
-
-class LibraryTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    library_ = dlopen(INKVANE_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library_, nullptr) << dlerror();
-  }
-  void TearDown() override {
-    if (library_ != nullptr) dlclose(library_);
-  }
-  template <class F>
-  F bind(const char* name) {
-    void* symbol = dlsym(library_, name);
-    EXPECT_NE(symbol, nullptr) << name;
-    return reinterpret_cast<F>(symbol);
-  }
-  void* library_ = nullptr;
-};
 
 TEST_F(LibraryTest, FailedStartsNameThePathAndLaterCallsFail) {
   auto initialize = bind<void (*)(const char16_t*)>("Inkvane_Initialize");
