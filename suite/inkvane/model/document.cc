@@ -219,6 +219,16 @@ std::string DocumentState::relationshipIdFor(const std::string& sourcePart,
 
 namespace {
 
+// The one kind of children kept for a container: runs for a paragraph, rows
+// for a table, cells for a row, blocks for any other (what holds content).
+DocumentState::CacheSlot slotKeptFor(std::string_view name) {
+  if (name == "w:p") return DocumentState::kRuns;
+  if (name == "w:tbl") return DocumentState::kRows;
+  if (name == "w:tr") return DocumentState::kCells;
+  return DocumentState::kBlocks;
+}
+
+
 // Walks on until `wanted` children are found or the walk ends.
 void findShown(ShownChildren& shown, pugi::xml_node parent, std::size_t wanted, ChildStep step) {
   while (!shown.complete && shown.found.size() < wanted) {
@@ -233,17 +243,23 @@ void findShown(ShownChildren& shown, pugi::xml_node parent, std::size_t wanted, 
 
 }  // namespace
 
-int DocumentState::childCount(CacheSlot slot, pugi::xml_node parent, ChildStep step) {
+int DocumentState::childCount(pugi::xml_node parent, ChildStep step) {
   if (!parent) return 0;
-  ShownChildren& shown = shownChildren[slot][parent.internal_object()];
+  ShownChildren& shown = shownChildren[slotKeptFor(parent.name())][parent.internal_object()];
   findShown(shown, parent, SIZE_MAX, step);
   return static_cast<int>(shown.found.size());
 }
 
-pugi::xml_node DocumentState::childAt(CacheSlot slot, pugi::xml_node parent, int index,
-                                     ChildStep step) {
+pugi::xml_node DocumentState::childAt(pugi::xml_node parent, int index, ChildStep step) {
   if (index < 0 || !parent) return {};
-  ShownChildren& shown = shownChildren[slot][parent.internal_object()];
+  auto& cache = shownChildren[slotKeptFor(parent.name())];
+  if (index == 0) {
+    // The first child is one step away: asking for it (a cell's paragraph)
+    // keeps nothing, so most containers never get an entry.
+    const auto found = cache.find(parent.internal_object());
+    if (found == cache.end()) return step(parent, {});
+  }
+  ShownChildren& shown = cache[parent.internal_object()];
   const std::size_t position = static_cast<std::size_t>(index);
   findShown(shown, parent, position + 1, step);
   return position < shown.found.size() ? shown.found[position] : pugi::xml_node();
@@ -251,11 +267,16 @@ pugi::xml_node DocumentState::childAt(CacheSlot slot, pugi::xml_node parent, int
 
 void DocumentState::forgetChildrenOf(pugi::xml_node parent, bool appended) {
   // Rows and cells are shown through the wrappers above them, runs through
-  // whatever holds them in their paragraph.
+  // whatever holds them in their paragraph. The walk of runs stops at a run,
+  // so no paragraph above the nearest paragraph or run is touched, and the
+  // climb ends there: a change costs a lookup or two, not one per level and
+  // kind.
   bool wrapped = true;
-  for (pugi::xml_node node = parent; node; node = node.parent()) {
-    for (int slot = 0; slot < kCacheSlots; ++slot) {
-      if (!wrapped && slot != kRuns) continue;
+  bool inParagraph = true;
+  for (pugi::xml_node node = parent; node && (wrapped || inParagraph); node = node.parent()) {
+    const std::string_view name = node.name();
+    const CacheSlot slot = slotKeptFor(name);
+    if (slot == kRuns ? inParagraph : wrapped) {
       auto& cache = shownChildren[slot];
       if (appended && node == parent) {
         // What was found stays in place; the walk goes on from its end.
@@ -266,7 +287,8 @@ void DocumentState::forgetChildrenOf(pugi::xml_node parent, bool appended) {
         cache.erase(node.internal_object());
       }
     }
-    wrapped = wrapped && isRowOrCellWrapper(node.name());
+    wrapped = wrapped && isRowOrCellWrapper(name);
+    inParagraph = inParagraph && name != "w:p" && name != "w:r";
   }
 }
 
@@ -352,17 +374,17 @@ pugi::xml_node nextBlock(pugi::xml_node container, pugi::xml_node after) {
 }
 
 pugi::xml_node blockAt(DocumentState& state, pugi::xml_node container, int index) {
-  return state.childAt(DocumentState::kBlocks, container, index, nextBlock);
+  return state.childAt(container, index, nextBlock);
 }
 
 }  // namespace
 
 int Content::elementCount() const {
-  return shownChildCount(*this, DocumentState::kBlocks, nextBlock);
+  return shownChildCount(*this, nextBlock);
 }
 
 Element Content::element(int index) const {
-  return shownChild<Element>(*this, DocumentState::kBlocks, index, nextBlock);
+  return shownChild<Element>(*this, index, nextBlock);
 }
 
 std::vector<Element> Content::elements() const {

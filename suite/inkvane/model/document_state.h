@@ -164,13 +164,16 @@ struct DocumentState {
   // Containers are never freed while the document is open, so their
   // addresses stay theirs.
   void forgetChildrenOf(pugi::xml_node parent, bool appended = false);
+  // The one kind of children kept for a container is told by its name:
+  // runs for a paragraph, rows for a table, cells for a row, blocks for any
+  // other.
   enum CacheSlot { kBlocks, kRows, kCells, kRuns, kCacheSlots };
   std::unordered_map<pugi::xml_node_struct*, ShownChildren> shownChildren[kCacheSlots];
   // How many children the walk `step` makes below parent shows; 0 for an
   // empty parent.
-  int childCount(CacheSlot slot, pugi::xml_node parent, ChildStep step);
+  int childCount(pugi::xml_node parent, ChildStep step);
   // The index-th child of parent in the walk `step` makes; empty when none.
-  pugi::xml_node childAt(CacheSlot slot, pugi::xml_node parent, int index, ChildStep step);
+  pugi::xml_node childAt(pugi::xml_node parent, int index, ChildStep step);
 
   // Every story, in the order the plain text gives them: the body, the
   // headers, then the footers the sections refer to (each part once), the
@@ -217,14 +220,14 @@ struct DocumentAccess {
 // How many children the walk `step` makes below owner's element shows, and
 // the index-th of them as a handle; 0 and an empty handle for a handle of no
 // open document.
-inline int shownChildCount(const Element& owner, DocumentState::CacheSlot slot, ChildStep step) {
+inline int shownChildCount(const Element& owner, ChildStep step) {
   DocumentState* state = DocumentAccess::state(owner);
-  return state ? state->childCount(slot, owner.node(), step) : 0;
+  return state ? state->childCount(owner.node(), step) : 0;
 }
 template <typename T>
-T shownChild(const Element& owner, DocumentState::CacheSlot slot, int index, ChildStep step) {
+T shownChild(const Element& owner, int index, ChildStep step) {
   DocumentState* state = DocumentAccess::state(owner);
-  return state ? DocumentAccess::wrap<T>(owner, state->childAt(slot, owner.node(), index, step)) : T();
+  return state ? DocumentAccess::wrap<T>(owner, state->childAt(owner.node(), index, step)) : T();
 }
 
 // Shared helpers of the model's sources.

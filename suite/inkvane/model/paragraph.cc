@@ -718,10 +718,10 @@ std::vector<Run> runsOf(const Paragraph& paragraph, pugi::xml_node node, bool fo
 
 std::vector<Run> Paragraph::runs() const { return runsOf(*this, node_, false); }
 
-int Paragraph::runCount() const { return shownChildCount(*this, DocumentState::kRuns, nextRun); }
+int Paragraph::runCount() const { return shownChildCount(*this, nextRun); }
 
 Run Paragraph::run(int index) const {
-  return shownChild<Run>(*this, DocumentState::kRuns, index, nextRun);
+  return shownChild<Run>(*this, index, nextRun);
 }
 
 std::vector<Run> Paragraph::runsAndFormulas() const { return runsOf(*this, node_, true); }

@@ -117,10 +117,10 @@ pugi::xml_node tableOf(pugi::xml_node row) {
 
 }  // namespace
 
-int Table::rowCount() const { return shownChildCount(*this, DocumentState::kRows, nextRow); }
+int Table::rowCount() const { return shownChildCount(*this, nextRow); }
 
 TableRow Table::row(int index) const {
-  return shownChild<TableRow>(*this, DocumentState::kRows, index, nextRow);
+  return shownChild<TableRow>(*this, index, nextRow);
 }
 
 std::vector<TableRow> Table::rows() const {
@@ -196,10 +196,10 @@ std::string Table::styleId() const {
 
 // ---------------------------------------------------------------- TableRow
 
-int TableRow::cellCount() const { return shownChildCount(*this, DocumentState::kCells, nextCell); }
+int TableRow::cellCount() const { return shownChildCount(*this, nextCell); }
 
 TableCell TableRow::cell(int index) const {
-  return shownChild<TableCell>(*this, DocumentState::kCells, index, nextCell);
+  return shownChild<TableCell>(*this, index, nextCell);
 }
 
 std::vector<TableCell> TableRow::cells() const {
