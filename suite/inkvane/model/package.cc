@@ -36,6 +36,9 @@ struct ZipFileCloser {
 struct ZipSourceFreer {
   void operator()(zip_source_t* source) const { zip_source_free(source); }
 };
+struct ZipErrorFinisher {
+  void operator()(zip_error_t* error) const { zip_error_fini(error); }
+};
 
 }  // namespace
 
@@ -51,10 +54,11 @@ Status Package::readZip(const std::string& bytes, Package& out, const PackageLim
   }
   zip_t* raw = zip_open_from_source(source, ZIP_RDONLY, &error);
   if (!raw) {
-    std::string message = std::string("not a readable zip archive: ") + zip_error_strerror(&error);
     zip_source_free(source);
-    zip_error_fini(&error);
-    return Status::failure(StatusCode::Damaged, message);
+    // The error's text is its own, and goes even when the message cannot be made.
+    const std::unique_ptr<zip_error_t, ZipErrorFinisher> finished(&error);
+    return Status::failure(StatusCode::Damaged,
+                           std::string("not a readable zip archive: ") + zip_error_strerror(&error));
   }
   zip_error_fini(&error);
   std::unique_ptr<zip_t, ZipCloser> archive(raw);
