@@ -230,6 +230,18 @@ class AllocationFailureTest : public LibraryTest {
     return utf16FromUtf8((output_ / name).string());
   }
 
+  // Runs `body` with the failure armed from allocation `failFrom` on and
+  // standard error captured; returns what it wrote there.
+  static std::string runArmed(std::uint64_t failFrom, const std::function<void()>& body) {
+    StderrCapture capture;
+    injector = Injector{};
+    injector.failFrom = failFrom;
+    injector.armed = true;
+    body();
+    injector.armed = false;
+    return capture.text();
+  }
+
   // Runs the steps with the failure armed from allocation `failFrom` on,
   // stopping at the first step that fails, and checks what it left.
   // Returns the allocation that failed, 0 when none did (the sweep is over).
@@ -238,12 +250,7 @@ class AllocationFailureTest : public LibraryTest {
     for (const auto& entry : fs::directory_iterator(output_)) fs::remove_all(entry.path());
     currentRun = what + " failing allocation " + std::to_string(failFrom);
     int failedCall = -1;
-    std::string errors;
-    {
-      StderrCapture capture;
-      injector = Injector{};
-      injector.failFrom = failFrom;
-      injector.armed = true;
+    const std::string errors = runArmed(failFrom, [&] {
       for (int i = 0; i < static_cast<int>(steps.size()); ++i) {
         injector.step = i;
         if (!steps[i].call()) {
@@ -251,9 +258,7 @@ class AllocationFailureTest : public LibraryTest {
           break;
         }
       }
-      injector.armed = false;
-      errors = capture.text();
-    }
+    });
     const Injector run = injector;
     SCOPED_TRACE(what + ": allocation " + std::to_string(run.failedAt) + " failed in " +
                  (run.injected ? steps[run.failedStep].name : "no step"));
@@ -480,16 +485,8 @@ TEST_F(AllocationFailureTest, AStoppedScriptFailsInWordsWhateverAllocationFails)
     InkvanePageloom* pageloom = create_();
     ASSERT_EQ(createFile_(pageloom, u"docx"), 1);
     int result = 1;
-    std::string errors;
-    {
-      StderrCapture capture;
-      injector = Injector{};
-      injector.failFrom = failFrom;
-      injector.armed = true;
-      result = runText_(pageloom, "for (;;) {}");
-      injector.armed = false;
-      errors = capture.text();
-    }
+    const std::string errors =
+        runArmed(failFrom, [&] { result = runText_(pageloom, "for (;;) {}"); });
     const Injector run = injector;
     SCOPED_TRACE(currentRun);
     EXPECT_EQ(result, 0);
