@@ -228,7 +228,6 @@ DocumentState::CacheSlot slotKeptFor(std::string_view name) {
   return DocumentState::kBlocks;
 }
 
-
 // Walks on until `wanted` children are found or the walk ends.
 void findShown(ShownChildren& shown, pugi::xml_node parent, std::size_t wanted, ChildStep step) {
   while (!shown.complete && shown.found.size() < wanted) {
