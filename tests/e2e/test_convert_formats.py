@@ -232,6 +232,27 @@ class ConvertFormatsTest(ScratchTestCase):
             self.assertEqual([p for p in pictures if not p.startswith(b"\x89PNG")], [wmf, emf])
             self.assertEqual(len(pictures), 4)
 
+    def test_html_picture_descriptions_reach_the_docx_and_a_page_written_back(self):
+        import base64
+        import docx
+        wmf = make_wmf(1440, 720, 1440)
+        png = make_png(2, 1, (200, 0, 0))
+        source = self.scratch.write("described.html", (
+            '<p>Logo: <img alt="Company &amp; logo" title="Ours" src="data:image/x-wmf;base64,%s">'
+            '</p><p><img title="Sales chart" src="data:image/png;base64,%s"></p>'
+            '<p><img src="data:image/png;base64,%s"></p>'
+            % (base64.b64encode(wmf).decode(), base64.b64encode(png).decode(),
+               base64.b64encode(png).decode())))
+        target = self.converted(source, self.scratch.path("described.docx"))
+        frames = [shape._inline.docPr for shape in docx.Document(target).inline_shapes]
+        self.assertEqual([frame.get("descr") for frame in frames],
+                         ["Company & logo", "Sales chart", None])
+        page = self.read_text(self.converted(target, self.scratch.path("back.html")))
+        # The metafile shows no picture in a browser: its description stands in.
+        self.assertIn('aria-label="Company &amp; logo">[Company &amp; logo]</span>', page)
+        self.assertIn("[Company & logo]", Page(page).texts()[0])
+        self.assertEqual(re.findall(r'<img [^>]*alt="([^"]*)"', page), ["Sales chart", ""])
+
     def test_txt_to_docx(self):
         import docx
         text = "first line\r\nzweite Zeile \u00e4\u00f6\u00fc\r\n\r\n\u0442\u0440\u0435\u0442\u044c\u044f\r\n"

@@ -548,8 +548,12 @@ void HtmlWalker::image(const GumboElement& element) {
     }
   }
   constexpr std::int64_t kEmuPerPixel = 9525;
+  // The picture keeps one description, as an ODF frame's: its alt, else its
+  // title.
+  std::string description = trimWhiteSpace(alt);
+  if (description.empty()) description = trimWhiteSpace(attribute(element, "title"));
   ensureParagraph();
-  if (builder_.addImage(bytes, width * kEmuPerPixel, height * kEmuPerPixel)) {
+  if (builder_.addImage(bytes, width * kEmuPerPixel, height * kEmuPerPixel, description)) {
     lineStart_ = false;
     pendingSpace_ = false;
   } else if (!trimWhiteSpace(alt).empty()) {

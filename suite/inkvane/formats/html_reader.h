@@ -3,7 +3,8 @@
 // pictures. The bytes' character set is settled as a browser would; scripts,
 // styles and other non-content elements are skipped. Pictures come from
 // data: URIs or from files in the page's own folder (or below it); other
-// sources are not fetched and leave the picture's alt text.
+// sources are not fetched and leave the picture's alt text. A kept picture
+// is described by its alt, else its title.
 #ifndef INKVANE_FORMATS_HTML_READER_H_
 #define INKVANE_FORMATS_HTML_READER_H_
 

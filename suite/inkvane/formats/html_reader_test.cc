@@ -321,6 +321,38 @@ TEST(HtmlReaderTest, MetafilePicturesAreKeptSizedByThePageElseByTheirHeader) {
   EXPECT_EQ("no metafile", paragraph.text());
 }
 
+TEST(HtmlReaderTest, PicturesAreDescribedByTheirAltElseTheirTitle) {
+  const std::string png = std::string("data:image/png;base64,") + kPngBase64;
+  const std::string wmf = "data:image/x-wmf;base64," + encodeBase64(testWmf(1440, 720, 1440));
+  const struct {
+    std::string attributes;
+    std::string source;
+    const char* description;
+  } cases[] = {
+      {"alt=\"Company logo\"", wmf, "Company logo"},
+      {"alt=\"Company logo\" title=\"Logo\"", png, "Company logo"},
+      {"title=\" Logo \"", png, "Logo"},
+      {"alt=\"  \" title=\"Logo\"", png, "Logo"},
+      {"alt=\"&lt;a &amp; b&gt; &quot;c&quot;\"", png, "<a & b> \"c\""},
+      {"alt=\"bell&#7; and&#x1F; units\"", png, "bell and units"},
+      {"", png, ""},
+  };
+  for (const auto& c : cases) {
+    model::Document document = read("<p><img " + c.attributes + " src=\"" + c.source + "\"></p>");
+    std::vector<model::Run> runs = document.body().paragraphs().at(0).runs();
+    ASSERT_EQ(1u, runs.size()) << c.attributes;
+    std::vector<model::Image> images = runs[0].images();
+    ASSERT_EQ(1u, images.size()) << c.attributes;
+    EXPECT_EQ(c.description, images[0].description()) << c.attributes;
+    EXPECT_EQ("", runs[0].text()) << "the description is not text too: " << c.attributes;
+    // What a page written back labels the picture with.
+    std::vector<model::RunPiece> pieces = runs[0].pieces();
+    ASSERT_EQ(1u, pieces.size()) << c.attributes;
+    ASSERT_EQ(1u, pieces[0].pictures.size()) << c.attributes;
+    EXPECT_EQ(c.description, pieces[0].pictures[0].alternativeText()) << c.attributes;
+  }
+}
+
 std::string repeated(const std::string& piece, int count) {
   std::string out;
   for (int i = 0; i < count; ++i) out += piece;
