@@ -379,7 +379,7 @@ class ObjectsWithoutAPictureHtmlTest(ScratchTestCase):
         with zipfile.ZipFile(source, "a") as odt:
             odt.writestr("Pictures/logo.wmf", b"\xd7\xcd\xc6\x9a" + bytes(40))
         _, html = converted_page(self, source)
-        self.assertIn("Logo:[Company logo]", Page(html).texts())
+        self.assertIn("Logo: [Company logo]", Page(html).texts())
         self.assertNotIn("<img", html)
 
 

@@ -244,6 +244,9 @@ class OdtWalker {
   void inlines(FlowBuilder& builder, pugi::xml_node parent, const TextLayer& layer,
                const std::string& link, int depth);
   void text(FlowBuilder& builder, const std::string& raw, const TextFormat& format);
+  // A space pending before a picture, formula or note mark stands before it,
+  // as it would before a word; none at the line's start.
+  void spaceBeforeInline(FlowBuilder& builder);
   void list(FlowBuilder& builder, pugi::xml_node node, int depth);
   void table(FlowBuilder& builder, pugi::xml_node node, int depth);
   void rows(FlowBuilder& builder, pugi::xml_node parent, bool header, int depth);
@@ -273,6 +276,7 @@ class OdtWalker {
   bool pendingBreak_ = false;
   bool lineStart_ = true;
   bool pendingSpace_ = false;
+  TextFormat pendingSpaceFormat_;  // the format of the text the pending space ended
 };
 
 void OdtWalker::readStyles(pugi::xml_node container, bool automatic) {
@@ -372,19 +376,28 @@ void OdtWalker::text(FlowBuilder& builder, const std::string& raw, const TextFor
   // White space collapses to single spaces, none at the paragraph's start.
   std::string collapsed;
   bool space = pendingSpace_;
+  bool spaceStartedHere = false;
   for (char c : raw) {
     if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      if (!space) spaceStartedHere = true;
       space = true;
       continue;
     }
+    spaceStartedHere = false;
     if (space && !(collapsed.empty() && lineStart_)) collapsed += ' ';
     space = false;
     collapsed += c;
   }
+  if (spaceStartedHere) pendingSpaceFormat_ = format;
   pendingSpace_ = space;
   if (collapsed.empty()) return;
   builder.addText(collapsed, format);
   lineStart_ = false;
+}
+
+void OdtWalker::spaceBeforeInline(FlowBuilder& builder) {
+  if (pendingSpace_ && !lineStart_) builder.addText(" ", pendingSpaceFormat_);
+  pendingSpace_ = false;
 }
 
 void OdtWalker::frame(FlowBuilder& builder, pugi::xml_node node, int depth) {
@@ -392,6 +405,8 @@ void OdtWalker::frame(FlowBuilder& builder, pugi::xml_node node, int depth) {
   // the frame stands.
   pugi::xml_node box = node.child("draw:text-box");
   if (box && depth < kMaxDepth) {
+    // It stands apart from the line, so a space before it still parts the
+    // words on either side.
     story(builder.addTextBox(emuOf(node.attribute("svg:width").value()),
                              emuOf(node.attribute("svg:height").value())),
           box, depth);
@@ -402,8 +417,7 @@ void OdtWalker::frame(FlowBuilder& builder, pugi::xml_node node, int depth) {
   if (pugi::xml_node object = node.child("draw:object")) {
     const model::Formula formula = objectFormula(object);
     if (hasText(formula)) {
-      // The space before it stands in the text, as it would before a word.
-      if (pendingSpace_ && !lineStart_) builder.addText(" ", TextFormat());
+      spaceBeforeInline(builder);
       builder.addFormula(formula);
       lineStart_ = false;
       pendingSpace_ = false;
@@ -425,6 +439,9 @@ void OdtWalker::frame(FlowBuilder& builder, pugi::xml_node node, int depth) {
       if (href.empty() || !package_.hasPart(href)) continue;
       const std::string& bytes = package_.part(href);
       if (isMetafile(bytes) != metafiles) continue;
+      // A picture that is not kept after all falls to the placeholder below,
+      // which the space stands before just the same.
+      spaceBeforeInline(builder);
       if (builder.addImage(bytes, width, height, description)) {
         lineStart_ = false;
         pendingSpace_ = false;
@@ -435,6 +452,7 @@ void OdtWalker::frame(FlowBuilder& builder, pugi::xml_node node, int depth) {
   // A picture of a type the model does not keep (SVM, SVG), a missing one,
   // or an object that is no formula (a chart) still shows where it is.
   if (node.child("draw:image") || node.child("draw:object") || node.child("draw:object-ole")) {
+    spaceBeforeInline(builder);
     builder.addEmptyImage(width, height, description);
     lineStart_ = false;
     pendingSpace_ = false;
@@ -532,6 +550,7 @@ void OdtWalker::inlines(FlowBuilder& builder, pugi::xml_node parent, const TextL
       for (pugi::xml_node inner : child.children("draw:frame")) frame(builder, inner, depth + 1);
     } else if (name == "text:note") {
       const bool footnote = std::string_view(child.attribute("text:note-class").value()) != "endnote";
+      spaceBeforeInline(builder);
       story(builder.addNote(footnote), child.child("text:note-body"), depth);
     } else if (name == "office:annotation") {
       story(builder.addComment(child.child("dc:creator").text().get()), child, depth);

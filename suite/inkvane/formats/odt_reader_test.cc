@@ -187,10 +187,10 @@ TEST(OdtReaderTest, NotesAndAnnotationsAreStoriesAfterTheBody) {
   model::Document document = read(odtOf("", body));
   std::vector<model::Paragraph> p = document.body().paragraphs();
   ASSERT_EQ(2u, p.size());
-  EXPECT_EQ("Before after", p[0].text());
+  EXPECT_EQ("Before after ", p[0].text());  // the space before the endnote's mark stays
   EXPECT_EQ("Second lineShape text", p[1].text());
   EXPECT_EQ(document.plainText(),
-            "Before after\nSecond lineShape text\nFoot one\nFoot two\nEnd note\nRemark\n");
+            "Before after \nSecond lineShape text\nFoot one\nFoot two\nEnd note\nRemark\n");
   std::map<std::string, std::vector<std::string>> footnotes = document.notes(true);
   ASSERT_EQ(footnotes.count("1"), 1u);
   EXPECT_EQ(footnotes["1"], (std::vector<std::string>{"Foot one", "Foot two"}));
@@ -329,7 +329,7 @@ TEST(OdtReaderTest, AFrameWhosePictureIsNotKeptShowsAPlaceholderWithItsDescripti
            label + "]</span>";
   };
   EXPECT_NE(std::string::npos,
-            html.find("Before" + placeholder("drawing") + placeholder("enhanced") +
+            html.find("Before " + placeholder("drawing") + placeholder("enhanced") +
                       placeholder("picture") + placeholder("gone") + " after"))
       << html;
   EXPECT_NE(std::string::npos, html.find("<p>" + placeholder("Sales chart") + placeholder("sheet")))
@@ -349,6 +349,60 @@ TEST(OdtReaderTest, AFrameWhosePictureIsNotKeptShowsAPlaceholderWithItsDescripti
   model::Package docx;
   ASSERT_TRUE(model::Package::readZip(saved, docx).isOk());
   for (const std::string& name : docx.partNames()) EXPECT_NE(0u, name.rfind("word/media/", 0)) << name;
+}
+
+TEST(OdtReaderTest, WhiteSpaceCollapsesAndASpaceBeforeAnInlineElementStays) {
+  std::string png;
+  ASSERT_TRUE(decodeBase64(kPngBase64, png));
+  const std::string picture =
+      "<draw:frame svg:width=\"2cm\" svg:height=\"1cm\"><draw:image xlink:href=\"Pictures/dot.png\"/>"
+      "</draw:frame>";
+  const std::string missing =
+      "<draw:frame svg:width=\"2cm\" svg:height=\"1cm\"><draw:image xlink:href=\"Pictures/gone.png\"/>"
+      "<svg:desc>Company logo</svg:desc></draw:frame>";
+  const std::string box =
+      "<draw:frame svg:width=\"3cm\"><draw:text-box><text:p>boxed</text:p></draw:text-box></draw:frame>";
+  const std::string note =
+      "<text:note text:note-class=\"footnote\"><text:note-citation>1</text:note-citation>"
+      "<text:note-body><text:p>noted</text:p></text:note-body></text:note>";
+  const std::string styles =
+      "<style:style style:name=\"B\" style:family=\"text\">"
+      "<style:text-properties fo:font-weight=\"bold\"/></style:style>";
+  struct Case {
+    std::string paragraph;  // inside <text:p>
+    std::string text;       // the paragraph's text
+    std::string html;       // found in the page ("" for none to look for)
+  };
+  const Case cases[] = {
+      {"Logo: " + picture, "Logo: ", "<p>Logo: <img"},
+      {"Logo:" + picture, "Logo:", "<p>Logo:<img"},
+      {"  Logo: \n\t " + picture + "  after \t ", "Logo:  after", "\"> after</p>"},
+      {"  " + picture + "after", "after", "<p><img"},
+      {"Logo: " + missing, "Logo: ", "<p>Logo: <span class=\"picture-placeholder\""},
+      {"<text:span text:style-name=\"B\">Logo: </text:span>" + picture, "Logo: ",
+       "<p><span style=\"font-weight:bold;\">Logo: </span><img"},
+      {"<text:a xlink:href=\"https://example.org/\">Logo: </text:a>" + picture, "Logo: ",
+       "Logo: </span></a><img"},
+      {"See <text:a xlink:href=\"https://example.org/\">site</text:a> now", "See site now", ""},
+      {"A <text:span text:style-name=\"B\">bold</text:span> word", "A bold word", ""},
+      {"Box: " + box + " after", "Box: after", "<p>Box: after</p>"},
+      {"Word " + note + "more", "Word more", "Word <a"},
+      {"Word" + note + " more", "Word more", "Word<a"},
+      {"Page <text:page-number>7</text:page-number> of <text:page-count>9</text:page-count>",
+       "Page 7 of 9", ""},
+      {"a <text:s/>b<text:s text:c=\"2\"/> c <text:tab/>d <text:line-break/> e", "a b   c\td\ne", ""},
+      {"  lead   and trail  ", "lead and trail", ""},
+  };
+  for (const Case& c : cases) {
+    model::Document document = read(odtOf(styles, "<text:p>" + c.paragraph + "</text:p>", "", png));
+    std::vector<model::Paragraph> p = document.body().paragraphs();
+    ASSERT_FALSE(p.empty()) << c.paragraph;
+    EXPECT_EQ(c.text, p[0].text()) << c.paragraph;
+    const std::string html = writeHtml(document);
+    if (!c.html.empty()) {
+      EXPECT_NE(std::string::npos, html.find(c.html)) << c.paragraph << "\n" << html;
+    }
+  }
 }
 
 TEST(OdtReaderTest, AWmfOrEmfPictureIsKeptAndSizedByItsFrameElseByItsHeader) {
