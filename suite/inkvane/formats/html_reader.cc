@@ -129,7 +129,7 @@ class HtmlWalker {
   void table(const GumboNode* node, const TextFormat& format, int depth);
   void tableRows(const GumboNode* section, bool header, const TextFormat& format, int depth);
   void row(const GumboNode* node, bool header, const TextFormat& format, int depth);
-  void image(const GumboElement& element);
+  void image(const GumboElement& element, const TextFormat& format);
   bool loadPicture(const std::string& source, std::string& bytes);
   // Applies the element's inline style to a format; false for display:none.
   bool styled(const GumboElement& element, TextFormat& format, ParagraphFormat* paragraph,
@@ -519,7 +519,7 @@ bool HtmlWalker::loadPicture(const std::string& rawSource, std::string& bytes) {
   return readWholeFile(resolved.string(), kMaxPictureBytes, bytes).isOk();
 }
 
-void HtmlWalker::image(const GumboElement& element) {
+void HtmlWalker::image(const GumboElement& element, const TextFormat& format) {
   std::string bytes;
   std::string alt = attribute(element, "alt");
   // A metafile shows in no browser, but the Word document made of the page
@@ -553,6 +553,9 @@ void HtmlWalker::image(const GumboElement& element) {
   std::string description = trimWhiteSpace(alt);
   if (description.empty()) description = trimWhiteSpace(attribute(element, "title"));
   ensureParagraph();
+  // The space before a picture is kept, as before any other content.
+  if (pendingSpace_ && !lineStart_) builder_.addText(" ", format);
+  pendingSpace_ = false;
   if (builder_.addImage(bytes, width * kEmuPerPixel, height * kEmuPerPixel, description)) {
     lineStart_ = false;
     pendingSpace_ = false;
@@ -680,7 +683,7 @@ void HtmlWalker::element(const GumboNode* node, const TextFormat& format, int de
       pendingSpace_ = false;
       return;
     case GUMBO_TAG_IMG:
-      image(element);
+      image(element, format);
       return;
     case GUMBO_TAG_CAPTION:
       return;  // read by the table

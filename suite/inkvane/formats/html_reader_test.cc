@@ -353,6 +353,32 @@ TEST(HtmlReaderTest, PicturesAreDescribedByTheirAltElseTheirTitle) {
   }
 }
 
+TEST(HtmlReaderTest, WhiteSpaceAroundAPictureIsKeptLikeAroundText) {
+  const std::string png = std::string("data:image/png;base64,") + kPngBase64;
+  const struct {
+    std::string body;
+    const char* shown;  // the paragraph's text, a picture as "[P]"
+  } cases[] = {
+      {"Logo: <img src=\"" + png + "\"> more", "Logo: [P] more"},
+      {"Logo:<img src=\"" + png + "\">more", "Logo:[P]more"},
+      {"  <img src=\"" + png + "\">  x", "[P] x"},
+      {"a <b> </b> <img src=\"" + png + "\"><i> b</i>", "a [P] b"},
+      {"a<br> <img src=\"" + png + "\">", "a\n[P]"},
+  };
+  for (const auto& c : cases) {
+    model::Document document = read("<p>" + c.body + "</p>");
+    std::string shown;
+    for (const model::Run& run : document.body().paragraphs().at(0).runs()) {
+      for (const model::RunPiece& piece : run.pieces()) {
+        if (piece.kind == model::RunPiece::Kind::Picture) shown += "[P]";
+        if (piece.kind == model::RunPiece::Kind::LineBreak) shown += "\n";
+        if (piece.kind == model::RunPiece::Kind::Text) shown += piece.text;
+      }
+    }
+    EXPECT_EQ(c.shown, shown) << c.body;
+  }
+}
+
 std::string repeated(const std::string& piece, int count) {
   std::string out;
   for (int i = 0; i < count; ++i) out += piece;
