@@ -20,14 +20,6 @@ std::string trimWhiteSpace(const std::string& text) {
   return text.substr(begin, end - begin);
 }
 
-bool isSingleTerm(const std::string& text) {
-  for (char c : text) {
-    const bool letterOrDigit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (!letterOrDigit && c != '.' && static_cast<unsigned char>(c) < 0x80) return false;
-  }
-  return true;
-}
-
 std::string fileTypeOf(const std::string& path) {
   size_t slash = path.rfind('/');
   size_t dot = path.rfind('.');

@@ -15,10 +15,6 @@ bool isAsciiWhiteSpace(char c);
 // Without leading and trailing ASCII white space.
 std::string trimWhiteSpace(const std::string& text);
 
-// True when the text is one term of a formula's line ("x1", "10.5", "\u03B1"):
-// ASCII letters, digits and dots, and bytes past 127, nothing else.
-bool isSingleTerm(const std::string& text);
-
 // The lower-cased characters after the last dot of the path's last
 // component ("docx" for "a/B.DOCX"); "" when that name has no dot. Only "/"
 // separates components: a backslash is an ordinary file-name character.

@@ -31,6 +31,16 @@ bool skipsContent(std::string_view name) {
          name == "w:footnoteReference" || name == "w:endnoteReference";
 }
 
+// One term of a formula's line ("x1", "10.5", "\u03B1"): ASCII letters,
+// digits and dots, and bytes past 127, nothing else.
+bool isSingleTerm(const std::string& text) {
+  for (char c : text) {
+    const bool letterOrDigit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!letterOrDigit && c != '.' && static_cast<unsigned char>(c) < 0x80) return false;
+  }
+  return true;
+}
+
 // A side of a fraction, a script's base or a radicand reads as one term: a
 // single element whose text holds no operator or space.
 bool readsAsOneTerm(pugi::xml_node side, const std::string& text) {
