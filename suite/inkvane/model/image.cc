@@ -12,7 +12,8 @@ namespace inkvane::model {
 
 namespace {
 
-constexpr std::int64_t kEmuPerPixel = 9525;  // at 96 dpi
+constexpr std::int64_t kEmuPerInch = 914400;
+constexpr std::int64_t kEmuPerPixel = kEmuPerInch / 96;  // at 96 dpi
 constexpr std::int64_t kMaxEmu = 27273042316900;  // the schema's largest extent
 
 struct PictureFormat {
@@ -96,7 +97,7 @@ bool detectFormat(const std::string& data, PictureFormat& format) {
     format = {"wmf", "image/x-wmf", 0, 0};
     if (data.size() >= 16) {
       metafileSize(signedValue(data, 6, 2), signedValue(data, 8, 2), signedValue(data, 10, 2),
-                   signedValue(data, 12, 2), 914400, littleEndian(data, 14, 2), format);
+                   signedValue(data, 12, 2), kEmuPerInch, littleEndian(data, 14, 2), format);
     }
     return true;
   }
@@ -223,8 +224,8 @@ Status Document::createImageFromData(const std::string& bytes, std::int64_t widt
     widthEmu = format.widthEmu;
     heightEmu = format.heightEmu;
   } else if (widthEmu <= 0 && heightEmu <= 0) {
-    widthEmu = format.width > 0 ? format.width * kEmuPerPixel : 914400;
-    heightEmu = format.height > 0 ? format.height * kEmuPerPixel : 914400;
+    widthEmu = format.width > 0 ? format.width * kEmuPerPixel : kEmuPerInch;
+    heightEmu = format.height > 0 ? format.height * kEmuPerPixel : kEmuPerInch;
   } else if (widthEmu <= 0) {
     widthEmu = format.width > 0 && format.height > 0 ? heightEmu * format.width / format.height : heightEmu;
   } else if (heightEmu <= 0) {
@@ -271,8 +272,8 @@ std::string Document::pictureContentType(const std::string& bytes) {
 Status Document::createEmptyImage(std::int64_t widthEmu, std::int64_t heightEmu, Image& out) const {
   out = Image();
   if (!state_) return Status::failure(StatusCode::InvalidArgument, "no document is open");
-  widthEmu = widthEmu > 0 ? std::min(widthEmu, kMaxEmu) : 914400;
-  heightEmu = heightEmu > 0 ? std::min(heightEmu, kMaxEmu) : 914400;
+  widthEmu = widthEmu > 0 ? std::min(widthEmu, kMaxEmu) : kEmuPerInch;
+  heightEmu = heightEmu > 0 ? std::min(heightEmu, kMaxEmu) : kEmuPerInch;
   return detachedDrawing(state_, "", "", widthEmu, heightEmu, out);
 }
 
@@ -366,7 +367,7 @@ std::int64_t vmlLength(std::string_view style, std::string_view property, bool i
     const std::string_view suffix(unit);
     double perUnit = 0;
     if (suffix == "pt") perUnit = 12700;
-    else if (suffix == "in") perUnit = 914400;
+    else if (suffix == "in") perUnit = kEmuPerInch;
     else if (suffix == "cm") perUnit = 360000;
     else if (suffix == "mm") perUnit = 36000;
     else if (suffix == "pc") perUnit = 152400;
