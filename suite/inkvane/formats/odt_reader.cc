@@ -11,6 +11,7 @@
 #include "data_uri.h"
 #include "flow_builder.h"
 #include "package.h"
+#include "xml.h"
 
 namespace inkvane::formats {
 namespace {
@@ -153,12 +154,8 @@ model::Formula mathFormula(pugi::xml_node node, int depth) {
       if (inner.type() == pugi::node_pcdata || inner.type() == pugi::node_cdata) {
         tokens.text += trimmed(inner.value());
       }
-      if (inner.first_child() && innerName != "annotation" && innerName != "annotation-xml") {
-        inner = inner.first_child();
-        continue;
-      }
-      while (inner != node && !inner.next_sibling()) inner = inner.parent();
-      inner = inner == node ? pugi::xml_node() : inner.next_sibling();
+      const bool skip = innerName == "annotation" || innerName == "annotation-xml";
+      inner = model::xml::nextInOrder(inner, node, !skip);
     }
     return tokens;
   }
