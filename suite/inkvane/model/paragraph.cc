@@ -121,8 +121,9 @@ void appendFormulaLine(pugi::xml_node node, FormulaLine& out, const std::string&
 
 void appendFormulaXml(pugi::xml_node parent, const Formula& formula, int depth) {
   using Kind = Formula::Kind;
-  auto part = [&formula](std::size_t index) {
-    return index < formula.parts.size() ? formula.parts[index] : Formula{};
+  static const Formula kMissing;
+  auto part = [&formula](std::size_t index) -> const Formula& {
+    return index < formula.parts.size() ? formula.parts[index] : kMissing;
   };
   auto holder = [&](pugi::xml_node into, const char* name, const Formula& inside) {
     appendFormulaXml(into.append_child(name), inside, depth + 1);
