@@ -558,7 +558,6 @@ void HtmlWalker::image(const GumboElement& element, const TextFormat& format) {
   pendingSpace_ = false;
   if (builder_.addImage(bytes, width * kEmuPerPixel, height * kEmuPerPixel, description)) {
     lineStart_ = false;
-    pendingSpace_ = false;
   } else if (!trimWhiteSpace(alt).empty()) {
     text(alt, TextFormat());
   }

@@ -417,7 +417,6 @@ void OdtWalker::frame(FlowBuilder& builder, pugi::xml_node node, int depth) {
       spaceBeforeInline(builder);
       builder.addFormula(formula);
       lineStart_ = false;
-      pendingSpace_ = false;
       return;
     }
   }
@@ -441,7 +440,6 @@ void OdtWalker::frame(FlowBuilder& builder, pugi::xml_node node, int depth) {
       spaceBeforeInline(builder);
       if (builder.addImage(bytes, width, height, description)) {
         lineStart_ = false;
-        pendingSpace_ = false;
         return;
       }
     }
@@ -452,7 +450,6 @@ void OdtWalker::frame(FlowBuilder& builder, pugi::xml_node node, int depth) {
     spaceBeforeInline(builder);
     builder.addEmptyImage(width, height, description);
     lineStart_ = false;
-    pendingSpace_ = false;
   }
 }
 
