@@ -8,7 +8,6 @@ import pty
 import random
 import re
 import struct
-import subprocess
 import termios
 import threading
 import unittest
@@ -44,16 +43,14 @@ class SpellProgressTest(ScratchTestCase):
         """(exit status, standard output, standard error) of a check of
         path, standard error a pseudo-terminal when terminal is set, of
         columns (0: unknown) narrowed to narrowed_to once the line shows."""
-        argv = self.scratch.command("-grammar_check", "-i", path, "-grammar_lang", "en_US")
-        env = self.scratch.environment()
+        args = ("-grammar_check", "-i", path, "-grammar_lang", "en_US")
         if not terminal:
-            result = subprocess.run(argv, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                    preexec_fn=one_core, timeout=600)
-            return result.returncode, result.stdout, result.stderr
+            process = self.scratch.start(*args, preexec_fn=one_core)
+            output, error = process.communicate(timeout=600)
+            return process.returncode, output, error
         controller, terminal_end = pty.openpty()
         set_columns(terminal_end, columns)
-        process = subprocess.Popen(argv, env=env, stdout=subprocess.PIPE, stderr=terminal_end,
-                                   preexec_fn=one_core)
+        process = self.scratch.start(*args, stderr=terminal_end, preexec_fn=one_core)
         os.close(terminal_end)
         seen = []
 
