@@ -2,10 +2,23 @@
 #ifndef LOOMRUN_PLATFORM_TEXT_H_
 #define LOOMRUN_PLATFORM_TEXT_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace loomrun {
+
+// The character that starts at `i` (below text.size()) in UTF-16 text, and
+// `i` moved past it; a surrogate that is not half of a pair is given as it
+// stands.
+inline char32_t nextCharacter(std::u16string_view text, std::size_t& i) {
+  char32_t unit = text[i++];
+  if (unit >= 0xD800 && unit <= 0xDBFF && i < text.size() && text[i] >= 0xDC00 &&
+      text[i] <= 0xDFFF) {
+    return 0x10000 + ((unit - 0xD800) << 10) + (text[i++] - 0xDC00);
+  }
+  return unit;
+}
 
 // Stops at the first NUL; an unpaired surrogate becomes U+FFFD. Never fails.
 std::string toUtf8(std::u16string_view text);

@@ -39,22 +39,16 @@ void appendUtf16(std::u16string& out, char32_t code) {
 std::string encodeUtf8(std::u16string_view text, bool keepBytes) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t unit = text[i];
-    if (unit == 0) break;
-    if (unit >= 0xD800 && unit <= 0xDBFF) {
-      if (i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-        char32_t low = text[++i];
-        appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-      } else {
-        appendUtf8(out, kReplacement);
-      }
-    } else if (keepBytes && unit >= 0xDC80 && unit <= 0xDCFF) {
-      out += static_cast<char>(unit - 0xDC00);
-    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    char32_t code = nextCharacter(text, i);
+    if (code == 0) break;
+    if (keepBytes && code >= 0xDC80 && code <= 0xDCFF) {
+      out += static_cast<char>(code - 0xDC00);
+    } else if (code >= 0xD800 && code <= 0xDFFF) {
       appendUtf8(out, kReplacement);
     } else {
-      appendUtf8(out, unit);
+      appendUtf8(out, code);
     }
   }
   return out;

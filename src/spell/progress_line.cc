@@ -39,17 +39,12 @@ FittedText fitToColumns(std::string_view text, std::size_t columns) {
   std::size_t used = 0;
   std::size_t end = 0;
   while (end < units.size()) {
-    char32_t character = units[end];
-    std::size_t length = 1;
-    if (character >= 0xD800 && character <= 0xDBFF && end + 1 < units.size() &&
-        units[end + 1] >= 0xDC00 && units[end + 1] <= 0xDFFF) {
-      character = 0x10000 + ((character - 0xD800) << 10) + (units[end + 1] - 0xDC00);
-      length = 2;
-    }
+    std::size_t next = end;
+    char32_t character = nextCharacter(units, next);
     std::size_t width = isCombiningMark(units[end]) ? 0 : isWideCharacter(character) ? 2 : 1;
     if (used + width > columns) break;
     used += width;
-    end += length;
+    end = next;
   }
   units.resize(end);
   return {toUtf8(units), used};
