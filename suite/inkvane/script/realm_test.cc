@@ -2,11 +2,13 @@
 // with, and the limits that stop runaway scripts.
 #include "realm.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
 
 #include "script_limits.h"
+#include "utf8.h"
 
 namespace inkvane {
 namespace {
@@ -145,6 +147,39 @@ TEST_F(RealmTest, SourceTextIsTakenAsUtf8) {
             "");
   // U+2028 may stand in a string literal as it is.
   EXPECT_EQ(run("var t = '\xE2\x80\xA8'; if (t.charCodeAt(0) !== 0x2028) throw 0;"), "");
+}
+
+// A string literal's bytes reach the engine as the codec decodes them,
+// wherever ASCII, a NUL or an ill-formed sequence falls against the
+// eight-byte steps the text is read in; in a whole program and in a part
+// that a named one follows.
+TEST_F(RealmTest, SourceBytesReachTheEngineAsTheCodecDecodesThem) {
+  const std::string pieces[] = {"",
+                                "\xC3\xA9",
+                                std::string("x\0y", 3),
+                                "\xF0\x9F\x98\x80",
+                                "\xE2\x80\xA8\xE2\x80\xA9",
+                                "\xED\xA0\x80",  // a surrogate's code point
+                                "\xC0\x80",       // an overlong NUL
+                                "\xF4\x90\x80\x80",
+                                "\xE2\x82",       // cut short
+                                "\x80\xFF"};
+  for (const std::string& piece : pieces) {
+    for (std::size_t before = 0; before <= 9; ++before) {
+      const std::string text = std::string(before, 'a') + piece + "z";
+      std::string expected;
+      for (char16_t unit : utf16FromUtf8(text)) {
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(unit));
+        expected += escape;
+      }
+      const std::string program =
+          "var s = '" + text + "'; if (s !== '" + expected + "') throw escape(s);";
+      EXPECT_EQ(run(program), "") << before << " bytes before piece " << &piece - pieces;
+      EXPECT_EQ(run(program + "\n//# sourceURL=next.js\nvar after = 1;"), "")
+          << before << " bytes before piece " << &piece - pieces << ", a part";
+    }
+  }
 }
 
 // The limits are read when the process's engine starts, which is when the

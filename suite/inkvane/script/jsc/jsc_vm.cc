@@ -3,9 +3,12 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "api_table.h"
@@ -21,7 +24,91 @@ namespace inkvane {
 namespace {
 
 thread_local RealmState* currentRealm = nullptr;
-std::atomic<std::size_t> liveHandles{0};
+
+// The handle values of every script object, in slabs of slots: a handle is
+// made and finalized without a call to the allocator (the bridge makes tens
+// of thousands, and the VM's end finalizes every one left), and the slabs
+// go with the last VM. Finalizers may run on any thread, hence the lock;
+// it is held for a few instructions only.
+class HandleBoxPool {
+ public:
+  HandleBoxPool() = default;
+  // A VM still alive as the process ends keeps the values its objects hold.
+  ~HandleBoxPool() {
+    if (live_ == 0) return;
+    for (std::unique_ptr<Slot[]>& slab : slabs_) static_cast<void>(slab.release());
+  }
+  HandleBoxPool(const HandleBoxPool&) = delete;
+  HandleBoxPool& operator=(const HandleBoxPool&) = delete;
+
+  HandleBox* make(HandleValue&& value) {
+    Slot* slot;
+    {
+      Lock lock(busy_);
+      if (free_ == nullptr) addSlab();
+      slot = free_;
+      free_ = slot->next;
+      ++live_;
+    }
+    return new (slot->bytes) HandleBox{PrivateTag::Handle, std::move(value)};
+  }
+  void finish(HandleBox* box) {
+    box->~HandleBox();
+    Slot* slot = reinterpret_cast<Slot*>(box);
+    Lock lock(busy_);
+    slot->next = free_;
+    free_ = slot;
+    --live_;
+  }
+  std::size_t live() {
+    Lock lock(busy_);
+    return live_;
+  }
+  // Once no value is left: the slabs are freed, and the next handle starts
+  // a new one.
+  void releaseWhenEmpty() {
+    Lock lock(busy_);
+    if (live_ != 0) return;
+    slabs_.clear();
+    free_ = nullptr;
+  }
+
+ private:
+  union Slot {
+    Slot* next;
+    alignas(HandleBox) unsigned char bytes[sizeof(HandleBox)];
+  };
+  static constexpr std::size_t kSlotsPerSlab = 1024;
+  class Lock {
+   public:
+    explicit Lock(std::atomic_flag& flag) : flag_(flag) {
+      while (flag_.test_and_set(std::memory_order_acquire)) {
+      }
+    }
+    ~Lock() { flag_.clear(std::memory_order_release); }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+
+   private:
+    std::atomic_flag& flag_;
+  };
+  void addSlab() {
+    slabs_.reserve(slabs_.size() + 1);
+    std::unique_ptr<Slot[]> slab(new Slot[kSlotsPerSlab]);
+    for (std::size_t i = 0; i < kSlotsPerSlab; ++i) {
+      slab[i].next = i + 1 < kSlotsPerSlab ? &slab[i + 1] : nullptr;
+    }
+    free_ = &slab[0];
+    slabs_.push_back(std::move(slab));
+  }
+
+  std::atomic_flag busy_ = ATOMIC_FLAG_INIT;
+  std::vector<std::unique_ptr<Slot[]>> slabs_;
+  Slot* free_ = nullptr;
+  std::size_t live_ = 0;
+};
+
+HandleBoxPool handleBoxes;
 
 // Runs may be made reproducible only if the engine's own switches, read
 // from the environment when it starts, are left out.
@@ -35,12 +122,11 @@ void clearEngineSwitches() {
   for (const std::string& name : names) unsetenv(name.c_str());
 }
 
-// May run on any thread: it touches nothing but the value it frees.
+// May run on any thread: it touches nothing but the value it frees and the
+// pool that holds it.
 void finalizeHandle(JSObjectRef object) {
   auto* box = static_cast<HandleBox*>(JSObjectGetPrivate(object));
-  if (box == nullptr) return;
-  delete box;
-  liveHandles.fetch_sub(1, std::memory_order_relaxed);
+  if (box != nullptr) handleBoxes.finish(box);
 }
 
 // Handle classes keep the prototype the engine makes for each of them in a
@@ -79,7 +165,7 @@ std::weak_ptr<ScriptVm> sharedVm;
 
 RealmState* activeRealm() { return currentRealm; }
 
-std::size_t liveHandleValueCount() { return liveHandles.load(std::memory_order_relaxed); }
+std::size_t liveHandleValueCount() { return handleBoxes.live(); }
 
 ActiveRealmScope::ActiveRealmScope(RealmState* realm) : previous_(currentRealm) {
   currentRealm = realm;
@@ -184,6 +270,7 @@ ScriptVm::~ScriptVm() {
   JSContextGroupRelease(group_);
   for (JSClassRef handleClass : handleClasses_) JSClassRelease(handleClass);
   JSClassRelease(methodClass_);
+  handleBoxes.releaseWhenEmpty();
 }
 
 bool ScriptVm::shouldTerminate(JSContextRef, void* data) noexcept {
@@ -246,25 +333,65 @@ JSValueRef RealmState::makeError(JSContextRef callContext, ErrorKind kind,
 
 JSObjectRef RealmState::makeHandle(JSContextRef callContext, HandleValue&& value) {
   int type = static_cast<int>(value.index());
-  auto stored = std::make_unique<HandleBox>(HandleBox{PrivateTag::Handle, std::move(value)});
-  JSObjectRef object = JSObjectMake(callContext, vm->handleClass(type), stored.get());
-  if (object == nullptr) throw std::bad_alloc();
-  stored.release();
-  liveHandles.fetch_add(1, std::memory_order_relaxed);
+  HandleBox* box = handleBoxes.make(std::move(value));
+  JSObjectRef object = JSObjectMake(callContext, vm->handleClass(type), box);
+  if (object == nullptr) {
+    handleBoxes.finish(box);
+    throw std::bad_alloc();
+  }
   return object;
 }
 
-JSStringRef makeScriptString(const std::string& utf8) {
-  // Well-formed text without NULs goes in as it is, and ASCII stays one
-  // byte a character inside the engine.
-  if (utf8.find('\0') == std::string::npos && isWellFormedUtf8(utf8)) {
-    return JSStringCreateWithUTF8CString(utf8.c_str());
+namespace {
+
+// Whether `text` is well-formed UTF-8 without a NUL, the text the engine's
+// own conversion takes as it is; with `copy` (room for the text and its
+// NUL) the same pass copies the bytes there, terminated. ASCII goes eight
+// bytes at a time, and the word steps go on after each longer sequence.
+bool plainUtf8(std::string_view text, char* copy) {
+  constexpr std::uint64_t kLowBits = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    for (std::uint64_t word; i + sizeof word <= text.size(); i += sizeof word) {
+      std::memcpy(&word, text.data() + i, sizeof word);
+      // A byte with its high bit set, or a zero byte, ends the step.
+      if (((word | ((word - kLowBits) & ~word)) & kHighBits) != 0) break;
+      if (copy != nullptr) std::memcpy(copy + i, &word, sizeof word);
+    }
+    if (i == text.size()) break;
+    const std::size_t start = i;
+    bool wellFormed = true;
+    if (text[i] == '\0' || (decodeUtf8(text, i, wellFormed), !wellFormed)) return false;
+    if (copy != nullptr) std::memcpy(copy + start, text.data() + start, i - start);
   }
+  if (copy != nullptr) copy[text.size()] = '\0';
+  return true;
+}
+
+JSStringRef makeWideScriptString(std::string_view utf8) {
   std::u16string text = utf16FromUtf8(utf8);
   return JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(text.data()), text.size());
 }
 
-JSStringRef makeScriptString(std::string_view utf8) { return makeScriptString(std::string(utf8)); }
+}  // namespace
+
+// The engine converts text on its way in whatever it is given, so plain
+// text goes to it as UTF-8, ASCII staying one byte a character inside;
+// the rest is made UTF-16 here, every ill-formed sequence a U+FFFD.
+JSStringRef makeScriptString(const std::string& utf8) {
+  if (plainUtf8(utf8, nullptr)) return JSStringCreateWithUTF8CString(utf8.c_str());
+  return makeWideScriptString(utf8);
+}
+
+JSStringRef makeScriptString(std::string_view utf8) {
+  // A view ends where its NUL may not be: the one copy made is the
+  // terminated text, written by the pass that checks it.
+  std::unique_ptr<char[]> terminated(new char[utf8.size() + 1]);
+  if (plainUtf8(utf8, terminated.get())) return JSStringCreateWithUTF8CString(terminated.get());
+  terminated.reset();
+  return makeWideScriptString(utf8);
+}
 
 std::string utf8FromScriptString(JSStringRef string) {
   // The engine's own conversion reads one-byte strings without widening
