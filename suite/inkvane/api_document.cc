@@ -104,9 +104,9 @@ void contentAddElement(Call& call) {
 
 void contentGetElement(Call& call) {
   Content content = selfContent(call);
-  int index = call.intArgument(0, -1);
-  if (index < 0 || index >= content.elementCount()) return call.returnNull();
-  returnElement(call, content.element(index));
+  // An index past the end finds no element, so nothing is counted: asking
+  // for a cell's first paragraph leaves nothing kept for the cell.
+  returnElement(call, content.element(call.intArgument(0, -1)));
 }
 
 void contentGetElementsCount(Call& call) { call.returnNumber(selfContent(call).elementCount()); }

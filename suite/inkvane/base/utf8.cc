@@ -65,14 +65,20 @@ char32_t decodeUtf8(std::string_view text, std::size_t& i, bool& wellFormed) {
   return code;
 }
 
-bool isWellFormedUtf8(std::string_view text) {
-  // ASCII, most of any text, is passed over eight bytes at a time; what
-  // precedes the first byte with its high bit set cannot start a sequence.
+std::size_t asciiPrefixLength(std::string_view text) {
+  // Eight bytes at a time, then byte by byte from the word that ends it.
   std::size_t i = 0;
   for (std::uint64_t word; i + sizeof word <= text.size(); i += sizeof word) {
     std::memcpy(&word, text.data() + i, sizeof word);
     if ((word & 0x8080808080808080ull) != 0) break;
   }
+  while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+  return i;
+}
+
+bool isWellFormedUtf8(std::string_view text) {
+  // ASCII, most of any text, cannot start an ill-formed sequence.
+  std::size_t i = asciiPrefixLength(text);
   bool wellFormed = true;
   while (i < text.size() && wellFormed) decodeUtf8(text, i, wellFormed);
   return wellFormed;

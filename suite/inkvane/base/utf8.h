@@ -24,6 +24,8 @@ char32_t decodeUtf8(std::string_view text, std::size_t& i, bool& wellFormed);
 
 // True when the bytes are well-formed UTF-8 (the empty string is).
 bool isWellFormedUtf8(std::string_view text);
+// How many bytes the text starts with that are ASCII; its size when all are.
+std::size_t asciiPrefixLength(std::string_view text);
 // Well-formed input unchanged; every ill-formed sequence as U+FFFD.
 std::string sanitizeUtf8(std::string_view text);
 

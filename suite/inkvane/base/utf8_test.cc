@@ -55,6 +55,15 @@ TEST(Utf8Test, EachIllFormedSequenceIsOneReplacement) {
   }
 }
 
+TEST(Utf8Test, AsciiPrefixEndsAtTheFirstByteOutsideAscii) {
+  for (std::size_t ascii : {0u, 7u, 8u, 9u, 16u, 17u}) {
+    const std::string before(ascii, 'x');
+    EXPECT_EQ(asciiPrefixLength(before), ascii);
+    EXPECT_EQ(asciiPrefixLength(before + "\xC3\xBC" + std::string(9, 'y')), ascii);
+    EXPECT_EQ(asciiPrefixLength(before + "\x7F\x80"), ascii + 1);
+  }
+}
+
 TEST(Utf8Test, Utf16BytesAndOffsets) {
   EXPECT_EQ(utf8FromUtf16Bytes(std::string("h\0i\0", 4), false), "hi");
   EXPECT_EQ(utf8FromUtf16Bytes(std::string("\xD8\x3D\xDE\x00", 4), true), "\xF0\x9F\x98\x80");

@@ -251,15 +251,29 @@ int DocumentState::childCount(pugi::xml_node parent, ChildStep step) {
 
 pugi::xml_node DocumentState::childAt(pugi::xml_node parent, int index, ChildStep step) {
   if (index < 0 || !parent) return {};
-  auto& cache = shownChildren[slotKeptFor(parent.name())];
-  if (index == 0) {
-    // The first child is one step away: asking for it (a cell's paragraph)
-    // keeps nothing, so most containers never get an entry.
-    const auto found = cache.find(parent.internal_object());
-    if (found == cache.end()) return step(parent, {});
+  const CacheSlot slot = slotKeptFor(parent.name());
+  auto& cache = shownChildren[slot];
+  const std::size_t position = static_cast<std::size_t>(index);
+  if (cache.empty() || cache.find(parent.internal_object()) == cache.end()) {
+    // A child a few steps on from the start, or from the one found last,
+    // is walked to and keeps no list: asking for a cell's paragraph, or for
+    // the cells of a row in turn, leaves nothing behind per container.
+    constexpr std::size_t kStepsWithoutList = 16;
+    ChildCursor& cursor = childCursors[slot];
+    const bool fromCursor = cursor.parent == parent.internal_object() &&
+                            cursor.index <= position && position - cursor.index <= kStepsWithoutList;
+    if (fromCursor || position <= kStepsWithoutList) {
+      std::size_t at = fromCursor ? cursor.index : 0;
+      pugi::xml_node child = fromCursor ? cursor.child : step(parent, {});
+      while (child && at < position) {
+        child = step(parent, child);
+        ++at;
+      }
+      if (child) cursor = ChildCursor{parent.internal_object(), position, child};
+      return child;
+    }
   }
   ShownChildren& shown = cache[parent.internal_object()];
-  const std::size_t position = static_cast<std::size_t>(index);
   findShown(shown, parent, position + 1, step);
   return position < shown.found.size() ? shown.found[position] : pugi::xml_node();
 }
@@ -284,6 +298,7 @@ void DocumentState::forgetChildrenOf(pugi::xml_node parent, bool appended) {
         }
       } else {
         cache.erase(node.internal_object());
+        if (childCursors[slot].parent == node.internal_object()) childCursors[slot] = ChildCursor();
       }
     }
     wrapped = wrapped && isRowOrCellWrapper(name);

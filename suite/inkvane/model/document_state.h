@@ -169,6 +169,15 @@ struct DocumentState {
   // other.
   enum CacheSlot { kBlocks, kRows, kCells, kRuns, kCacheSlots };
   std::unordered_map<pugi::xml_node_struct*, ShownChildren> shownChildren[kCacheSlots];
+  // The child last found by index below a container of no list, per kind,
+  // so that a loop over a row's cells or a table's rows steps on from it
+  // and keeps nothing per container; it goes with the list's changes.
+  struct ChildCursor {
+    pugi::xml_node_struct* parent = nullptr;
+    std::size_t index = 0;
+    pugi::xml_node child;
+  };
+  ChildCursor childCursors[kCacheSlots];
   // How many children the walk `step` makes below parent shows; 0 for an
   // empty parent.
   int childCount(pugi::xml_node parent, ChildStep step);

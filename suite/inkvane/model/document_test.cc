@@ -189,6 +189,46 @@ TEST(ContentTest, PositionsStayRightWhileWalkingAndEditing) {
   EXPECT_FALSE(rows.row(4).isAlive());
 }
 
+TEST(ContentTest, ElementsAskedForInTurnWithoutACountFollowEveryEdit) {
+  Document document = newDocument();
+  Content body = document.body();
+  body.removeAll();
+  for (int i = 0; i < 40; ++i) pushParagraph(document, std::to_string(i));
+  auto textAt = [&](int index) { return body.element(index).asParagraph().text(); };
+  auto expectInTurn = [&](const std::string& where) {
+    const std::vector<Element> listed = body.elements();
+    const int size = static_cast<int>(listed.size());
+    for (int i = 0; i < size; ++i) EXPECT_EQ(body.element(i), listed[i]) << where << " " << i;
+    EXPECT_FALSE(body.element(size)) << where;
+    // Back to the start, far ahead, and on in turn from there.
+    EXPECT_EQ(body.element(1), listed[1]) << where;
+    EXPECT_EQ(body.element(30), listed[30]) << where;
+    EXPECT_EQ(body.element(31), listed[31]) << where;
+  };
+  expectInTurn("as built");
+  // Each edit comes while the element found last stands after it.
+  Paragraph tenth = body.element(10).asParagraph();
+  EXPECT_EQ(textAt(20), "20");
+  tenth.remove();
+  EXPECT_EQ(textAt(21), "22");
+  expectInTurn("removed");
+  Paragraph fresh = document.createParagraph();
+  fresh.addText("new");
+  EXPECT_EQ(textAt(20), "21");
+  ASSERT_TRUE(body.insert(5, fresh).isOk());
+  EXPECT_EQ(textAt(21), "21");
+  EXPECT_EQ(textAt(5), "new");
+  expectInTurn("inserted");
+  EXPECT_EQ(textAt(39), "39");
+  pushParagraph(document, "last");
+  EXPECT_EQ(textAt(40), "last");
+  expectInTurn("pushed");
+  EXPECT_EQ(textAt(3), "3");
+  body.removeAll();
+  EXPECT_FALSE(body.element(4));
+  EXPECT_FALSE(body.element(0));
+}
+
 TEST(ContentTest, ATableCannotGoIntoItsOwnCell) {
   Document document = newDocument();
   Table table = document.createTable(1, 1);
@@ -307,6 +347,18 @@ TEST(ParagraphTest, TextThatXmlCannotHoldIsCleaned) {
   Document reopened;
   ASSERT_TRUE(Document::openBytes(bytes, reopened).isOk());
   EXPECT_EQ(reopened.body().element(0).asParagraph().runs().back().hyperlinkTarget(), "http://x/y");
+  // A control character, a carriage return or a byte past ASCII anywhere in
+  // a longer text, on either side of the words plain text is checked in.
+  for (std::size_t at : {0u, 7u, 8u, 15u, 16u, 21u}) {
+    const std::string plain(21, 'x');
+    for (const std::string odd : {"\x01", "\x1F", "\r", "\xC3\xA9", "\x7F"}) {
+      std::string input = plain;
+      input.insert(at, odd);
+      const bool kept = odd == "\xC3\xA9" || odd == "\x7F";
+      EXPECT_EQ(paragraph.addText(input).text(), kept ? input : plain) << at << " " << odd;
+    }
+  }
+  EXPECT_EQ(paragraph.addText("\x01\x02").text(), "");
 }
 
 TEST(ParagraphTest, TextBreaksTabsAndSetText) {
@@ -1145,12 +1197,15 @@ void walkRuns(pugi::xml_node node, std::vector<pugi::xml_node>& out) {
   }
 }
 
-// Counts and indexes each of the walked children forwards, backwards and out
-// of range, so that what the model keeps is used by the next check.
+// Indexes each of the walked children in turn before any count, then counts
+// and indexes them forwards, backwards and out of range, so that what the
+// model keeps is used by the next check.
 template <typename Parent, typename Count, typename At>
 void expectAsWalked(const Parent& parent, const std::vector<pugi::xml_node>& walked, Count count,
                     At at, const std::string& where) {
   const int size = static_cast<int>(walked.size());
+  for (int i = 0; i < size; ++i) EXPECT_EQ(at(parent, i).node(), walked[i]) << where << " " << i;
+  EXPECT_FALSE(at(parent, size).isAlive()) << where;
   ASSERT_EQ(count(parent), size) << where;
   for (int i = 0; i < size; ++i) EXPECT_EQ(at(parent, i).node(), walked[i]) << where << " " << i;
   for (int i = size - 1; i >= 0; --i) EXPECT_EQ(at(parent, i).node(), walked[i]) << where << " " << i;

@@ -238,8 +238,10 @@ std::string visibleText(pugi::xml_node node) {
 }
 
 void appendRunText(pugi::xml_node run, std::string_view rawText) {
-  const std::string cleaned = xml::clean(rawText);
-  const std::string_view text = cleaned;
+  // Plain ASCII, the common text, goes in as it stands, without a copy.
+  const bool plain = xml::isCleanAscii(rawText);
+  const std::string cleaned = plain ? std::string() : xml::clean(rawText);
+  const std::string_view text = plain ? rawText : std::string_view(cleaned);
   std::size_t start = 0;
   auto flush = [&](std::size_t end) {
     if (end <= start) return;
@@ -247,7 +249,11 @@ void appendRunText(pugi::xml_node run, std::string_view rawText) {
     t.append_attribute("xml:space").set_value("preserve");
     t.text().set(text.data() + start, end - start);
   };
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  // Most text is one piece; three quick searches tell.
+  const bool onePiece = text.find('\n') == std::string_view::npos &&
+                        text.find('\t') == std::string_view::npos &&
+                        text.find('\r') == std::string_view::npos;
+  for (std::size_t i = 0; !onePiece && i < text.size(); ++i) {
     if (text[i] == '\n' || text[i] == '\t' || text[i] == '\r') {
       flush(i);
       if (text[i] == '\n') run.append_child("w:br");

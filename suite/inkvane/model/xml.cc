@@ -333,12 +333,23 @@ void cleanTree(pugi::xml_node node) {
   }
 }
 
-bool needsNoCleaning(std::string_view markup) {
-  for (const char c : markup) {
-    const auto byte = static_cast<unsigned char>(c);
+bool isCleanAscii(std::string_view text) {
+  // Eight bytes at a time while none is a control character or past
+  // ASCII (a byte below 0x20 borrows into its high bit), then byte by byte.
+  std::size_t i = 0;
+  for (std::uint64_t word; i + sizeof word <= text.size(); i += sizeof word) {
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if (((word | (word - 0x2020202020202020ull)) & 0x8080808080808080ull) != 0) break;
+  }
+  for (; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
     if (byte >= 0x80 || (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r')) return false;
   }
-  return markup.find("&#") == std::string_view::npos;
+  return true;
+}
+
+bool needsNoCleaning(std::string_view markup) {
+  return isCleanAscii(markup) && markup.find("&#") == std::string_view::npos;
 }
 
 pugi::xml_node nextInOrder(pugi::xml_node node, pugi::xml_node root, bool descend) {

@@ -68,6 +68,9 @@ pugi::xml_node nextInOrder(pugi::xml_node node, pugi::xml_node root, bool descen
 // other than tab, line feed and carriage return, and U+FFFE/U+FFFF, are
 // dropped (a reader would refuse the whole part over them).
 std::string clean(std::string_view text);
+// True when text is ASCII with no control character but tab, line feed and
+// carriage return: clean() gives it back as it is.
+bool isCleanAscii(std::string_view text);
 // Applies clean() to every name, text and attribute of the tree below and
 // including node, so that a part read with invalid UTF-8 is written back
 // well-formed. Iterative; strings that need nothing are left untouched.

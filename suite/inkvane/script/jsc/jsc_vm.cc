@@ -404,7 +404,12 @@ std::string utf8FromScriptString(JSStringRef string) {
     std::size_t written = JSStringGetUTF8CString(string, buffer, sizeof buffer);
     if (written > 0) {
       std::string_view text(buffer, written - 1);
-      if (utf16Length(text) == length && isWellFormedUtf8(text)) return std::string(text);
+      // ASCII, the usual text, is well-formed and a unit a byte: one pass
+      // over it tells.
+      const bool ascii = asciiPrefixLength(text) == text.size();
+      if (ascii ? text.size() == length : utf16Length(text) == length && isWellFormedUtf8(text)) {
+        return std::string(text);
+      }
     }
   }
   const JSChar* characters = JSStringGetCharactersPtr(string);
