@@ -17,7 +17,7 @@ pugi::xml_node propertiesOf(pugi::xml_node owner, const char* name, bool create)
   pugi::xml_node existing = xml::child(owner, name);
   if (existing || !create) return existing;
   if (isStyle(owner)) return xml::insertChild(owner, name, xml::styleOrder());
-  return xml::ensureFirstChild(owner, name);
+  return owner.prepend_child(name);
 }
 
 void setToggle(pugi::xml_node properties, const char* name, bool on) {

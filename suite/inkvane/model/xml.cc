@@ -260,12 +260,15 @@ int depthOf(pugi::xml_node node, int limit) {
       }
       continue;
     }
-    while (current != node && !current.next_sibling()) {
+    // Up to the nearest ancestor with a next sibling, each sibling asked
+    // for once.
+    pugi::xml_node next;
+    while (current != node && !(next = current.next_sibling())) {
       current = current.parent();
       --depth;
     }
     if (current == node) break;
-    current = current.next_sibling();
+    current = next;
   }
   return deepest;
 }
