@@ -246,31 +246,19 @@ long long intAttribute(pugi::xml_node node, std::string_view name, long long fal
 
 int depthOf(pugi::xml_node node, int limit) {
   if (!node) return 0;
-  int depth = 1;
-  int deepest = 1;
-  pugi::xml_node current = node;
-  while (true) {
-    pugi::xml_node first = current.first_child();
-    if (first) {
-      current = first;
-      ++depth;
-      if (depth > deepest) {
-        deepest = depth;
-        if (deepest > limit) return deepest;
-      }
-      continue;
+  // The library's own walk keeps the depth and steps from node to node
+  // without a call per step; it ends once the limit is passed.
+  struct DeepestWalker : pugi::xml_tree_walker {
+    int limit = 0;
+    int deepest = 1;
+    bool for_each(pugi::xml_node&) override {
+      deepest = std::max(deepest, depth() + 2);  // a child of the root is at depth 0
+      return deepest <= limit;
     }
-    // Up to the nearest ancestor with a next sibling, each sibling asked
-    // for once.
-    pugi::xml_node next;
-    while (current != node && !(next = current.next_sibling())) {
-      current = current.parent();
-      --depth;
-    }
-    if (current == node) break;
-    current = next;
-  }
-  return deepest;
+  } walker;
+  walker.limit = limit;
+  node.traverse(walker);
+  return walker.deepest;
 }
 
 namespace {
