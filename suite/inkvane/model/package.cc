@@ -1,8 +1,11 @@
 #include "package.h"
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
+#include <ctime>
 #include <memory>
 #include <set>
 #include <string_view>
@@ -11,6 +14,7 @@
 
 #include "ascii.h"
 #include "markup.h"
+#include "parallel.h"
 #include "xml.h"
 
 namespace inkvane::model {
@@ -39,6 +43,128 @@ struct ZipSourceFreer {
 struct ZipErrorFinisher {
   void operator()(zip_error_t* error) const { zip_error_fini(error); }
 };
+
+// Level 3 deflates a large document's markup in less than half the time of
+// the default level, for an archive about a quarter larger.
+constexpr int kDeflateLevel = 3;
+
+// A part deflated ahead of the archive, handed to it as it stands.
+struct Deflated {
+  std::string data;
+  std::uint32_t crc = 0;
+  std::uint64_t size = 0;  // inflated
+  std::time_t written = 0;
+  std::size_t read = 0;
+  zip_error_t error;
+};
+
+// A large part is deflated in slices on several threads, each slice primed
+// with the 32 KiB before it, as one stream would be; every slice but the
+// last ends on a byte boundary without closing the stream, so the slices
+// joined are one deflate stream. False when zlib fails (out of memory).
+bool deflateInSlices(const std::string& content, std::size_t threads, Deflated& out) {
+  constexpr std::size_t kSliceBytes = 256 << 10;
+  constexpr std::size_t kWindowBytes = 32 << 10;
+  const std::size_t slices = std::max<std::size_t>(1, content.size() / kSliceBytes);
+  struct Slice {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::unique_ptr<unsigned char[]> data;  // untouched beyond what deflate writes
+    std::size_t size = 0;
+    uLong crc = 0;
+    bool ok = false;
+  };
+  std::vector<Slice> parts(slices);
+  for (std::size_t index = 0; index < slices; ++index) {
+    parts[index].begin = content.size() * index / slices;
+    parts[index].end = content.size() * (index + 1) / slices;
+    // A flush adds a few bytes to the bound of a finished stream.
+    parts[index].data.reset(new unsigned char[deflateBound(nullptr, static_cast<uLong>(
+                                                  parts[index].end - parts[index].begin)) + 16]);
+  }
+  const auto* bytes = reinterpret_cast<const Bytef*>(content.data());
+  runInParallel(slices, threads, [&](std::size_t index) {
+    Slice& slice = parts[index];
+    const uInt length = static_cast<uInt>(slice.end - slice.begin);
+    slice.crc = crc32_z(0, bytes + slice.begin, length);
+    z_stream stream{};
+    if (deflateInit2(&stream, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+      return;
+    }
+    const std::size_t window = std::min(slice.begin, kWindowBytes);
+    bool ok = window == 0 ||
+              deflateSetDictionary(&stream, bytes + slice.begin - window,
+                                   static_cast<uInt>(window)) == Z_OK;
+    stream.next_in = const_cast<Bytef*>(bytes + slice.begin);
+    stream.avail_in = length;
+    stream.next_out = slice.data.get();
+    stream.avail_out = static_cast<uInt>(deflateBound(&stream, length) + 16);
+    const bool last = index + 1 == slices;
+    const int result = ok ? deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH) : Z_STREAM_ERROR;
+    ok = ok && stream.avail_in == 0 && (last ? result == Z_STREAM_END : result == Z_OK);
+    slice.size = static_cast<std::size_t>(stream.total_out);
+    deflateEnd(&stream);
+    slice.ok = ok;
+  });
+  std::size_t total = 0;
+  for (const Slice& slice : parts) {
+    if (!slice.ok) return false;
+    total += slice.size;
+  }
+  out.data.clear();
+  out.data.reserve(total);
+  out.crc = 0;
+  for (const Slice& slice : parts) {
+    out.data.append(reinterpret_cast<const char*>(slice.data.get()), slice.size);
+    out.crc = static_cast<std::uint32_t>(
+        crc32_combine(out.crc, slice.crc, static_cast<z_off_t>(slice.end - slice.begin)));
+  }
+  out.size = content.size();
+  out.written = std::time(nullptr);
+  return true;
+}
+
+// The source libzip reads a deflated part from: with the method, sizes and
+// checksum known, it copies the data as it is.
+zip_int64_t readDeflated(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+  Deflated& part = *static_cast<Deflated*>(state);
+  switch (command) {
+    case ZIP_SOURCE_OPEN:
+      part.read = 0;
+      return 0;
+    case ZIP_SOURCE_READ: {
+      const std::size_t count =
+          static_cast<std::size_t>(std::min<zip_uint64_t>(length, part.data.size() - part.read));
+      std::memcpy(data, part.data.data() + part.read, count);
+      part.read += count;
+      return static_cast<zip_int64_t>(count);
+    }
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_FREE:
+      return 0;
+    case ZIP_SOURCE_STAT: {
+      auto* stat = static_cast<zip_stat_t*>(data);
+      zip_stat_init(stat);
+      stat->size = part.size;
+      stat->comp_size = part.data.size();
+      stat->crc = part.crc;
+      stat->comp_method = ZIP_CM_DEFLATE;
+      stat->mtime = part.written;
+      stat->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD |
+                    ZIP_STAT_MTIME;
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&part.error, data, length);
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                            ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                            ZIP_SOURCE_SUPPORTS, -1);
+    default:
+      zip_error_set(&part.error, ZIP_ER_OPNOTSUPP, 0);
+      return -1;
+  }
+}
 
 }  // namespace
 
@@ -144,6 +270,11 @@ Status Package::writeZip(std::string& bytes) const {
   if (!archive) return Status::failure(StatusCode::CannotWrite, "cannot make the zip archive");
   // The archive takes the source over; it stays ours to read back.
   zip_source_keep(target.get());
+  // Parts this large are deflated on several threads before the archive
+  // takes them; smaller ones are not worth a thread.
+  constexpr std::size_t kSlicedBytes = 1 << 20;
+  const std::size_t threads = workerThreads();
+  std::vector<std::unique_ptr<Deflated>> deflated;  // read by zip_close
   for (const std::string& name : names) {
     const std::string* content = nullptr;
     auto override = rewritten.find(name);
@@ -154,7 +285,22 @@ Status Package::writeZip(std::string& bytes) const {
       if (found == parts_.end()) continue;
       content = &found->second;
     }
-    zip_source_t* entry = zip_source_buffer(archive.get(), content->data(), content->size(), 0);
+    zip_source_t* entry = nullptr;
+    bool ahead = false;
+    if (threads > 1 && content->size() >= kSlicedBytes) {
+      auto part = std::make_unique<Deflated>();
+      if (deflateInSlices(*content, threads, *part)) {
+        zip_error_init(&part->error);
+        entry = zip_source_function(archive.get(), readDeflated, part.get());
+        if (entry) {
+          ahead = true;
+          deflated.push_back(std::move(part));
+        } else {
+          zip_error_fini(&part->error);
+        }
+      }
+    }
+    if (!ahead) entry = zip_source_buffer(archive.get(), content->data(), content->size(), 0);
     const zip_int64_t index =
         entry ? zip_file_add(archive.get(), name.c_str(), entry, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE)
               : -1;
@@ -162,11 +308,10 @@ Status Package::writeZip(std::string& bytes) const {
       if (entry) zip_source_free(entry);
       return Status::failure(StatusCode::CannotWrite, "cannot add " + name + " to the zip archive");
     }
-    // Level 3 deflates a large document's markup in less than half the time
-    // of the default level, for an archive about a quarter larger.
-    constexpr zip_uint32_t kDeflateLevel = 3;
-    zip_set_file_compression(archive.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
-                             kDeflateLevel);
+    if (!ahead) {
+      zip_set_file_compression(archive.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
+                               kDeflateLevel);
+    }
   }
   if (zip_close(archive.get()) != 0) {
     return Status::failure(StatusCode::CannotWrite, "cannot write the zip archive");

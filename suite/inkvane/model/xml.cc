@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
+#include "parallel.h"
 #include "utf8.h"
 
 namespace inkvane::model::xml {
@@ -486,20 +488,153 @@ bool normalizePrefixes(pugi::xml_node root, const std::vector<CanonicalNamespace
   return true;
 }
 
-std::string serialize(pugi::xml_node root) {
-  constexpr unsigned kFormat = pugi::format_raw | pugi::format_no_declaration;
+namespace {
+
+constexpr unsigned kPrintFormat = pugi::format_raw | pugi::format_no_declaration;
+constexpr std::string_view kDeclaration =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
+
+std::size_t printedSize(pugi::xml_node node) {
+  CountingWriter counter;
+  node.print(counter, "", kPrintFormat, pugi::encoding_utf8);
+  return counter.size;
+}
+
+std::string serializeOnOneThread(pugi::xml_node root) {
   // Measured first, so that a large part is written into one buffer of its
   // size: growing a string copies all of it into ever larger fresh ones.
-  CountingWriter counter;
-  root.print(counter, "", kFormat, pugi::encoding_utf8);
+  const std::size_t size = printedSize(root);
   std::string out;
-  constexpr std::string_view kDeclaration =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
-  out.reserve(kDeclaration.size() + counter.size);
+  out.reserve(kDeclaration.size() + size);
   out = kDeclaration;
   StringWriter writer;
   writer.out = &out;
-  root.print(writer, "", kFormat, pugi::encoding_utf8);
+  root.print(writer, "", kPrintFormat, pugi::encoding_utf8);
+  return out;
+}
+
+// A stretch of a part's markup: an element's start or end tag, or a node
+// with all below it.
+struct Piece {
+  std::string tag;
+  pugi::xml_node node;  // empty for a tag
+};
+
+// The tags the library writes around the children of `element`, taken from
+// a childless copy given one empty text child: "<name attributes></name>".
+// Attribute values are escaped, so the last "</" starts the end tag.
+std::pair<std::string, std::string> tagsOf(pugi::xml_node element) {
+  pugi::xml_document scratch;
+  pugi::xml_node copy = scratch.append_child(pugi::node_element);
+  copy.set_name(element.name());
+  for (pugi::xml_attribute attribute : element.attributes()) copy.append_copy(attribute);
+  copy.append_child(pugi::node_pcdata);
+  std::string printed;
+  StringWriter writer;
+  writer.out = &printed;
+  copy.print(writer, "", kPrintFormat, pugi::encoding_utf8);
+  const std::size_t end = printed.rfind("</");
+  return {printed.substr(0, end), printed.substr(end)};
+}
+
+// Writes into a region of the output sized beforehand.
+struct RegionWriter : pugi::xml_writer {
+  char* at = nullptr;
+  char* end = nullptr;
+  bool overflowed = false;
+  void write(const void* data, std::size_t size) override {
+    if (size > static_cast<std::size_t>(end - at)) {
+      overflowed = true;
+      return;
+    }
+    std::memcpy(at, data, size);
+    at += size;
+  }
+};
+
+}  // namespace
+
+std::string serialize(pugi::xml_node root) {
+  // Below this many nodes the threads would cost more than they save.
+  constexpr std::size_t kPiecesForThreads = 512;
+  return serialize(root, kPiecesForThreads);
+}
+
+std::string serialize(pugi::xml_node root, std::size_t piecesForThreads) {
+  const std::size_t threads = workerThreads();
+  if (threads < 2 || root.type() != pugi::node_element) return serializeOnOneThread(root);
+  // The root and its element children that hold more than one child are
+  // opened into their children; in a document those are the body's blocks.
+  const auto opens = [](pugi::xml_node child) {
+    return child.type() == pugi::node_element && child.first_child() &&
+           child.first_child().next_sibling();
+  };
+  std::size_t nodes = 0;
+  for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
+    if (!opens(child)) {
+      ++nodes;
+      continue;
+    }
+    for (pugi::xml_node node = child.first_child(); node; node = node.next_sibling()) ++nodes;
+  }
+  if (nodes < piecesForThreads) return serializeOnOneThread(root);
+  std::vector<Piece> pieces;
+  pieces.reserve(nodes + 2);
+  const auto open = [&](pugi::xml_node element, auto&& addChild) {
+    auto [start, end] = tagsOf(element);
+    pieces.push_back({std::move(start), {}});
+    for (pugi::xml_node node = element.first_child(); node; node = node.next_sibling()) {
+      addChild(node);
+    }
+    pieces.push_back({std::move(end), {}});
+  };
+  const auto addNode = [&](pugi::xml_node node) { pieces.push_back({{}, node}); };
+  open(root, [&](pugi::xml_node child) {
+    if (opens(child)) {
+      open(child, addNode);
+    } else {
+      addNode(child);
+    }
+  });
+
+  // Runs of pieces, a few per thread so that uneven ones even out; each is
+  // measured, then written into its own stretch of the one buffer.
+  const std::size_t runs = std::min(pieces.size(), threads * 4);
+  const auto firstOf = [&](std::size_t run) { return pieces.size() * run / runs; };
+  std::vector<std::size_t> sizes(runs);
+  runInParallel(runs, threads, [&](std::size_t run) {
+    std::size_t size = 0;
+    for (std::size_t index = firstOf(run); index < firstOf(run + 1); ++index) {
+      const Piece& piece = pieces[index];
+      size += piece.node ? printedSize(piece.node) : piece.tag.size();
+    }
+    sizes[run] = size;
+  });
+  std::vector<RegionWriter> writers(runs);
+  std::string out(kDeclaration);
+  std::size_t total = kDeclaration.size();
+  for (std::size_t size : sizes) total += size;
+  out.resize(total);
+  char* at = out.data() + kDeclaration.size();
+  for (std::size_t run = 0; run < runs; ++run) {
+    writers[run].at = at;
+    at += sizes[run];
+    writers[run].end = at;
+  }
+  runInParallel(runs, threads, [&](std::size_t run) {
+    RegionWriter& writer = writers[run];
+    for (std::size_t index = firstOf(run); index < firstOf(run + 1); ++index) {
+      const Piece& piece = pieces[index];
+      if (piece.node) {
+        piece.node.print(writer, "", kPrintFormat, pugi::encoding_utf8);
+      } else {
+        writer.write(piece.tag.data(), piece.tag.size());
+      }
+    }
+  });
+  for (const RegionWriter& writer : writers) {
+    if (writer.overflowed || writer.at != writer.end) return serializeOnOneThread(root);
+  }
   return out;
 }
 

@@ -5,6 +5,7 @@
 #ifndef INKVANE_MODEL_XML_H_
 #define INKVANE_MODEL_XML_H_
 
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -96,8 +97,13 @@ bool normalizePrefixes(pugi::xml_node root, const std::vector<CanonicalNamespace
 // ancestors; empty when its prefix is declared nowhere.
 std::string_view namespaceOf(pugi::xml_node node);
 
-// Serialises a part root (with its XML declaration) as UTF-8.
+// Serialises a part root (with its XML declaration) as UTF-8. A part of many
+// blocks is written by several threads at once, each its own run of them,
+// into one buffer: the bytes are those of one pass over the tree.
 std::string serialize(pugi::xml_node root);
+// The same, with threads from `piecesForThreads` nodes below the root and
+// its element children on (tests write small trees the threaded way).
+std::string serialize(pugi::xml_node root, std::size_t piecesForThreads);
 
 }  // namespace inkvane::model::xml
 
