@@ -70,6 +70,7 @@ bool deflateInSlices(const std::string& content, std::size_t threads, Deflated& 
     std::size_t begin = 0;
     std::size_t end = 0;
     std::unique_ptr<unsigned char[]> data;  // untouched beyond what deflate writes
+    std::size_t capacity = 0;
     std::size_t size = 0;
     uLong crc = 0;
     bool ok = false;
@@ -79,8 +80,9 @@ bool deflateInSlices(const std::string& content, std::size_t threads, Deflated& 
     parts[index].begin = content.size() * index / slices;
     parts[index].end = content.size() * (index + 1) / slices;
     // A flush adds a few bytes to the bound of a finished stream.
-    parts[index].data.reset(new unsigned char[deflateBound(nullptr, static_cast<uLong>(
-                                                  parts[index].end - parts[index].begin)) + 16]);
+    parts[index].capacity =
+        deflateBound(nullptr, static_cast<uLong>(parts[index].end - parts[index].begin)) + 16;
+    parts[index].data.reset(new unsigned char[parts[index].capacity]);
   }
   const auto* bytes = reinterpret_cast<const Bytef*>(content.data());
   runInParallel(slices, threads, [&](std::size_t index) {
@@ -98,10 +100,12 @@ bool deflateInSlices(const std::string& content, std::size_t threads, Deflated& 
     stream.next_in = const_cast<Bytef*>(bytes + slice.begin);
     stream.avail_in = length;
     stream.next_out = slice.data.get();
-    stream.avail_out = static_cast<uInt>(deflateBound(&stream, length) + 16);
+    stream.avail_out = static_cast<uInt>(slice.capacity);
     const bool last = index + 1 == slices;
     const int result = ok ? deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH) : Z_STREAM_ERROR;
-    ok = ok && stream.avail_in == 0 && (last ? result == Z_STREAM_END : result == Z_OK);
+    // A flush that filled the output may have more to write.
+    ok = ok && stream.avail_in == 0 &&
+         (last ? result == Z_STREAM_END : result == Z_OK && stream.avail_out > 0);
     slice.size = static_cast<std::size_t>(stream.total_out);
     deflateEnd(&stream);
     slice.ok = ok;

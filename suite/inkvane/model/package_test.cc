@@ -64,6 +64,48 @@ TEST(PackageTest, WritesAndReadsPartsRelationshipsAndContentTypes) {
   EXPECT_EQ(read.partNames().front(), "[Content_Types].xml");
 }
 
+TEST(PackageTest, LargePartsAreDeflatedAndReadBackWhole) {
+  // Sizes about a slice boundary and far past it; text that repeats at a
+  // distance within the window a slice is primed with, and bytes that do not.
+  std::string text;
+  for (int index = 0; text.size() < (3u << 20) + 17; ++index) {
+    text += "<w:p><w:r><w:t>Paragraph " + std::to_string(index % 977) + "</w:t></w:r></w:p>";
+  }
+  std::string noise(1u << 20, '\0');
+  std::uint32_t state = 12345;
+  for (char& byte : noise) {
+    state = state * 1103515245u + 12345u;
+    byte = static_cast<char>(state >> 24);
+  }
+  Package package;
+  package.setPart("[Content_Types].xml", kTypes);
+  package.setPart("word/document.xml", text);
+  package.setPart("word/media/noise.bin", noise);
+  package.setPart("word/exact.xml", text.substr(0, 1u << 20));
+  std::string bytes;
+  ASSERT_TRUE(package.writeZip(bytes).isOk());
+  EXPECT_LT(bytes.size(), text.size() / 10 + noise.size() + (1u << 20) / 10);
+
+  // Reading checks each entry's checksum and length against its header.
+  Package read;
+  ASSERT_TRUE(Package::readZip(bytes, read).isOk());
+  EXPECT_TRUE(read.damagedParts().empty());
+  EXPECT_EQ(read.part("word/document.xml"), text);
+  EXPECT_EQ(read.part("word/media/noise.bin"), noise);
+  EXPECT_EQ(read.part("word/exact.xml"), text.substr(0, 1u << 20));
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  ASSERT_NE(archive, nullptr) << zip_error_strerror(&error);
+  zip_stat_t stat;
+  ASSERT_EQ(zip_stat(archive, "word/document.xml", 0, &stat), 0);
+  EXPECT_EQ(stat.comp_method, ZIP_CM_DEFLATE);
+  EXPECT_EQ(stat.size, text.size());
+  zip_discard(archive);
+  zip_error_fini(&error);
+}
+
 TEST(PackageTest, ResolvesTargets) {
   EXPECT_EQ(Package::resolveTarget("word/document.xml", "../customXml/item1.xml"), "customXml/item1.xml");
   EXPECT_EQ(Package::resolveTarget("word/document.xml", "/word/styles.xml"), "word/styles.xml");

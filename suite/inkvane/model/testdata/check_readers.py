@@ -158,6 +158,30 @@ class RoundTrip(unittest.TestCase):
                     continue
                 self.assertEqual(before.read(name), after.read(name), name)
 
+    def test_a_large_document_keeps_every_paragraph(self):
+        # Large enough to be written and deflated in pieces on several threads.
+        source = os.path.join(SCRATCH, "large.docx")
+        docx.Document().save(source)
+        with zipfile.ZipFile(source) as package:
+            parts = {name: package.read(name) for name in package.namelist()}
+        main = parts["word/document.xml"].decode("utf-8")
+        texts = ["Paragraph %d of many, \u00e9 & <more> text" % i for i in range(12000)]
+        body = "".join('<w:p><w:r><w:rPr><w:b/></w:rPr><w:t xml:space="preserve">%s</w:t></w:r></w:p>'
+                       % t.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+                       for t in texts)
+        start = main.index("<w:body>") + len("<w:body>")
+        parts["word/document.xml"] = (main[:start] + body + main[start:]).encode("utf-8")
+        with zipfile.ZipFile(source, "w", zipfile.ZIP_DEFLATED) as package:
+            for name, data in parts.items():
+                package.writestr(name, data)
+        target = self.round_trip(source)
+        with zipfile.ZipFile(target) as package:
+            self.assertIsNone(package.testzip())
+            self.assertGreater(len(package.read("word/document.xml")), 1 << 20)
+        saved = docx.Document(target)
+        self.assertEqual([p.text for p in saved.paragraphs][:len(texts)], texts)
+        self.assertTrue(all(p.runs[0].bold for p in saved.paragraphs[:len(texts)]))
+
     def test_plain_text_export(self):
         source = os.path.join(SCRATCH, "for-text.docx")
         document = docx.Document()

@@ -1,0 +1,69 @@
+#include "xml.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace inkvane::model::xml {
+namespace {
+
+struct StringWriter : pugi::xml_writer {
+  std::string out;
+  void write(const void* data, std::size_t size) override {
+    out.append(static_cast<const char*>(data), size);
+  }
+};
+
+// What the library writes for the tree in one pass, after the declaration.
+std::string printedWhole(pugi::xml_node root) {
+  StringWriter writer;
+  writer.out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
+  root.print(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+  return writer.out;
+}
+
+TEST(SerializeTest, ThreadsWriteTheBytesOfOnePass) {
+  const char* const cases[] = {
+      // A body of blocks, as a document has.
+      "<w:document xmlns:w=\"urn:w\" a=\"&amp;&lt;&quot;'\">"
+      "<w:body><w:p><w:r><w:t xml:space=\"preserve\"> a &amp; b </w:t></w:r></w:p>"
+      "<w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl><w:p/>"
+      "<w:p><w:r><w:t>\xC3\xBC\xE2\x82\xAC</w:t></w:r></w:p><w:sectPr/></w:body></w:document>",
+      // Children of every kind below the root and below an opened child.
+      "<r>text &gt; here<!--note--><?pi data?><![CDATA[<raw>]]><e/>"
+      "<o x=\"1\">t<!--c--><i y=\"&#9;&#10;\">u</i><![CDATA[v]]><j/></o>"
+      "<single><only/></single><alone>w</alone>tail</r>",
+      // Root children that are not opened: childless, one child, text only.
+      "<r><a/><b><c/></b><d>text</d></r>",
+      "<r/>",
+      "<r>only text</r>",
+  };
+  for (const char* markup : cases) {
+    pugi::xml_document document;
+    ASSERT_TRUE(document.load_string(markup, pugi::parse_default | pugi::parse_comments |
+                                                 pugi::parse_pi | pugi::parse_ws_pcdata))
+        << markup;
+    const pugi::xml_node root = document.document_element();
+    const std::string expected = printedWhole(root);
+    EXPECT_EQ(serialize(root, 1), expected) << markup;
+    EXPECT_EQ(serialize(root), expected) << markup;
+  }
+}
+
+TEST(SerializeTest, ALargeBodyIsTheSameWithAndWithoutThreads) {
+  pugi::xml_document document;
+  pugi::xml_node body = document.append_child("w:document").append_child("w:body");
+  for (int index = 0; index < 3000; ++index) {
+    pugi::xml_node paragraph = body.append_child(index % 7 == 0 ? "w:tbl" : "w:p");
+    pugi::xml_node run = paragraph.append_child("w:r");
+    run.append_child("w:t").text().set(("text " + std::to_string(index) + " <&>").c_str());
+    if (index % 3 == 0) run.append_attribute("w:rsid").set_value(index);
+  }
+  const pugi::xml_node root = document.document_element();
+  const std::string expected = printedWhole(root);
+  EXPECT_EQ(serialize(root), expected);
+  EXPECT_EQ(serialize(root, 1), expected);
+}
+
+}  // namespace
+}  // namespace inkvane::model::xml
