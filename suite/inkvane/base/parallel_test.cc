@@ -23,6 +23,21 @@ TEST(ParallelTest, EveryTaskRunsOnceWhateverTheThreads) {
   }
 }
 
+TEST(ParallelTest, CallersAtOnceEachRunAllTheirTasks) {
+  // One caller's tasks have the kept threads; the other's run on its own.
+  std::vector<std::atomic<int>> first(2000);
+  std::vector<std::atomic<int>> second(2000);
+  std::thread other([&] {
+    runInParallel(second.size(), 8, [&](std::size_t index) { ++second[index]; });
+  });
+  runInParallel(first.size(), 8, [&](std::size_t index) { ++first[index]; });
+  other.join();
+  for (std::size_t index = 0; index < first.size(); ++index) {
+    EXPECT_EQ(first[index], 1);
+    EXPECT_EQ(second[index], 1);
+  }
+}
+
 TEST(ParallelTest, OneThreadIsTheCallers) {
   const std::thread::id caller = std::this_thread::get_id();
   bool elsewhere = false;

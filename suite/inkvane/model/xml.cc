@@ -513,11 +513,11 @@ std::string serializeOnOneThread(pugi::xml_node root) {
   return out;
 }
 
-// A stretch of a part's markup: an element's start or end tag, or a node
-// with all below it.
+// A stretch of a part's markup: a node with all below it, or the start or
+// end tag of an element opened into its children.
 struct Piece {
-  std::string tag;
-  pugi::xml_node node;  // empty for a tag
+  pugi::xml_node node;
+  std::size_t tag = 0;  // for an empty node: 2 * opened element + 1 for its end
 };
 
 // The tags the library writes around the children of `element`, taken from
@@ -565,37 +565,33 @@ std::string serialize(pugi::xml_node root, std::size_t piecesForThreads) {
   if (threads < 2 || root.type() != pugi::node_element) return serializeOnOneThread(root);
   // The root and its element children that hold more than one child are
   // opened into their children; in a document those are the body's blocks.
-  const auto opens = [](pugi::xml_node child) {
-    return child.type() == pugi::node_element && child.first_child() &&
-           child.first_child().next_sibling();
-  };
-  std::size_t nodes = 0;
-  for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
-    if (!opens(child)) {
-      ++nodes;
-      continue;
-    }
-    for (pugi::xml_node node = child.first_child(); node; node = node.next_sibling()) ++nodes;
-  }
-  if (nodes < piecesForThreads) return serializeOnOneThread(root);
   std::vector<Piece> pieces;
-  pieces.reserve(nodes + 2);
+  std::vector<pugi::xml_node> opened;
   const auto open = [&](pugi::xml_node element, auto&& addChild) {
-    auto [start, end] = tagsOf(element);
-    pieces.push_back({std::move(start), {}});
+    const std::size_t tag = 2 * opened.size();
+    opened.push_back(element);
+    pieces.push_back({{}, tag});
     for (pugi::xml_node node = element.first_child(); node; node = node.next_sibling()) {
       addChild(node);
     }
-    pieces.push_back({std::move(end), {}});
+    pieces.push_back({{}, tag + 1});
   };
-  const auto addNode = [&](pugi::xml_node node) { pieces.push_back({{}, node}); };
+  const auto addNode = [&](pugi::xml_node node) { pieces.push_back({node}); };
   open(root, [&](pugi::xml_node child) {
-    if (opens(child)) {
+    if (child.type() == pugi::node_element && child.first_child() &&
+        child.first_child().next_sibling()) {
       open(child, addNode);
     } else {
       addNode(child);
     }
   });
+  if (pieces.size() - 2 * opened.size() < piecesForThreads) return serializeOnOneThread(root);
+  std::vector<std::string> tags;
+  for (pugi::xml_node element : opened) {
+    auto [start, end] = tagsOf(element);
+    tags.push_back(std::move(start));
+    tags.push_back(std::move(end));
+  }
 
   // Runs of pieces, a few per thread so that uneven ones even out; each is
   // measured, then written into its own stretch of the one buffer.
@@ -606,7 +602,7 @@ std::string serialize(pugi::xml_node root, std::size_t piecesForThreads) {
     std::size_t size = 0;
     for (std::size_t index = firstOf(run); index < firstOf(run + 1); ++index) {
       const Piece& piece = pieces[index];
-      size += piece.node ? printedSize(piece.node) : piece.tag.size();
+      size += piece.node ? printedSize(piece.node) : tags[piece.tag].size();
     }
     sizes[run] = size;
   });
@@ -628,7 +624,7 @@ std::string serialize(pugi::xml_node root, std::size_t piecesForThreads) {
       if (piece.node) {
         piece.node.print(writer, "", kPrintFormat, pugi::encoding_utf8);
       } else {
-        writer.write(piece.tag.data(), piece.tag.size());
+        writer.write(tags[piece.tag].data(), tags[piece.tag].size());
       }
     }
   });
