@@ -11,6 +11,8 @@
 #include <new>
 #include <vector>
 
+#include <sanitizer/asan_interface.h>
+
 #include "api_table.h"
 #include "jsc_engine.h"
 #include "jsc_leak_check.h"
@@ -29,7 +31,9 @@ thread_local RealmState* currentRealm = nullptr;
 // made and finalized without a call to the allocator (the bridge makes tens
 // of thousands, and the VM's end finalizes every one left), and the slabs
 // go with the last VM. Finalizers may run on any thread, hence the lock;
-// it is held for a few instructions only.
+// it is held for a few instructions only. A free slot is poisoned for the
+// address sanitizer, so that a value used after its object went is still
+// caught as the allocator's checks would catch it.
 class HandleBoxPool {
  public:
   HandleBoxPool() = default;
@@ -47,6 +51,7 @@ class HandleBoxPool {
       Lock lock(busy_);
       if (free_ == nullptr) addSlab();
       slot = free_;
+      ASAN_UNPOISON_MEMORY_REGION(slot, sizeof(Slot));
       free_ = slot->next;
       ++live_;
     }
@@ -57,6 +62,7 @@ class HandleBoxPool {
     Slot* slot = reinterpret_cast<Slot*>(box);
     Lock lock(busy_);
     slot->next = free_;
+    ASAN_POISON_MEMORY_REGION(slot, sizeof(Slot));
     free_ = slot;
     --live_;
   }
@@ -69,6 +75,9 @@ class HandleBoxPool {
   void releaseWhenEmpty() {
     Lock lock(busy_);
     if (live_ != 0) return;
+    for (std::unique_ptr<Slot[]>& slab : slabs_) {
+      ASAN_UNPOISON_MEMORY_REGION(slab.get(), sizeof(Slot) * kSlotsPerSlab);
+    }
     slabs_.clear();
     free_ = nullptr;
   }
@@ -98,6 +107,7 @@ class HandleBoxPool {
     for (std::size_t i = 0; i < kSlotsPerSlab; ++i) {
       slab[i].next = i + 1 < kSlotsPerSlab ? &slab[i + 1] : nullptr;
     }
+    ASAN_POISON_MEMORY_REGION(slab.get(), sizeof(Slot) * kSlotsPerSlab);
     free_ = &slab[0];
     slabs_.push_back(std::move(slab));
   }
