@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <type_traits>
+#include <vector>
 
 #include "platform/text.h"
 #include "rapidjson/error/en.h"
@@ -230,6 +232,191 @@ rapidjson::ParseResult parseJson(std::string_view text, std::size_t& consumed, H
   return result;
 }
 
+// The checked text's values, for a text that is well-formed and holds no
+// \u escape -- nearly every document. Strings without an escape are handed
+// on as views into the text, so nothing is copied. False for any other text
+// (which may have been reported in part): the general parser then reads it
+// again and finds the error, so that its messages and offsets are the only
+// ones there are. Accepts exactly what that parser accepts of such texts:
+// RFC 8259 numbers of any size, UTF-8 by the Unicode standard's table.
+class WellFormedParser {
+ public:
+  WellFormedParser(std::string_view body, std::size_t base) : text_(body), base_(base) {}
+
+  template <typename Events>
+  bool parse(Events& events) {
+    std::size_t i = skipWhiteSpace(0);
+    for (;;) {
+      // A value starts at i.
+      if (i >= text_.size()) return false;
+      char c = text_[i];
+      if (c == '{' || c == '[') {
+        bool isObject = c == '{';
+        if (!events.beginContainer(isObject ? JsonEvents::Kind::Object : JsonEvents::Kind::Array, base_ + i)) {
+          return false;
+        }
+        i = skipWhiteSpace(i + 1);
+        if (i < text_.size() && text_[i] == (isObject ? '}' : ']')) {
+          if (!events.endContainer(0)) return false;
+          ++i;
+        } else {
+          open_.push_back({isObject, 0});
+          if (isObject && !(i = member(i, events))) return false;
+          continue;
+        }
+      } else if (c == '"') {
+        std::size_t end = 0;
+        std::string_view value;
+        if (!string(i, end, value) || !events.scalar(JsonEvents::Kind::String, base_ + i, value)) return false;
+        i = end;
+      } else if (c == '-' || isDigit(c)) {
+        std::size_t length = numberLength(text_.substr(i));
+        if (length == 0 || !events.scalar(JsonEvents::Kind::Number, base_ + i, text_.substr(i, length))) {
+          return false;
+        }
+        i += length;
+      } else {
+        JsonEvents::Kind kind = c == 't' ? JsonEvents::Kind::True : c == 'f' ? JsonEvents::Kind::False
+                                                                              : JsonEvents::Kind::Null;
+        std::string_view word = c == 't' ? "true" : c == 'f' ? "false" : "null";
+        if (text_.substr(i, word.size()) != word || !events.scalar(kind, base_ + i, text_.substr(i, 0))) return false;
+        i += word.size();
+      }
+      // A value ended just before i: the containers it closes are ended.
+      for (;;) {
+        i = skipWhiteSpace(i);
+        if (open_.empty()) return i == text_.size();
+        Open& top = open_.back();
+        ++top.count;
+        if (i >= text_.size()) return false;
+        if (text_[i] == ',') {
+          i = skipWhiteSpace(i + 1);
+          if (top.isObject && !(i = member(i, events))) return false;
+          break;
+        }
+        if (text_[i] != (top.isObject ? '}' : ']')) return false;
+        std::size_t count = top.count;
+        open_.pop_back();
+        if (!events.endContainer(count)) return false;
+        ++i;
+      }
+    }
+  }
+
+ private:
+  struct Open {
+    bool isObject;
+    std::size_t count;
+  };
+
+  std::size_t skipWhiteSpace(std::size_t i) const {
+    while (i < text_.size() && isJsonWhiteSpace(text_[i])) ++i;
+    return i;
+  }
+
+  // A key at i, its colon and the white space after: where the value
+  // starts, or 0 when there is no key (a value never starts at 0).
+  template <typename Events>
+  std::size_t member(std::size_t i, Events& events) {
+    std::size_t end = 0;
+    std::string_view key;
+    if (i >= text_.size() || text_[i] != '"' || !string(i, end, key) || !events.key(base_ + i, key)) return 0;
+    end = skipWhiteSpace(end);
+    if (end >= text_.size() || text_[end] != ':') return 0;
+    return skipWhiteSpace(end + 1);
+  }
+
+  // The string whose opening quote is at `quote`; `end` becomes the index
+  // after its closing quote.
+  bool string(std::size_t quote, std::size_t& end, std::string_view& value) {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text_.data());
+    std::size_t size = text_.size();
+    std::size_t i = quote + 1;
+    bool escaped = false;
+    std::size_t copied = i;  // the text before this is in decoded_ already
+    for (;;) {
+      while (i < size && bytes[i] >= 0x20 && bytes[i] < 0x80 && bytes[i] != '"' && bytes[i] != '\\') ++i;
+      if (i >= size) return false;
+      unsigned char c = bytes[i];
+      if (c == '"') break;
+      if (c < 0x20) return false;
+      if (c == '\\') {
+        if (i + 1 >= size) return false;
+        char decoded;
+        switch (text_[i + 1]) {
+          case '"': decoded = '"'; break;
+          case '\\': decoded = '\\'; break;
+          case '/': decoded = '/'; break;
+          case 'b': decoded = '\b'; break;
+          case 'f': decoded = '\f'; break;
+          case 'n': decoded = '\n'; break;
+          case 'r': decoded = '\r'; break;
+          case 't': decoded = '\t'; break;
+          default: return false;  // \u, or no escape at all
+        }
+        if (!escaped) decoded_.clear();
+        escaped = true;
+        decoded_.append(text_, copied, i - copied);
+        decoded_ += decoded;
+        i += 2;
+        copied = i;
+        continue;
+      }
+      std::size_t length = utf8SequenceLength(bytes + i, size - i);
+      if (length == 0) return false;
+      i += length;
+    }
+    end = i + 1;
+    if (!escaped) {
+      value = text_.substr(quote + 1, i - quote - 1);
+    } else {
+      decoded_.append(text_, copied, i - copied);
+      value = decoded_;
+    }
+    return true;
+  }
+
+  // The length of the well-formed UTF-8 sequence of two to four bytes at
+  // `bytes`, 0 when there is none.
+  static std::size_t utf8SequenceLength(const unsigned char* bytes, std::size_t available) {
+    unsigned char lead = bytes[0];
+    std::size_t length;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      return 0;
+    }
+    if (available < length || bytes[1] < low || bytes[1] > high) return 0;
+    for (std::size_t k = 2; k < length; ++k) {
+      if (bytes[k] < 0x80 || bytes[k] > 0xBF) return 0;
+    }
+    return length;
+  }
+
+  std::string_view text_;
+  std::size_t base_;
+  std::vector<Open> open_;
+  std::string decoded_;
+};
+
+// The events of a plain syntax check: none are kept.
+struct NoEvents {
+  bool scalar(JsonEvents::Kind, std::size_t, std::string_view) { return true; }
+  bool key(std::size_t, std::string_view) { return true; }
+  bool beginContainer(JsonEvents::Kind, std::size_t) { return true; }
+  bool endContainer(std::size_t) { return true; }
+};
+
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kLineSeparator = "\xE2\x80\xA8";
 constexpr std::string_view kParagraphSeparator = "\xE2\x80\xA9";
@@ -341,11 +528,16 @@ std::string jsStringEscape(std::string_view text) {
 
 namespace {
 
-template <typename MakeHandler>
-JsonCheck parseJsonWith(std::string_view text, MakeHandler makeHandler) {
+template <typename Events, typename MakeHandler>
+JsonCheck parseJsonWith(std::string_view text, Events& events, MakeHandler makeHandler) {
   JsonCheck check;
   std::size_t start = text.substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size() : 0;
   std::string_view body = text.substr(start);
+  if constexpr (std::is_base_of_v<JsonEvents, Events>) events.restart();
+  if (WellFormedParser(body, start).parse(events)) {
+    check.wellFormed = true;
+    return check;
+  }
   std::size_t consumed = 0;
   auto handler = makeHandler(body, start);
   rapidjson::ParseResult result = parseJson(body, consumed, handler);
@@ -398,11 +590,12 @@ TextPosition textPosition(std::string_view text, std::size_t offset) {
 }
 
 JsonCheck checkJsonText(std::string_view text) {
-  return parseJsonWith(text, [](std::string_view, std::size_t) { return rapidjson::BaseReaderHandler<>(); });
+  NoEvents none;
+  return parseJsonWith(text, none, [](std::string_view, std::size_t) { return rapidjson::BaseReaderHandler<>(); });
 }
 
 JsonCheck parseJsonText(std::string_view text, JsonEvents& events) {
-  return parseJsonWith(text, [&events](std::string_view body, std::size_t base) {
+  return parseJsonWith(text, events, [&events](std::string_view body, std::size_t base) {
     events.restart();
     return EventsHandler(events, body, base);
   });

@@ -1,5 +1,7 @@
 #include "jsondoc/json_tree.h"
 
+#include <algorithm>
+
 namespace loomrun {
 
 class JsonTreeBuilder final : public JsonEvents {
@@ -9,9 +11,13 @@ class JsonTreeBuilder final : public JsonEvents {
   void restart() override {
     tree_.nodes_.clear();
     tree_.decoded_.clear();
+    tree_.decodedFree_ = nullptr;
+    tree_.decodedRoom_ = 0;
     open_.clear();
-    // Most values of a document take a few dozen bytes of text.
-    tree_.nodes_.reserve(text_.size() / 32 + 1);
+    // Values of a document take some twenty bytes of text each, and a
+    // reservation that is too large costs only address space: the pages
+    // not filled are never touched, while growing copies every node.
+    tree_.nodes_.reserve(text_.size() / 12 + 1);
   }
   bool scalar(Kind kind, std::size_t offset, std::string_view text) override {
     JsonNode& node = push(kind, offset);
@@ -49,7 +55,17 @@ class JsonTreeBuilder final : public JsonEvents {
   }
   std::string_view kept(std::string_view text) {
     if (text.data() >= text_.data() && text.data() + text.size() <= text_.data() + text_.size()) return text;
-    return tree_.decoded_.emplace_back(text);
+    if (text.size() > tree_.decodedRoom_) {
+      constexpr std::size_t kBlockSize = 64 * 1024;
+      std::size_t size = std::max(kBlockSize, text.size());
+      tree_.decodedFree_ = tree_.decoded_.emplace_back(new char[size]).get();
+      tree_.decodedRoom_ = size;
+    }
+    char* copy = tree_.decodedFree_;
+    std::copy(text.begin(), text.end(), copy);
+    tree_.decodedFree_ += text.size();
+    tree_.decodedRoom_ -= text.size();
+    return std::string_view(copy, text.size());
   }
 
   std::string_view text_;

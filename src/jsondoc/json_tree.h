@@ -5,8 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,7 +85,10 @@ class JsonTree {
   friend class JsonTreeBuilder;
   static constexpr JsonNode kNull{};
   std::vector<JsonNode> nodes_;
-  std::deque<std::string> decoded_;
+  // Decoded strings, packed into blocks that never move.
+  std::vector<std::unique_ptr<char[]>> decoded_;
+  char* decodedFree_ = nullptr;
+  std::size_t decodedRoom_ = 0;
 };
 
 // checkJsonText, filling `tree` with the value when the text is well-formed.
