@@ -232,6 +232,16 @@ rapidjson::ParseResult parseJson(std::string_view text, std::size_t& consumed, H
   return result;
 }
 
+// The bytes a string holds as they stand: not the quote, the backslash, a
+// control character or part of a multi-byte character.
+struct PlainStringBytes {
+  bool plain[256];
+  constexpr PlainStringBytes() : plain() {
+    for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
+  }
+};
+constexpr PlainStringBytes kPlainStringBytes;
+
 // The checked text's values, for a text that is well-formed and holds no
 // \u escape -- nearly every document. Strings without an escape are handed
 // on as views into the text, so nothing is copied. False for any other text
@@ -335,7 +345,7 @@ class WellFormedParser {
     bool escaped = false;
     std::size_t copied = i;  // the text before this is in decoded_ already
     for (;;) {
-      while (i < size && bytes[i] >= 0x20 && bytes[i] < 0x80 && bytes[i] != '"' && bytes[i] != '\\') ++i;
+      while (i < size && kPlainStringBytes.plain[bytes[i]]) ++i;
       if (i >= size) return false;
       unsigned char c = bytes[i];
       if (c == '"') break;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +81,8 @@ class JsonTree {
   JsonChildren children(const JsonNode& node) const {
     return JsonChildren(&node + 1, &node + node.subtreeSize, node.childCount);
   }
+  // Every value, in document order; none for an empty tree.
+  std::span<const JsonNode> nodes() const { return nodes_; }
 
  private:
   friend class JsonTreeBuilder;

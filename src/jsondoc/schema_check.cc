@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <optional>
@@ -67,6 +68,12 @@ struct SchemaNode {
   // colours many times, and a regular expression is slow to run.
   mutable std::unordered_map<std::string, bool> patternResults;
 };
+
+// Most names that differ differ in length or first letter: those are told
+// apart without a call.
+bool sameText(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && (a.empty() || (a[0] == b[0] && std::memcmp(a.data(), b.data(), a.size()) == 0));
+}
 
 double numberValue(std::string_view number) { return std::strtod(std::string(number).c_str(), nullptr); }
 
@@ -520,19 +527,21 @@ class Checker {
   }
 
   bool checkEnum(const SchemaNode& schema, const JsonNode& value, Sink sink) {
-    unsigned kinds = 0;
-    Names strings;
     for (const EnumValue& choice : schema.enumValues) {
       if (choice.kind == value.kind) {
         if (value.kind != Kind::String && value.kind != Kind::Number) return true;
-        if (value.kind == Kind::String && choice.text == value.text) return true;
+        if (value.kind == Kind::String && sameText(choice.text, value.text)) return true;
         if (value.kind == Kind::Number && numberValue(choice.text) == numberValue(value.text)) return true;
       }
+    }
+    if (!sink) return false;
+    unsigned kinds = 0;
+    Names strings;
+    for (const EnumValue& choice : schema.enumValues) {
       if (choice.kind == Kind::String) kinds |= kStringType;
       if (choice.kind == Kind::Number) kinds |= kNumberType;
       if (choice.kind == Kind::String) strings.push_back(choice.text);
     }
-    if (!sink) return false;
     if (kinds != 0 && (kinds & typeOf(value)) == 0) {
       warn(sink, value.offset, titled("expected " + typeList(kinds) + ", found " + foundTypeName(value), schema));
       return false;
@@ -604,7 +613,7 @@ class Checker {
       const JsonNode& member = *next;
       const SchemaNode* propertySchema = nullptr;
       for (const auto& property : schema.properties) {
-        if (property.first == member.key) {
+        if (sameText(property.first, member.key)) {
           propertySchema = property.second;
           break;
         }
@@ -630,7 +639,7 @@ class Checker {
     }
     for (const std::string& key : schema.required) {
       bool present = std::any_of(children.begin(), children.end(),
-                                 [&](const JsonNode& member) { return member.key == key; });
+                                 [&](const JsonNode& member) { return sameText(member.key, key); });
       if (present) continue;
       ok = false;
       if (!sink) continue;
@@ -749,14 +758,43 @@ std::u16string syntaxErrorLine(std::u16string_view fileName, const JsonCheck& ch
          decimalText(static_cast<unsigned long>(check.offset)) + u")\n";
 }
 
+namespace {
+
+// In a well-formed text a quoted word followed by a colon is a key, so the
+// keys hold every place a scan for the quoted word before a colon finds.
+void findWrittenKeys(const JsonTree& tree, std::string_view text, WrittenKeys& keys) {
+  constexpr std::string_view kSource = "\"src\"";
+  constexpr std::string_view kTemplate = "\"template\"";
+  for (const JsonNode& node : tree.nodes()) {
+    // Only a member has a key, and a key ends in the word's letters also
+    // when it is decoded.
+    if (node.keyOffset == 0 || !(node.key.ends_with("src") || node.key.ends_with("template"))) continue;
+    // The key's closing quote: before the value, its colon and white space.
+    std::size_t end = node.offset - 1;
+    while (text[end] != ':') --end;
+    --end;
+    while (text[end] != '"') --end;
+    auto endsWith = [&](std::string_view word) {
+      return end + 1 >= word.size() && text.substr(end + 1 - word.size(), word.size()) == word;
+    };
+    if (keys.firstSource == std::string_view::npos && endsWith(kSource)) keys.firstSource = end + 1 - kSource.size();
+    if (keys.firstTemplate == std::string_view::npos && endsWith(kTemplate)) {
+      keys.firstTemplate = end + 1 - kTemplate.size();
+    }
+  }
+}
+
+}  // namespace
+
 DocumentReview reviewDocumentJson(std::string_view text, std::u16string_view fileName, bool strict,
-                                  Console& console) {
+                                  Console& console, WrittenKeys* keys) {
   JsonTree tree;
   JsonCheck check = parseJsonTree(text, tree);
   if (!check.wellFormed) {
     console.writeError(syntaxErrorLine(fileName, check));
     return DocumentReview::Malformed;
   }
+  if (keys) findWrittenKeys(tree, text, *keys);
   std::vector<JsonWarning> warnings = checkDocumentJson(tree);
   if (warnings.empty()) return DocumentReview::Usable;
   std::string name = toUtf8(fileName);

@@ -41,11 +41,22 @@ std::u16string syntaxErrorLine(std::u16string_view fileName, const JsonCheck& ch
 
 enum class DocumentReview { Usable, Malformed, Refused };
 
+// Where the keys that the mode scans the text for are written, found by the
+// review's parse so that the text need not be scanned when they are absent:
+// the first place `"src"` or `"template"` (quotes included) ends a key as
+// written, or npos. A key written with escapes counts as its text stands
+// ("\u0073rc" is no "src"; a key ending in \"src is one), as for a scan.
+struct WrittenKeys {
+  std::size_t firstSource = std::string_view::npos;
+  std::size_t firstTemplate = std::string_view::npos;
+};
+
 // Parses the document text and prints its syntax error or its warnings.
 // Malformed: not well-formed JSON. Refused: warnings while `strict`, after
-// a last line that says so. Usable: anything else, warnings or not.
+// a last line that says so. Usable: anything else, warnings or not;
+// `keys` (when given) is then filled.
 DocumentReview reviewDocumentJson(std::string_view text, std::u16string_view fileName, bool strict,
-                                  Console& console);
+                                  Console& console, WrittenKeys* keys = nullptr);
 
 }  // namespace loomrun
 

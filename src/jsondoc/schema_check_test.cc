@@ -201,5 +201,33 @@ TEST(SchemaCheckTest, ReviewPrintsSyntaxErrorsAndRefusesWarningsOnlyWhenStrict) 
   }
 }
 
+TEST(SchemaCheckTest, ReviewFindsTheKeysAScanForTheQuotedWordBeforeAColonFinds) {
+  constexpr std::size_t kNone = std::string_view::npos;
+  struct Case {
+    std::string text;
+    std::size_t source;
+    std::size_t templateKey;
+  };
+  const Case cases[] = {
+      {R"({"content": []})", kNone, kNone},
+      // The word as a value, or inside a longer key, is no key.
+      {R"({"src": "a", "x": "template", "template" : "t"})", 1, 30},
+      {R"(["src", "template", {"a": {"src": 1}}])", 27, kNone},
+      {R"({"xsrc": 1, "templates": "t", "Template": "t"})", kNone, kNone},
+      // A key is taken as written: an escape of a letter hides the word, an
+      // escaped quote before it shows it.
+      {R"({"\u0073rc": "/a.png", "tem\u0070late": "t"})", kNone, kNone},
+      {R"({"a\"src": "/a.png", "b\"template": 1})", 4, 24},
+      {"{\"content\": [{\"type\": \"image\", \"src\"\n :\t\"/a.png\"}]}", 31, kNone},
+  };
+  for (const Case& c : cases) {
+    RecordingConsole console;
+    WrittenKeys keys;
+    EXPECT_EQ(reviewDocumentJson(c.text, u"d.json", false, console, &keys), DocumentReview::Usable) << c.text;
+    EXPECT_EQ(keys.firstSource, c.source) << c.text;
+    EXPECT_EQ(keys.firstTemplate, c.templateKey) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace loomrun

@@ -76,20 +76,30 @@ int runJsonDocumentMode(const RunOptions& options, Host& host) {
     }
     // Read as text: CR LF line ends become LF.
     if (raw.find('\r') != std::string::npos) raw = fromCrLfLineEnds(raw);
+    WrittenKeys keys;
     DocumentReview review =
-        reviewDocumentJson(raw, options.inputPath, strictJsonChecking(host.system), host.console);
+        reviewDocumentJson(raw, options.inputPath, strictJsonChecking(host.system), host.console, &keys);
     if (review != DocumentReview::Usable) return 1;
-    documentText = inlineImages(raw, host.fileSystem, host.console);
-    // The review parsed the text as written; only a text that inlining
-    // rewrote is parsed again.
-    if (documentText != raw) {
-      JsonCheck check = checkJsonText(documentText);
-      if (!check.wellFormed) {
-        host.console.writeError(syntaxErrorLine(options.inputPath, check));
-        return 1;
+    // The review parsed the text as written and found its keys: a text
+    // without "src" has no image to inline, and only a text that inlining
+    // rewrote is parsed again and searched again.
+    std::size_t templateKey = keys.firstTemplate;
+    if (keys.firstSource == std::string::npos) {
+      documentText = std::move(raw);
+    } else {
+      documentText = inlineImages(raw, host.fileSystem, host.console);
+      if (documentText != raw) {
+        JsonCheck check = checkJsonText(documentText);
+        if (!check.wellFormed) {
+          host.console.writeError(syntaxErrorLine(options.inputPath, check));
+          return 1;
+        }
+        templateKey = 0;
       }
     }
-    templatePath = findJsonString(documentText, "template");
+    if (templateKey != std::string::npos) {
+      templatePath = findJsonString(std::string_view(documentText).substr(templateKey), "template");
+    }
     if (!templatePath.empty()) templatePath = resolveTemplatePath(templatePath, options.inputPath);
   } catch (const std::bad_alloc&) {
     return outOfMemory(host, u"read " + options.inputPath, 1);
