@@ -5,6 +5,7 @@
 #define LOOMRUN_JSONDOC_JSON_TEXT_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -66,7 +67,7 @@ JsonCheck checkJsonText(std::string_view text);
 // stops the parse.
 class JsonEvents {
  public:
-  enum class Kind { Null, False, True, Number, String, Object, Array };
+  enum class Kind : std::uint8_t { Null, False, True, Number, String, Object, Array };
   virtual ~JsonEvents() = default;
   // The parse starts over from the first value (also before the first one).
   virtual void restart() = 0;

@@ -1,6 +1,8 @@
 #include "jsondoc/json_tree.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <new>
 
 namespace loomrun {
 
@@ -14,6 +16,8 @@ class JsonTreeBuilder final : public JsonEvents {
     tree_.decodedFree_ = nullptr;
     tree_.decodedRoom_ = 0;
     open_.clear();
+    // Every offset, length and count in the text fits in 32 bits.
+    if (text_.size() > UINT32_MAX) throw std::bad_alloc();
     // Values of a document take some twenty bytes of text each, and a
     // reservation that is too large costs only address space: the pages
     // not filled are never touched, while growing copies every node.
@@ -21,7 +25,9 @@ class JsonTreeBuilder final : public JsonEvents {
   }
   bool scalar(Kind kind, std::size_t offset, std::string_view text) override {
     JsonNode& node = push(kind, offset);
-    node.text = kept(text);
+    std::string_view value = kept(text);
+    node.textData_ = value.data();
+    node.lengthOrCount_ = static_cast<std::uint32_t>(value.size());
     return true;
   }
   bool key(std::size_t offset, std::string_view text) override {
@@ -37,8 +43,8 @@ class JsonTreeBuilder final : public JsonEvents {
   bool endContainer(std::size_t count) override {
     JsonNode& container = tree_.nodes_[open_.back()];
     open_.pop_back();
-    container.childCount = static_cast<std::uint32_t>(count);
-    container.subtreeSize = tree_.nodes_.size() - (&container - tree_.nodes_.data());
+    container.lengthOrCount_ = static_cast<std::uint32_t>(count);
+    container.subtreeSize = static_cast<std::uint32_t>(tree_.nodes_.size() - (&container - tree_.nodes_.data()));
     return true;
   }
 
@@ -46,9 +52,10 @@ class JsonTreeBuilder final : public JsonEvents {
   JsonNode& push(Kind kind, std::size_t offset) {
     JsonNode& node = tree_.nodes_.emplace_back();
     node.kind = kind;
-    node.offset = offset;
-    node.key = key_;
-    node.keyOffset = keyOffset_;
+    node.offset = static_cast<std::uint32_t>(offset);
+    node.keyData_ = key_.data();
+    node.keyLength_ = static_cast<std::uint32_t>(key_.size());
+    node.keyOffset = static_cast<std::uint32_t>(keyOffset_);
     key_ = {};
     keyOffset_ = 0;
     return node;

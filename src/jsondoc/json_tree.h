@@ -16,18 +16,30 @@
 
 namespace loomrun {
 
-// One value. `key` and `keyOffset` are set for an object's member; offsets
-// are byte offsets into the parsed text. `text` is a string's decoded value
-// (a lone high surrogate escape, which the parser refuses, reads as "A") or
-// a number as written.
-struct JsonNode {
+// One value. `key()` and `keyOffset` are set for an object's member;
+// offsets are byte offsets into the parsed text. `text()` is a string's
+// decoded value (a lone high surrogate escape, which the parser refuses,
+// reads as "A") or a number as written, empty for any other value.
+// Packed for the many values of a large text: 40 bytes each.
+class JsonNode {
+ public:
+  std::string_view key() const { return std::string_view(keyData_, keyLength_); }
+  std::string_view text() const { return std::string_view(textData_, isContainer() ? 0 : lengthOrCount_); }
+  std::uint32_t childCount() const { return isContainer() ? lengthOrCount_ : 0; }
+
   JsonEvents::Kind kind = JsonEvents::Kind::Null;
-  std::uint32_t childCount = 0;
-  std::size_t subtreeSize = 1;  // this node and all below it
-  std::size_t offset = 0;
-  std::size_t keyOffset = 0;
-  std::string_view key;
-  std::string_view text;
+  std::uint32_t offset = 0;
+  std::uint32_t keyOffset = 0;
+  std::uint32_t subtreeSize = 1;  // this node and all below it
+
+ private:
+  friend class JsonTreeBuilder;
+  bool isContainer() const { return kind == JsonEvents::Kind::Object || kind == JsonEvents::Kind::Array; }
+
+  std::uint32_t keyLength_ = 0;
+  std::uint32_t lengthOrCount_ = 0;  // a container's child count, a scalar's text length
+  const char* keyData_ = nullptr;
+  const char* textData_ = nullptr;
 };
 
 // An object's members or an array's items, in text order.
@@ -79,7 +91,7 @@ class JsonTree {
   const JsonNode& root() const { return nodes_.empty() ? kNull : nodes_.front(); }
   // None for a scalar.
   JsonChildren children(const JsonNode& node) const {
-    return JsonChildren(&node + 1, &node + node.subtreeSize, node.childCount);
+    return JsonChildren(&node + 1, &node + node.subtreeSize, node.childCount());
   }
   // Every value, in document order; none for an empty tree.
   std::span<const JsonNode> nodes() const { return nodes_; }
@@ -95,6 +107,7 @@ class JsonTree {
 };
 
 // checkJsonText, filling `tree` with the value when the text is well-formed.
+// A text of 4 GiB or more does not fit in the tree: std::bad_alloc.
 JsonCheck parseJsonTree(std::string_view text, JsonTree& tree);
 
 }  // namespace loomrun

@@ -20,23 +20,23 @@ TEST(JsonTreeTest, EveryValueAndKeyKeepsWhereItStands) {
   std::vector<const JsonNode*> members;
   for (const JsonNode& member : tree.children(root)) members.push_back(&member);
   ASSERT_EQ(members.size(), 3u);
-  EXPECT_EQ(members[0]->key, "a");
+  EXPECT_EQ(members[0]->key(), "a");
   EXPECT_EQ(members[0]->keyOffset, 5u);
   EXPECT_EQ(members[0]->offset, 11u);
   std::vector<std::pair<Kind, std::size_t>> items;
   std::vector<std::string> texts;
   for (const JsonNode& item : tree.children(*members[0])) {
     items.emplace_back(item.kind, item.offset);
-    texts.emplace_back(item.text);
+    texts.emplace_back(item.text());
   }
   EXPECT_EQ(items, (std::vector<std::pair<Kind, std::size_t>>{
                        {Kind::Number, 12}, {Kind::Number, 15}, {Kind::True, 24}, {Kind::Null, 29}}));
   EXPECT_EQ(texts, (std::vector<std::string>{"1", "-2.5e3", "", ""}));
   // Escapes are decoded, also in keys.
-  EXPECT_EQ(members[1]->key, "b\n");
+  EXPECT_EQ(members[1]->key(), "b\n");
   const JsonNode& inner = *tree.children(*members[1]).begin();
-  EXPECT_EQ(inner.key, "c");
-  EXPECT_EQ(inner.text, "xA");
+  EXPECT_EQ(inner.key(), "c");
+  EXPECT_EQ(inner.text(), "xA");
   EXPECT_EQ(inner.offset, text.find("\"x"));
   EXPECT_EQ(members[2]->kind, Kind::False);
   EXPECT_EQ(members[2]->offset, text.find("false"));
@@ -46,7 +46,7 @@ TEST(JsonTreeTest, BigNumbersParseAndAFailedParseLeavesAnEmptyTree) {
   JsonTree tree;
   ASSERT_TRUE(parseJsonTree("[1e999, \"\\ud800\", 2]", tree).wellFormed);
   std::vector<std::string> texts;
-  for (const JsonNode& item : tree.children(tree.root())) texts.emplace_back(item.text);
+  for (const JsonNode& item : tree.children(tree.root())) texts.emplace_back(item.text());
   // The parser refuses a lone high surrogate, so its escape is read as "A".
   EXPECT_EQ(texts, (std::vector<std::string>{"1e999", "A", "2"}));
   JsonCheck check = parseJsonTree("{\"a\": [1, 2,]}", tree);

@@ -97,20 +97,20 @@ class CompiledSchema {
     }
     if (value.kind != Kind::Object) return &node;
     for (const JsonNode& member : tree_.children(value)) {
-      std::string_view keyword = member.key;
+      std::string_view keyword = member.key();
       if (keyword == "title" && member.kind == Kind::String) {
-        node.title = member.text;
+        node.title = member.text();
       } else if (keyword == "type") {
         if (member.kind == Kind::Array) {
-          for (const JsonNode& name : tree_.children(member)) node.types |= typeBit(name.text);
+          for (const JsonNode& name : tree_.children(member)) node.types |= typeBit(name.text());
         } else {
-          node.types |= typeBit(member.text);
+          node.types |= typeBit(member.text());
         }
       } else if (keyword == "$ref") {
-        node.reference = definition(member.text);
+        node.reference = definition(member.text());
       } else if (keyword == "properties") {
         for (const JsonNode& property : tree_.children(member)) {
-          node.properties.emplace_back(property.key, compile(property));
+          node.properties.emplace_back(property.key(), compile(property));
         }
       } else if (keyword == "additionalProperties") {
         if (isBoolean(member)) {
@@ -125,7 +125,7 @@ class CompiledSchema {
           node.unevaluated = compile(member);
         }
       } else if (keyword == "required") {
-        for (const JsonNode& name : tree_.children(member)) node.required.emplace_back(name.text);
+        for (const JsonNode& name : tree_.children(member)) node.required.emplace_back(name.text());
       } else if (keyword == "items") {
         node.items = compile(member);
       } else if (keyword == "allOf" || keyword == "anyOf") {
@@ -141,22 +141,22 @@ class CompiledSchema {
         node.negated = compile(member);
       } else if (keyword == "enum") {
         node.hasEnum = true;
-        for (const JsonNode& choice : tree_.children(member)) node.enumValues.push_back({choice.kind, std::string(choice.text)});
+        for (const JsonNode& choice : tree_.children(member)) node.enumValues.push_back({choice.kind, std::string(choice.text())});
       } else if (keyword == "const") {
         node.hasEnum = true;
-        node.enumValues.push_back({member.kind, std::string(member.text)});
+        node.enumValues.push_back({member.kind, std::string(member.text())});
       } else if (keyword == "minimum") {
-        node.minimum = numberValue(member.text);
+        node.minimum = numberValue(member.text());
       } else if (keyword == "maximum") {
-        node.maximum = numberValue(member.text);
+        node.maximum = numberValue(member.text());
       } else if (keyword == "minLength") {
-        node.minLength = static_cast<std::size_t>(numberValue(member.text));
+        node.minLength = static_cast<std::size_t>(numberValue(member.text()));
       } else if (keyword == "pattern") {
-        node.patternText = member.text;
+        node.patternText = member.text();
         node.pattern.emplace(node.patternText, std::regex::ECMAScript);
       }
     }
-    node.onlyReference = node.reference && value.childCount == 1;
+    node.onlyReference = node.reference && value.childCount() == 1;
     return &node;
   }
 
@@ -169,9 +169,9 @@ class CompiledSchema {
     SchemaNode& forward = nodes_.emplace_back();
     definitions_[name] = &forward;
     for (const JsonNode& member : tree_.children(tree_.root())) {
-      if (member.key != "$defs") continue;
+      if (member.key() != "$defs") continue;
       for (const JsonNode& definition : tree_.children(member)) {
-        if (definition.key == name) forward.reference = compile(definition);
+        if (definition.key() == name) forward.reference = compile(definition);
       }
     }
     forward.onlyReference = forward.reference != nullptr;
@@ -215,7 +215,7 @@ unsigned typeOf(const JsonNode& value) {
     case Kind::Object: return kObjectType;
     case Kind::Array: return kArrayType;
     case Kind::String: return kStringType;
-    case Kind::Number: return isIntegral(value.text) ? kNumberType | kIntegerType : kNumberType;
+    case Kind::Number: return isIntegral(value.text()) ? kNumberType | kIntegerType : kNumberType;
   }
   return 0;
 }
@@ -281,8 +281,8 @@ std::string shownValue(const JsonNode& value) {
     case Kind::Null: return "null";
     case Kind::False: return "false";
     case Kind::True: return "true";
-    case Kind::Number: return std::string(value.text);
-    case Kind::String: return quoted(value.text);
+    case Kind::Number: return std::string(value.text());
+    case Kind::String: return quoted(value.text());
     case Kind::Object: return "an object";
     case Kind::Array: return "an array";
   }
@@ -478,7 +478,7 @@ class Checker {
     // above; this level's own set is merged upwards at the end.
     bool ownsMembers = isObject && (schema.unevaluatedForbidden || schema.unevaluated);
     std::optional<MemberSet> own;
-    if (ownsMembers) own.emplace(value.childCount);
+    if (ownsMembers) own.emplace(value.childCount());
     MemberSet* members = ownsMembers ? &*own : isObject ? evaluated : nullptr;
 
     if (schema.types != 0 && (schema.types & typeOf(value)) == 0) {
@@ -513,7 +513,7 @@ class Checker {
     if (!schema.anyOf.empty() && !checkAnyOf(schema, value, sink, members)) ok = false;
     if (schema.condition) {
       std::optional<MemberSet> conditionMembers;
-      if (members) conditionMembers.emplace(value.childCount);
+      if (members) conditionMembers.emplace(value.childCount());
       bool holds = check(*schema.condition, value, nullptr, conditionMembers ? &*conditionMembers : nullptr);
       if (holds && conditionMembers) members->merge(*conditionMembers);
       const SchemaNode* branch = holds ? schema.then : schema.otherwise;
@@ -530,8 +530,8 @@ class Checker {
     for (const EnumValue& choice : schema.enumValues) {
       if (choice.kind == value.kind) {
         if (value.kind != Kind::String && value.kind != Kind::Number) return true;
-        if (value.kind == Kind::String && sameText(choice.text, value.text)) return true;
-        if (value.kind == Kind::Number && numberValue(choice.text) == numberValue(value.text)) return true;
+        if (value.kind == Kind::String && sameText(choice.text, value.text())) return true;
+        if (value.kind == Kind::Number && numberValue(choice.text) == numberValue(value.text())) return true;
       }
     }
     if (!sink) return false;
@@ -548,7 +548,7 @@ class Checker {
     }
     std::string message = "unknown " + (schema.title.empty() ? std::string("value") : schema.title) + " " +
                           shownValue(value);
-    std::string hint = value.kind == Kind::String ? suggestion(value.text, strings) : std::string();
+    std::string hint = value.kind == Kind::String ? suggestion(value.text(), strings) : std::string();
     if (hint.empty() && !strings.empty()) {
       hint = " (expected ";
       for (std::size_t i = 0; i < strings.size(); ++i) {
@@ -563,12 +563,12 @@ class Checker {
 
   bool checkString(const SchemaNode& schema, const JsonNode& value, Sink sink) {
     bool ok = true;
-    if (schema.minLength > 0 && value.text.size() < schema.minLength) {
+    if (schema.minLength > 0 && value.text().size() < schema.minLength) {
       warn(sink, value.offset, "expected at least " + std::to_string(schema.minLength) + " characters");
       ok = false;
     }
     if (schema.pattern) {
-      std::string text(value.text);
+      std::string text(value.text());
       auto cached = schema.patternResults.find(text);
       bool matches = cached != schema.patternResults.end()
                          ? cached->second
@@ -576,8 +576,8 @@ class Checker {
       if (!matches) {
         if (!sink) return false;
         warn(sink, value.offset,
-             schema.title.empty() ? quoted(value.text) + " does not match " + quoted(schema.patternText)
-                                  : quoted(value.text) + " is not a valid " + schema.title);
+             schema.title.empty() ? quoted(value.text()) + " does not match " + quoted(schema.patternText)
+                                  : quoted(value.text()) + " is not a valid " + schema.title);
         ok = false;
       }
     }
@@ -586,7 +586,7 @@ class Checker {
 
   bool checkNumber(const SchemaNode& schema, const JsonNode& value, Sink sink) {
     if (!schema.minimum && !schema.maximum) return true;
-    double number = numberValue(value.text);
+    double number = numberValue(value.text());
     auto shown = [](double bound) {
       std::string text = std::to_string(bound);
       text.erase(text.find_last_not_of('0') + 1);
@@ -594,11 +594,11 @@ class Checker {
       return text;
     };
     if (schema.minimum && number < *schema.minimum) {
-      warn(sink, value.offset, "expected at least " + shown(*schema.minimum) + ", found " + std::string(value.text));
+      warn(sink, value.offset, "expected at least " + shown(*schema.minimum) + ", found " + std::string(value.text()));
       return false;
     }
     if (schema.maximum && number > *schema.maximum) {
-      warn(sink, value.offset, "expected at most " + shown(*schema.maximum) + ", found " + std::string(value.text));
+      warn(sink, value.offset, "expected at most " + shown(*schema.maximum) + ", found " + std::string(value.text()));
       return false;
     }
     return true;
@@ -613,7 +613,7 @@ class Checker {
       const JsonNode& member = *next;
       const SchemaNode* propertySchema = nullptr;
       for (const auto& property : schema.properties) {
-        if (sameText(property.first, member.key)) {
+        if (sameText(property.first, member.key())) {
           propertySchema = property.second;
           break;
         }
@@ -623,7 +623,7 @@ class Checker {
       if (!propertySchema && schema.additionalForbidden) {
         if (sink) {
           warn(sink, member.keyOffset,
-               "unknown key " + quoted(member.key) + suggestion(member.key, propertyNames(schema)));
+               "unknown key " + quoted(member.key()) + suggestion(member.key(), propertyNames(schema)));
         }
         ok = false;
         continue;
@@ -633,22 +633,22 @@ class Checker {
         ok = false;
         continue;
       }
-      path_.push_back({member.key, 0, true});
+      path_.push_back({member.key(), 0, true});
       if (!check(memberSchema, member, sink, nullptr)) ok = false;
       path_.pop_back();
     }
     for (const std::string& key : schema.required) {
       bool present = std::any_of(children.begin(), children.end(),
-                                 [&](const JsonNode& member) { return sameText(member.key, key); });
+                                 [&](const JsonNode& member) { return sameText(member.key(), key); });
       if (present) continue;
       ok = false;
       if (!sink) continue;
       std::size_t offset = value.offset;
       std::string hint;
       for (const JsonNode& member : children) {
-        if (closeMatch(member.key, {key})) {
+        if (closeMatch(member.key(), {key})) {
           offset = member.keyOffset;
-          hint = " (found " + quoted(member.key) + ")";
+          hint = " (found " + quoted(member.key()) + ")";
           break;
         }
       }
@@ -664,9 +664,9 @@ class Checker {
     if (!sink) return true;
     const SchemaNode& target = resolved(schema);
     if (target.types == 0 || (target.types & typeOf(member)) != 0) return true;
-    std::optional<std::string> match = closeMatch(member.key, knownNames);
+    std::optional<std::string> match = closeMatch(member.key(), knownNames);
     if (!match) return true;
-    warn(sink, member.keyOffset, "unknown key " + quoted(member.key) + " (did you mean " + quoted(*match) + "?)");
+    warn(sink, member.keyOffset, "unknown key " + quoted(member.key()) + " (did you mean " + quoted(*match) + "?)");
     return false;
   }
 
@@ -682,7 +682,7 @@ class Checker {
       if (schema.unevaluatedForbidden) {
         if (sink) {
           warn(sink, member.keyOffset,
-               "unknown key " + quoted(member.key) + suggestion(member.key, knownNames(schema, value)));
+               "unknown key " + quoted(member.key()) + suggestion(member.key(), knownNames(schema, value)));
         }
         ok = false;
         continue;
@@ -691,7 +691,7 @@ class Checker {
         ok = false;
         continue;
       }
-      path_.push_back({member.key, 0, true});
+      path_.push_back({member.key(), 0, true});
       if (!check(*schema.unevaluated, member, sink, nullptr)) ok = false;
       path_.pop_back();
     }
@@ -768,7 +768,7 @@ void findWrittenKeys(const JsonTree& tree, std::string_view text, WrittenKeys& k
   for (const JsonNode& node : tree.nodes()) {
     // Only a member has a key, and a key ends in the word's letters also
     // when it is decoded.
-    if (node.keyOffset == 0 || !(node.key.ends_with("src") || node.key.ends_with("template"))) continue;
+    if (node.keyOffset == 0 || !(node.key().ends_with("src") || node.key().ends_with("template"))) continue;
     // The key's closing quote: before the value, its colon and white space.
     std::size_t end = node.offset - 1;
     while (text[end] != ':') --end;

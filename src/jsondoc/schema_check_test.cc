@@ -77,7 +77,7 @@ TEST(SchemaCheckTest, TheExamplesAndTheReferenceSnippetsConform) {
     if (!parseJsonTree(text, tree).wellFormed) text = "{" + snippet + "}";
     if (parseJsonTree(text, tree).wellFormed && tree.root().kind == JsonEvents::Kind::Object) {
       bool isElement = false;
-      for (const JsonNode& member : tree.children(tree.root())) isElement = isElement || member.key == "type";
+      for (const JsonNode& member : tree.children(tree.root())) isElement = isElement || member.key() == "type";
       if (isElement) text = "{\"content\": [" + text + "]}";
     }
     EXPECT_EQ(warningsOf(text), "") << snippet;
