@@ -41,6 +41,7 @@ struct EnumValue {
 struct SchemaNode {
   bool rejectsEverything = false;
   bool onlyReference = false;
+  bool onlyTypes = false;  // "type" and nothing else that checks
   std::string title;
   unsigned types = 0;
   const SchemaNode* reference = nullptr;
@@ -157,6 +158,11 @@ class CompiledSchema {
       }
     }
     node.onlyReference = node.reference && value.childCount() == 1;
+    node.onlyTypes = node.types != 0 && !node.reference && node.properties.empty() && !node.additionalForbidden &&
+                     !node.additional && !node.unevaluatedForbidden && !node.unevaluated && node.required.empty() &&
+                     !node.items && node.allOf.empty() && node.anyOf.empty() && !node.condition && !node.then &&
+                     !node.otherwise && !node.negated && !node.hasEnum && !node.minimum && !node.maximum &&
+                     node.minLength == 0 && !node.pattern;
     return &node;
   }
 
@@ -472,6 +478,8 @@ class Checker {
     // A schema of nothing but a reference is its target (every definition
     // is reached that way).
     if (schema.onlyReference) return check(*schema.reference, value, sink, evaluated);
+    // Most values are checked by their type alone.
+    if (schema.onlyTypes && (schema.types & typeOf(value)) != 0) return true;
     bool ok = true;
     bool isObject = value.kind == Kind::Object;
     // Members are tracked only for an "unevaluatedProperties" here or
