@@ -1,6 +1,7 @@
 #include "document.h"
 
 #include <algorithm>
+#include <new>
 #include <atomic>
 #include <cstdlib>
 
@@ -640,6 +641,15 @@ Status load(std::shared_ptr<DocumentState> state, std::shared_ptr<DocumentState>
   state->id = nextDocumentId++;
   state->detached = state->tree.append_child("inkvane-detached");
   state->removed = state->tree.append_child("inkvane-removed");
+  constexpr std::string_view kStock =
+      "<w:r/><w:t xml:space=\"preserve\"/>"
+      "<w:tc><w:tcPr><w:tcW w:w=\"\" w:type=\"dxa\"/></w:tcPr><w:p/></w:tc>";
+  pugi::xml_node stock = state->tree.append_child("inkvane-stock");
+  // The fragment is fixed: only a failed allocation keeps it from parsing.
+  if (!stock.append_buffer(kStock.data(), kStock.size())) throw std::bad_alloc();
+  state->stockRun = stock.child("w:r");
+  state->stockText = stock.child("w:t");
+  state->stockCell = stock.child("w:tc");
   Package& package = state->package;
   if (Status valid = notDamaged(package, "[Content_Types].xml"); !valid) return valid;
   if (!package.hasPart("[Content_Types].xml")) {

@@ -90,6 +90,10 @@ struct DocumentState {
   pugi::xml_document tree;
   pugi::xml_node detached;  // new elements not placed yet
   pugi::xml_node removed;   // elements taken out of the document (handles stay valid)
+  // Parsed once, so that copies share their names and values with them
+  // in place of copying each string: an empty run, a text element that
+  // keeps its spaces, a table cell of one empty paragraph (its width unset).
+  pugi::xml_node stockRun, stockText, stockCell;
   std::map<std::string, pugi::xml_node> parts;  // part name -> root element
   std::string mainPart;
   std::string stylesPart;
@@ -262,15 +266,17 @@ void forEachTextBox(pugi::xml_node root, bool nested,
                     const std::function<void(pugi::xml_node box)>& visit);
 // Visible text of a paragraph-like node (fields' results, not their codes).
 std::string visibleText(pugi::xml_node node);
-// Adds a w:t (xml:space="preserve") etc. for text with "\n" and "\t" to a run.
-void appendRunText(pugi::xml_node run, std::string_view text);
+// Adds a w:t (xml:space="preserve", a copy of the state's stock one) etc.
+// for text with "\n" and "\t" to a run.
+void appendRunText(DocumentState& state, pugi::xml_node run, std::string_view text);
 std::string hexColor(int red, int green, int blue);
 // The width in twips a table spans: the final section's page less its
 // margins (9026 when they leave none).
 int tableTextWidth(DocumentState& state);
 // Appends a cell of the given width (w:tcW in twips) holding one empty
-// paragraph; the table's grid is left as it is.
-pugi::xml_node appendTableCell(pugi::xml_node row, int width);
+// paragraph, a copy of the state's stock cell; the table's grid is left as
+// it is.
+pugi::xml_node appendTableCell(DocumentState& state, pugi::xml_node row, int width);
 // The pictures a run's child (w:drawing, w:pict, w:object,
 // mc:AlternateContent) shows, in order.
 std::vector<Picture> shownPictures(const Element& owner, pugi::xml_node shown);

@@ -484,6 +484,35 @@ TEST(TableTest, AnySizeIncludingZeroWithGridStyleAndShading) {
   EXPECT_EQ(document.plainText(), "\n\n\n\n\ncell text\n");
 }
 
+// New cells and texts are copies of one made once: each keeps its own
+// width, properties and text, and the saved part shows them as made.
+TEST(TableTest, CellsAndTextsMadeAlikeKeepWhatEachIsGiven) {
+  Document document = newDocument();
+  document.body().removeAll();
+  Table table = document.createTable(1, 1);
+  TableRow row = table.row(0);
+  row.appendCell(111);
+  row.appendCell(222).setBackgroundColor(1, 2, 3);
+  Paragraph paragraph = row.cell(1).content().element(0).asParagraph();
+  paragraph.addText("one").setBold(true);
+  paragraph.addText("two");
+  document.body().push(table);
+  pugi::xml_document xml = savedPart(document, "word/document.xml");
+  std::vector<std::string> widths, fills, texts;
+  for (pugi::xml_node cell : xml.child("w:document").child("w:body").child("w:tbl").child("w:tr").children("w:tc")) {
+    widths.push_back(cell.child("w:tcPr").child("w:tcW").attribute("w:w").value());
+    EXPECT_STREQ(cell.child("w:tcPr").child("w:tcW").attribute("w:type").value(), "dxa");
+    fills.push_back(cell.child("w:tcPr").child("w:shd").attribute("w:fill").value());
+    for (pugi::xml_node run : cell.child("w:p").children("w:r")) {
+      EXPECT_STREQ(run.child("w:t").attribute("xml:space").value(), "preserve");
+      texts.push_back(std::string(run.child("w:rPr") ? "bold " : "") + run.child("w:t").child_value());
+    }
+  }
+  EXPECT_EQ(widths, (std::vector<std::string>{std::to_string(table.textWidth()), "111", "222"}));
+  EXPECT_EQ(fills, (std::vector<std::string>{"", "", "010203"}));
+  EXPECT_EQ(texts, (std::vector<std::string>{"bold one", "two"}));
+}
+
 TEST(TableTest, NestingStopsWhereASavedDocumentCouldNotBeReadBack) {
   Document document = newDocument();
   Table outer = document.createTable(1, 1);

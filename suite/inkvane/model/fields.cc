@@ -174,13 +174,13 @@ std::string paragraphNumber(DocumentState& state, pugi::xml_node target) {
 
 }  // namespace
 
-pugi::xml_node appendField(pugi::xml_node paragraph, const std::string& instruction,
-                           const std::string& shown) {
+pugi::xml_node appendField(DocumentState& state, pugi::xml_node paragraph,
+                           const std::string& instruction, const std::string& shown) {
   makeFieldCharRun(paragraph, {}, "begin");
   makeInstructionRun(paragraph, {}, instruction);
   makeFieldCharRun(paragraph, {}, "separate");
   pugi::xml_node result = paragraph.append_child("w:r");
-  appendRunText(result, shown);
+  appendRunText(state, result, shown);
   makeFieldCharRun(paragraph, {}, "end");
   return result;
 }

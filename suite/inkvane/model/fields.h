@@ -12,8 +12,8 @@ namespace inkvane::model {
 
 // Appends a complex field (begin, instruction, separate, result, end) to a
 // paragraph; returns the run that shows the result.
-pugi::xml_node appendField(pugi::xml_node paragraph, const std::string& instruction,
-                           const std::string& shown);
+pugi::xml_node appendField(DocumentState& state, pugi::xml_node paragraph,
+                           const std::string& instruction, const std::string& shown);
 // Puts the field's begin, instruction and separate runs before `run` and
 // its end after it, so that `run` shows the result.
 void wrapRunInField(pugi::xml_node run, const std::string& instruction);

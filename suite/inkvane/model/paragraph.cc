@@ -237,7 +237,7 @@ std::string visibleText(pugi::xml_node node) {
   return out;
 }
 
-void appendRunText(pugi::xml_node run, std::string_view rawText) {
+void appendRunText(DocumentState& state, pugi::xml_node run, std::string_view rawText) {
   // Plain ASCII, the common text, goes in as it stands, without a copy.
   const bool plain = xml::isCleanAscii(rawText);
   const std::string cleaned = plain ? std::string() : xml::clean(rawText);
@@ -245,9 +245,7 @@ void appendRunText(pugi::xml_node run, std::string_view rawText) {
   std::size_t start = 0;
   auto flush = [&](std::size_t end) {
     if (end <= start) return;
-    pugi::xml_node t = run.append_child("w:t");
-    t.append_attribute("xml:space").set_value("preserve");
-    t.text().set(text.data() + start, end - start);
+    run.append_copy(state.stockText).text().set(text.data() + start, end - start);
   };
   // Most text is one piece; three quick searches tell.
   const bool onePiece = text.find('\n') == std::string_view::npos &&
@@ -277,12 +275,12 @@ void Run::setColor(int red, int green, int blue) { textProperties().setColor(red
 void Run::setFontFamily(const std::string& family) { textProperties().setFontFamily(family); }
 
 void Run::addText(const std::string& text) {
-  if (!isAlive()) return;
-  appendRunText(node_, text);
+  if (DocumentState* state = this->state()) appendRunText(*state, node_, text);
 }
 
 void Run::setText(const std::string& text) {
-  if (!isAlive()) return;
+  DocumentState* state = this->state();
+  if (!state) return;
   pugi::xml_node node = node_.first_child();
   while (node) {
     pugi::xml_node next = node.next_sibling();
@@ -293,7 +291,7 @@ void Run::setText(const std::string& text) {
     }
     node = next;
   }
-  appendRunText(node_, text);
+  appendRunText(*state, node_, text);
 }
 
 void Run::addLineBreak() {
@@ -601,10 +599,11 @@ Status Paragraph::addElement(const Element& element) {
 }
 
 Run Paragraph::addText(const std::string& text) {
-  if (!isAlive()) return {};
+  DocumentState* state = this->state();
+  if (!state) return {};
   forgetBeforeAppending(*this, {});
-  pugi::xml_node run = node_.append_child("w:r");
-  appendRunText(run, text);
+  pugi::xml_node run = node_.append_copy(state->stockRun);
+  appendRunText(*state, run, text);
   return DocumentAccess::wrap<Run>(*this, run);
 }
 
@@ -645,7 +644,7 @@ Hyperlink Paragraph::addHyperlink(const std::string& url, const std::string& tex
   if (state->styleWithId("Hyperlink")) {
     run.append_child("w:rPr").append_child("w:rStyle").append_attribute("w:val").set_value("Hyperlink");
   }
-  appendRunText(run, text);
+  appendRunText(*state, run, text);
   return DocumentAccess::wrap<Hyperlink>(*this, link);
 }
 
@@ -653,7 +652,7 @@ Run Paragraph::addPageNumber() {
   DocumentState* state = this->state();
   if (!state) return {};
   forgetBeforeAppending(*this, {});
-  pugi::xml_node result = appendField(node_, " PAGE \\* MERGEFORMAT ", "1");
+  pugi::xml_node result = appendField(*state, node_, " PAGE \\* MERGEFORMAT ", "1");
   state->trackedFields.push_back({TrackedField::Kind::Page, result, {}});
   return DocumentAccess::wrap<Run>(*this, result);
 }
@@ -662,7 +661,7 @@ Run Paragraph::addPagesCount() {
   DocumentState* state = this->state();
   if (!state) return {};
   forgetBeforeAppending(*this, {});
-  pugi::xml_node result = appendField(node_, " NUMPAGES \\* MERGEFORMAT ", "1");
+  pugi::xml_node result = appendField(*state, node_, " NUMPAGES \\* MERGEFORMAT ", "1");
   state->trackedFields.push_back({TrackedField::Kind::NumPages, result, {}});
   return DocumentAccess::wrap<Run>(*this, result);
 }
@@ -696,7 +695,7 @@ Status Paragraph::addBookmarkCrossRef(const std::string& refType, const std::str
   instruction += " ";
   const std::string shown = fieldResult(*state, kind, bookmark, node_);
   forgetBeforeAppending(*this, {});
-  pugi::xml_node result = appendField(node_, instruction, shown);
+  pugi::xml_node result = appendField(*state, node_, instruction, shown);
   state->trackedFields.push_back({kind, result, bookmark});
   return Status::ok();
 }

@@ -124,7 +124,7 @@ bool DocumentState::refreshFields() {
       if (name == "w:t" || name == "w:tab" || name == "w:br") field.resultRun.remove_child(node);
       node = next;
     }
-    appendRunText(field.resultRun, shown);
+    appendRunText(*this, field.resultRun, shown);
   }
   return anyField;
 }

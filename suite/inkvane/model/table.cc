@@ -29,12 +29,9 @@ int tableTextWidth(DocumentState& state) {
   return width > 0 ? static_cast<int>(width) : 9026;
 }
 
-pugi::xml_node appendTableCell(pugi::xml_node row, int width) {
-  pugi::xml_node cell = row.append_child("w:tc");
-  pugi::xml_node tcW = cell.append_child("w:tcPr").append_child("w:tcW");
-  tcW.append_attribute("w:w").set_value(std::to_string(width).c_str());
-  tcW.append_attribute("w:type").set_value("dxa");
-  cell.append_child("w:p");
+pugi::xml_node appendTableCell(DocumentState& state, pugi::xml_node row, int width) {
+  pugi::xml_node cell = row.append_copy(state.stockCell);
+  cell.child("w:tcPr").child("w:tcW").attribute("w:w").set_value(std::to_string(width).c_str());
   return cell;
 }
 
@@ -74,7 +71,7 @@ Table Document::createTable(int columns, int rows) const {
   }
   for (int row = 0; row < rows; ++row) {
     pugi::xml_node tr = table.append_child("w:tr");
-    for (int column = 0; column < columns; ++column) appendTableCell(tr, columnWidth);
+    for (int column = 0; column < columns; ++column) appendTableCell(*state_, tr, columnWidth);
   }
   return DocumentAccess::make<Table>(state_, table);
 }
@@ -155,7 +152,7 @@ TableRow Table::addRow(int cells) {
   }
   pugi::xml_node row = node_.append_child("w:tr");
   state->forgetChildrenOf(node_, true);
-  for (int cell = 0; cell < cells; ++cell) appendTableCell(row, width);
+  for (int cell = 0; cell < cells; ++cell) appendTableCell(*state, row, width);
   return DocumentAccess::wrap<TableRow>(*this, row);
 }
 
@@ -224,7 +221,7 @@ TableCell TableRow::addCell() {
         std::to_string(width).c_str());
   }
   state->forgetChildrenOf(node_, true);
-  return DocumentAccess::wrap<TableCell>(*this, appendTableCell(node_, width));
+  return DocumentAccess::wrap<TableCell>(*this, appendTableCell(*state, node_, width));
 }
 
 long long TableRow::gridBefore() const {
@@ -246,7 +243,7 @@ TableCell TableRow::appendCell(int twips) {
   DocumentState* state = this->state();
   if (!state) return {};
   state->forgetChildrenOf(node_, true);
-  return DocumentAccess::wrap<TableCell>(*this, appendTableCell(node_, twips));
+  return DocumentAccess::wrap<TableCell>(*this, appendTableCell(*state, node_, twips));
 }
 
 int Table::textWidth() const {
