@@ -372,9 +372,8 @@ class WellFormedParser {
         copied = i;
         continue;
       }
-      std::size_t length = utf8SequenceLength(bytes + i, size - i);
-      if (length == 0) return false;
-      i += length;
+      char32_t character;
+      if (!nextUtf8Character(text_, i, character)) return false;
     }
     end = i + 1;
     if (!escaped) {
@@ -384,33 +383,6 @@ class WellFormedParser {
       value = decoded_;
     }
     return true;
-  }
-
-  // The length of the well-formed UTF-8 sequence of two to four bytes at
-  // `bytes`, 0 when there is none.
-  static std::size_t utf8SequenceLength(const unsigned char* bytes, std::size_t available) {
-    unsigned char lead = bytes[0];
-    std::size_t length;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return 0;
-    }
-    if (available < length || bytes[1] < low || bytes[1] > high) return 0;
-    for (std::size_t k = 2; k < length; ++k) {
-      if (bytes[k] < 0x80 || bytes[k] > 0xBF) return 0;
-    }
-    return length;
   }
 
   std::string_view text_;

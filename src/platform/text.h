@@ -20,6 +20,49 @@ inline char32_t nextCharacter(std::u16string_view text, std::size_t& i) {
   return unit;
 }
 
+// The character that starts at `i` (below text.size()) in UTF-8 text, by
+// Unicode's table of well-formed sequences (no overlong form, surrogate or
+// code point beyond U+10FFFF), and `i` moved past it. False when there is
+// none, `i` then moved past the maximal ill-formed subsequence (at least a
+// byte) and `code` not to be used.
+inline bool nextUtf8Character(std::string_view text, std::size_t& i, char32_t& code) {
+  unsigned char lead = static_cast<unsigned char>(text[i]);
+  if (lead < 0x80) {
+    code = lead;
+    ++i;
+    return true;
+  }
+  std::size_t length;
+  unsigned char low = 0x80, high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    code = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    code = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    code = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    ++i;
+    return false;
+  }
+  std::size_t consumed = 1;
+  for (; consumed < length && i + consumed < text.size(); ++consumed) {
+    unsigned char next = static_cast<unsigned char>(text[i + consumed]);
+    if (next < low || next > high) break;
+    low = 0x80;
+    high = 0xBF;
+    code = (code << 6) | (next & 0x3F);
+  }
+  i += consumed;
+  return consumed == length;
+}
+
 // Stops at the first NUL; an unpaired surrogate becomes U+FFFD. Never fails.
 std::string toUtf8(std::u16string_view text);
 // Stops at the first NUL; an invalid byte sequence becomes U+FFFD. Never fails.

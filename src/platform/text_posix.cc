@@ -69,53 +69,15 @@ std::u16string decodeUtf8(std::string_view text, bool keepBytes) {
       ++i;
       continue;
     }
-    std::size_t length;
+    std::size_t start = i;
     char32_t code;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      code = lead & 0x0F;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      code = lead & 0x07;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      appendUtf16(out, keepBytes ? 0xDC00 + lead : kReplacement);
-      ++i;
-      continue;
-    }
-    std::size_t consumed = 1;
-    bool complete = true;
-    for (; consumed < length; ++consumed) {
-      if (i + consumed >= text.size()) {
-        complete = false;
-        break;
-      }
-      unsigned char next = static_cast<unsigned char>(text[i + consumed]);
-      if (next < low || next > high) {
-        complete = false;
-        break;
-      }
-      low = 0x80;
-      high = 0xBF;
-      code = (code << 6) | (next & 0x3F);
-    }
-    if (complete) {
+    if (nextUtf8Character(text, i, code)) {
       appendUtf16(out, code);
     } else if (keepBytes) {
-      for (std::size_t k = 0; k < consumed; ++k) {
-        out += static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(text[i + k]));
-      }
+      for (std::size_t k = start; k < i; ++k) out += static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(text[k]));
     } else {
       appendUtf16(out, kReplacement);
     }
-    i += consumed;
   }
   return out;
 }
