@@ -63,26 +63,35 @@ struct Deflated {
 // last ends on a byte boundary without closing the stream, so the slices
 // joined are one deflate stream. False when zlib fails (out of memory).
 bool deflateInSlices(const std::string& content, std::size_t threads, Deflated& out) {
+  // As many slices as threads, or a multiple of them for a part so large
+  // that slices would pass this size: equal shares end together.
   constexpr std::size_t kSliceBytes = 256 << 10;
   constexpr std::size_t kWindowBytes = 32 << 10;
-  const std::size_t slices = std::max<std::size_t>(1, content.size() / kSliceBytes);
+  const std::size_t slices =
+      threads * std::max<std::size_t>(1, content.size() / (threads * kSliceBytes));
   struct Slice {
     std::size_t begin = 0;
     std::size_t end = 0;
-    std::unique_ptr<unsigned char[]> data;  // untouched beyond what deflate writes
+    unsigned char* data = nullptr;
     std::size_t capacity = 0;
     std::size_t size = 0;
     uLong crc = 0;
     bool ok = false;
   };
   std::vector<Slice> parts(slices);
+  std::size_t space = 0;
   for (std::size_t index = 0; index < slices; ++index) {
     parts[index].begin = content.size() * index / slices;
     parts[index].end = content.size() * (index + 1) / slices;
     // A flush adds a few bytes to the bound of a finished stream.
     parts[index].capacity =
         deflateBound(nullptr, static_cast<uLong>(parts[index].end - parts[index].begin)) + 16;
-    parts[index].data.reset(new unsigned char[parts[index].capacity]);
+    space += parts[index].capacity;
+  }
+  // One block for all slices, untouched beyond what deflate writes.
+  const std::unique_ptr<unsigned char[]> block(new unsigned char[space]);
+  for (std::size_t index = 0, at = 0; index < slices; at += parts[index].capacity, ++index) {
+    parts[index].data = block.get() + at;
   }
   const auto* bytes = reinterpret_cast<const Bytef*>(content.data());
   runInParallel(slices, threads, [&](std::size_t index) {
@@ -99,7 +108,7 @@ bool deflateInSlices(const std::string& content, std::size_t threads, Deflated& 
                                    static_cast<uInt>(window)) == Z_OK;
     stream.next_in = const_cast<Bytef*>(bytes + slice.begin);
     stream.avail_in = length;
-    stream.next_out = slice.data.get();
+    stream.next_out = slice.data;
     stream.avail_out = static_cast<uInt>(slice.capacity);
     const bool last = index + 1 == slices;
     const int result = ok ? deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH) : Z_STREAM_ERROR;
@@ -119,7 +128,7 @@ bool deflateInSlices(const std::string& content, std::size_t threads, Deflated& 
   out.data.reserve(total);
   out.crc = 0;
   for (const Slice& slice : parts) {
-    out.data.append(reinterpret_cast<const char*>(slice.data.get()), slice.size);
+    out.data.append(reinterpret_cast<const char*>(slice.data), slice.size);
     out.crc = static_cast<std::uint32_t>(
         crc32_combine(out.crc, slice.crc, static_cast<z_off_t>(slice.end - slice.begin)));
   }
