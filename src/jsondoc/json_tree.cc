@@ -18,10 +18,10 @@ class JsonTreeBuilder final : public JsonEvents {
     open_.clear();
     // Every offset, length and count in the text fits in 32 bits.
     if (text_.size() > UINT32_MAX) throw std::bad_alloc();
-    // Values of a document take some twenty bytes of text each, and a
-    // reservation that is too large costs only address space: the pages
-    // not filled are never touched, while growing copies every node.
-    tree_.nodes_.reserve(text_.size() / 12 + 1);
+    // Values of an indented document take some twenty bytes of text each.
+    // Room for one per 20 bytes is twice the text's size in address space,
+    // but only the pages filled are touched, while growing copies every node.
+    tree_.nodes_.reserve(text_.size() / 20 + 1);
   }
   bool scalar(Kind kind, std::size_t offset, std::string_view text) override {
     JsonNode& node = push(kind, offset);
