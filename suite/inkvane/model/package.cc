@@ -56,6 +56,10 @@ struct Deflated {
   std::time_t written = 0;
   std::size_t read = 0;
   zip_error_t error;
+  Deflated() { zip_error_init(&error); }
+  ~Deflated() { zip_error_fini(&error); }
+  Deflated(const Deflated&) = delete;
+  Deflated& operator=(const Deflated&) = delete;
 };
 
 // A large part is deflated in slices on several threads, each slice primed
@@ -275,6 +279,9 @@ Status Package::writeZip(std::string& bytes) const {
   for (const std::string& name : order_) addName(name);
   for (const auto& [name, content] : rewritten) addName(name);
 
+  // Read by zip_close, and by the archive's sources until it is discarded on
+  // a failure: made before the archive, so that they outlive it.
+  std::vector<std::unique_ptr<Deflated>> deflated;
   zip_error_t error;
   zip_error_init(&error);
   std::unique_ptr<zip_source_t, ZipSourceFreer> target(zip_source_buffer_create(nullptr, 0, 0, &error));
@@ -287,7 +294,6 @@ Status Package::writeZip(std::string& bytes) const {
   // takes them; smaller ones are not worth a thread.
   constexpr std::size_t kSlicedBytes = 1 << 20;
   const std::size_t threads = workerThreads();
-  std::vector<std::unique_ptr<Deflated>> deflated;  // read by zip_close
   for (const std::string& name : names) {
     const std::string* content = nullptr;
     auto override = rewritten.find(name);
@@ -303,14 +309,11 @@ Status Package::writeZip(std::string& bytes) const {
     if (threads > 1 && content->size() >= kSlicedBytes) {
       auto part = std::make_unique<Deflated>();
       if (deflateInSlices(*content, threads, *part)) {
-        zip_error_init(&part->error);
-        entry = zip_source_function(archive.get(), readDeflated, part.get());
-        if (entry) {
-          ahead = true;
-          deflated.push_back(std::move(part));
-        } else {
-          zip_error_fini(&part->error);
-        }
+        // Kept before the source that reads it is made: a failed push leaves
+        // no source behind.
+        deflated.push_back(std::move(part));
+        entry = zip_source_function(archive.get(), readDeflated, deflated.back().get());
+        ahead = entry != nullptr;
       }
     }
     if (!ahead) entry = zip_source_buffer(archive.get(), content->data(), content->size(), 0);
