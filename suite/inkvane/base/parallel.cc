@@ -15,7 +15,8 @@ namespace {
 
 // Threads kept once started, parked between jobs: starting one costs about
 // as much as writing a hundred kilobytes of markup, and one save has several
-// jobs. They are never joined; the process ends them with itself.
+// jobs. They are never joined; the process ends them with itself (the engine
+// library is linked to stay loaded once opened, so their code never goes).
 class Helpers {
  public:
   // Runs the job on the helpers and the caller. False, running nothing,
@@ -57,7 +58,9 @@ class Helpers {
     }
   }
 
-  void work(const std::function<void(std::size_t)>& task, std::size_t count) {
+  // A task that threw on the caller's thread would leave the helpers running
+  // its job after run() returned: it ends the process, as it does on theirs.
+  void work(const std::function<void(std::size_t)>& task, std::size_t count) noexcept {
     for (std::size_t index = next_.fetch_add(1); index < count; index = next_.fetch_add(1)) {
       task(index);
     }
