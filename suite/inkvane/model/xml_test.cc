@@ -1,6 +1,7 @@
 #include "xml.h"
 
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,24 @@ TEST(SerializeTest, ALargeBodyIsTheSameWithAndWithoutThreads) {
   const std::string expected = printedWhole(root);
   EXPECT_EQ(serialize(root), expected);
   EXPECT_EQ(serialize(root, 1), expected);
+}
+
+TEST(CleanAsciiTest, EveryByteIsJudgedWhereverItFallsInAWord) {
+  // The check steps eight bytes at a time: each byte is tried at every place
+  // in two words and against the byte-by-byte rule.
+  const unsigned char bytes[] = {0x00, 0x01, 0x08, '\t', '\n', 0x0B, '\r', 0x1F,
+                                 0x20, 'a',  0x7E, 0x7F, 0x80, 0xC3, 0xFF};
+  for (const unsigned char byte : bytes) {
+    const bool allowed = byte < 0x80 && (byte >= 0x20 || byte == '\t' || byte == '\n' || byte == '\r');
+    for (std::size_t at = 0; at < 19; ++at) {
+      std::string text(19, 'x');
+      text[at] = static_cast<char>(byte);
+      EXPECT_EQ(isCleanAscii(text), allowed) << "byte " << int{byte} << " at " << at;
+      EXPECT_EQ(isCleanAscii(std::string_view(text).substr(0, at + 1)), allowed)
+          << "byte " << int{byte} << " ending " << at + 1 << " bytes";
+    }
+  }
+  EXPECT_TRUE(isCleanAscii(""));
 }
 
 }  // namespace
