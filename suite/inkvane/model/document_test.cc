@@ -14,7 +14,6 @@
 #include <pugixml.hpp>
 
 #include "package.h"
-#include "xml.h"
 
 namespace inkvane::model {
 namespace {
@@ -228,32 +227,6 @@ TEST(ContentTest, ElementsAskedForInTurnWithoutACountFollowEveryEdit) {
   body.removeAll();
   EXPECT_FALSE(body.element(4));
   EXPECT_FALSE(body.element(0));
-}
-
-TEST(XmlTest, DepthCountsEveryLevelAndStopsPastTheLimit) {
-  std::string chain;
-  for (int i = 0; i < 600; ++i) chain += "<c>";
-  for (int i = 0; i < 600; ++i) chain += "</c>";
-  const struct {
-    std::string markup;
-    int limit;
-    int depth;
-  } cases[] = {
-      {"<a/>", 10, 1},
-      {"<a>text</a>", 10, 2},
-      {"<a><b/><c><d>text</d></c><e/></a>", 10, 4},
-      {"<a><b><c/></b><d/></a>", 10, 3},
-      {"<a><b><c/></b><d/></a>", 2, 3},
-      {"<a><b/></a>", 0, 2},
-      {chain, 1000, 600},
-      {chain, 512, 513},
-  };
-  for (const auto& c : cases) {
-    pugi::xml_document tree;
-    ASSERT_TRUE(tree.load_string(c.markup.c_str()));
-    EXPECT_EQ(xml::depthOf(tree.document_element(), c.limit), c.depth) << c.markup << " " << c.limit;
-  }
-  EXPECT_EQ(xml::depthOf(pugi::xml_node(), 10), 0);
 }
 
 TEST(ContentTest, ATableCannotGoIntoItsOwnCell) {

@@ -84,5 +84,31 @@ TEST(CleanAsciiTest, EveryByteIsJudgedWhereverItFallsInAWord) {
   EXPECT_TRUE(isCleanAscii(""));
 }
 
+TEST(XmlTest, DepthCountsEveryLevelAndStopsPastTheLimit) {
+  std::string chain;
+  for (int i = 0; i < 600; ++i) chain += "<c>";
+  for (int i = 0; i < 600; ++i) chain += "</c>";
+  const struct {
+    std::string markup;
+    int limit;
+    int depth;
+  } cases[] = {
+      {"<a/>", 10, 1},
+      {"<a>text</a>", 10, 2},
+      {"<a><b/><c><d>text</d></c><e/></a>", 10, 4},
+      {"<a><b><c/></b><d/></a>", 10, 3},
+      {"<a><b><c/></b><d/></a>", 2, 3},
+      {"<a><b/></a>", 0, 2},
+      {chain, 1000, 600},
+      {chain, 512, 513},
+  };
+  for (const auto& c : cases) {
+    pugi::xml_document tree;
+    ASSERT_TRUE(tree.load_string(c.markup.c_str()));
+    EXPECT_EQ(depthOf(tree.document_element(), c.limit), c.depth) << c.markup << " " << c.limit;
+  }
+  EXPECT_EQ(depthOf(pugi::xml_node(), 10), 0);
+}
+
 }  // namespace
 }  // namespace inkvane::model::xml
