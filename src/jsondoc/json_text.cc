@@ -118,11 +118,13 @@ void neutraliseHighSurrogateEscapes(std::string& text) {
 // Hands a parse's values to JsonEvents with the offsets of their first
 // characters, found from the end of the previous token: the parser calls
 // back after a scalar or key is read, and before a container's bracket.
+// Tokens are found in the text parsed, which may have neutralised numbers;
+// texts are taken from the text as written, of the same length.
 class EventsHandler {
  public:
   using Ch = char;
-  EventsHandler(JsonEvents& events, std::string_view text, std::size_t base)
-      : events_(events), text_(text), base_(base) {}
+  EventsHandler(JsonEvents& events, std::string_view text, std::string_view parsed, std::size_t base)
+      : events_(events), text_(text), parsed_(parsed), base_(base) {}
   void attach(const rapidjson::MemoryStream& stream) { stream_ = &stream; }
 
   bool Null() { return scalar(JsonEvents::Kind::Null); }
@@ -150,12 +152,12 @@ class EventsHandler {
 
  private:
   std::size_t skipWhiteSpace(std::size_t i) const {
-    while (i < text_.size() && isJsonWhiteSpace(text_[i])) ++i;
+    while (i < parsed_.size() && isJsonWhiteSpace(parsed_[i])) ++i;
     return i;
   }
   std::size_t tokenStart() const {
     std::size_t i = skipWhiteSpace(next_);
-    if (i < text_.size() && (text_[i] == ',' || text_[i] == ':')) i = skipWhiteSpace(i + 1);
+    if (i < parsed_.size() && (parsed_[i] == ',' || parsed_[i] == ':')) i = skipWhiteSpace(i + 1);
     return i;
   }
   // The written text when it holds no escape, so that it outlives the call.
@@ -180,13 +182,14 @@ class EventsHandler {
   }
   bool end(std::size_t count) {
     next_ = skipWhiteSpace(next_);
-    if (next_ < text_.size() && text_[next_] == ',') next_ = skipWhiteSpace(next_ + 1);
+    if (next_ < parsed_.size() && parsed_[next_] == ',') next_ = skipWhiteSpace(next_ + 1);
     ++next_;
     return events_.endContainer(count);
   }
 
   JsonEvents& events_;
   std::string_view text_;
+  std::string_view parsed_;
   std::size_t base_;
   const rapidjson::MemoryStream* stream_ = nullptr;
   std::size_t next_ = 0;
@@ -521,7 +524,7 @@ JsonCheck parseJsonWith(std::string_view text, Events& events, MakeHandler makeH
     return check;
   }
   std::size_t consumed = 0;
-  auto handler = makeHandler(body, start);
+  auto handler = makeHandler(body, body, start);
   rapidjson::ParseResult result = parseJson(body, consumed, handler);
   std::string neutralised;
   if (result.Code() == rapidjson::kParseErrorNumberTooBig ||
@@ -529,7 +532,7 @@ JsonCheck parseJsonWith(std::string_view text, Events& events, MakeHandler makeH
     neutralised = withNumbersNeutralised(body);
     neutraliseHighSurrogateEscapes(neutralised);
     // Offsets stay those of the text as written: neutralising keeps lengths.
-    auto retry = makeHandler(body, start);
+    auto retry = makeHandler(body, std::string_view(neutralised), start);
     result = parseJson(neutralised, consumed, retry);
   }
   if (result.IsError()) {
@@ -573,13 +576,15 @@ TextPosition textPosition(std::string_view text, std::size_t offset) {
 
 JsonCheck checkJsonText(std::string_view text) {
   NoEvents none;
-  return parseJsonWith(text, none, [](std::string_view, std::size_t) { return rapidjson::BaseReaderHandler<>(); });
+  return parseJsonWith(text, none, [](std::string_view, std::string_view, std::size_t) {
+    return rapidjson::BaseReaderHandler<>();
+  });
 }
 
 JsonCheck parseJsonText(std::string_view text, JsonEvents& events) {
-  return parseJsonWith(text, events, [&events](std::string_view body, std::size_t base) {
+  return parseJsonWith(text, events, [&events](std::string_view body, std::string_view parsed, std::size_t base) {
     events.restart();
-    return EventsHandler(events, body, base);
+    return EventsHandler(events, body, parsed, base);
   });
 }
 

@@ -46,9 +46,16 @@ TEST(JsonTreeTest, BigNumbersParseAndAFailedParseLeavesAnEmptyTree) {
   JsonTree tree;
   ASSERT_TRUE(parseJsonTree("[1e999, \"\\ud800\", 2]", tree).wellFormed);
   std::vector<std::string> texts;
-  for (const JsonNode& item : tree.children(tree.root())) texts.emplace_back(item.text());
+  std::vector<std::size_t> offsets;
+  for (const JsonNode& item : tree.children(tree.root())) {
+    texts.emplace_back(item.text());
+    offsets.push_back(item.offset);
+  }
   // The parser refuses a lone high surrogate, so its escape is read as "A".
   EXPECT_EQ(texts, (std::vector<std::string>{"1e999", "A", "2"}));
+  // A big number is read again in place of a short one, and what follows
+  // keeps its own offset.
+  EXPECT_EQ(offsets, (std::vector<std::size_t>{1, 8, 18}));
   JsonCheck check = parseJsonTree("{\"a\": [1, 2,]}", tree);
   EXPECT_FALSE(check.wellFormed);
   EXPECT_EQ(tree.root().kind, Kind::Null);
