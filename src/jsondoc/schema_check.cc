@@ -210,7 +210,8 @@ const CompiledSchema& documentSchema() {
 bool isIntegral(std::string_view number) {
   if (number.find_first_of(".eE") == std::string_view::npos) return true;
   double value = std::strtod(std::string(number).c_str(), nullptr);
-  return value == static_cast<double>(static_cast<long long>(value));
+  // Only a value in the range of long long converts to one.
+  return value >= -0x1p63 && value < 0x1p63 && value == static_cast<double>(static_cast<long long>(value));
 }
 
 unsigned typeOf(const JsonNode& value) {

@@ -136,6 +136,9 @@ TEST(SchemaCheckTest, EachFaultGivesItsPositionedWarning) {
        "warning: doc.json:1:49: content[0].listLevel: expected at most 8, found 9\n"},
       {R"({"content": [{"type": "paragraph", "listLevel": 1.5}]})",
        "warning: doc.json:1:49: content[0].listLevel: expected an integer, found a number\n"},
+      // A number beyond every integer's range, up to infinity, is none.
+      {R"({"content": [{"type": "paragraph", "listLevel": 1e999}]})",
+       "warning: doc.json:1:49: content[0].listLevel: expected an integer, found a number\n"},
       {R"({"content": [{"type": "paragraph", "runs": [{"type": "ref", "bookmark": "b", "bold": true}]}]})",
        "warning: doc.json:1:78: content[0].runs[0]: unknown key \"bold\"\n"},
       {R"({"header": {"headerType": "first"}})",
