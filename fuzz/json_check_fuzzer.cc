@@ -1,6 +1,9 @@
 // The JSON well-formedness check over arbitrary bytes, compared with a
 // small independent reading of RFC 8259 (strict UTF-8 as in RFC 3629, a
-// leading UTF-8 byte-order mark allowed).
+// leading UTF-8 byte-order mark allowed); the one-pass reading of
+// well-formed texts compared with the general parser, tree for tree; and
+// the keys the document review finds compared with a scan of the text.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +11,9 @@
 #include <vector>
 
 #include "jsondoc/json_text.h"
+#include "jsondoc/json_tree.h"
+#include "jsondoc/schema_check.h"
+#include "platform/console.h"
 
 namespace {
 
@@ -183,6 +189,17 @@ class ReferenceCheck {
   std::size_t at_ = 0;
 };
 
+// Where the scans for a key find `"word"` before white space and a colon, or
+// npos.
+std::size_t scannedKey(std::string_view text, std::string_view word) {
+  for (std::size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
+    std::size_t i = at + word.size();
+    while (i < text.size() && std::string_view(" \t\n\v\f\r").find(text[i]) != std::string_view::npos) ++i;
+    if (i < text.size() && text[i] == ':') return at;
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -190,5 +207,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   loomrun::JsonCheck check = loomrun::checkJsonText(text);
   if (check.wellFormed != ReferenceCheck(text).wellFormed()) std::abort();
   if (!check.wellFormed && (check.offset > text.size() || check.reason.empty())) std::abort();
+  loomrun::JsonTree onePass, general;
+  loomrun::JsonCheck fast = loomrun::parseJsonTree(text, onePass);
+  loomrun::JsonCheck slow = loomrun::parseJsonTree(text, general, false);
+  if (fast.wellFormed != check.wellFormed || slow.wellFormed != check.wellFormed) std::abort();
+  if (fast.offset != slow.offset || fast.reason != slow.reason) std::abort();
+  if (!std::ranges::equal(onePass.nodes(), general.nodes())) std::abort();
+  if (check.wellFormed) {
+    loomrun::RecordingConsole console;
+    loomrun::WrittenKeys keys;
+    if (loomrun::reviewDocumentJson(text, u"d.json", false, console, &keys) == loomrun::DocumentReview::Usable) {
+      if (keys.firstSource != scannedKey(text, "\"src\"")) std::abort();
+      if (keys.firstTemplate != scannedKey(text, "\"template\"")) std::abort();
+    }
+  }
   return 0;
 }

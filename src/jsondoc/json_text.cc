@@ -514,12 +514,12 @@ std::string jsStringEscape(std::string_view text) {
 namespace {
 
 template <typename Events, typename MakeHandler>
-JsonCheck parseJsonWith(std::string_view text, Events& events, MakeHandler makeHandler) {
+JsonCheck parseJsonWith(std::string_view text, Events& events, MakeHandler makeHandler, bool onePassFirst = true) {
   JsonCheck check;
   std::size_t start = text.substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size() : 0;
   std::string_view body = text.substr(start);
   if constexpr (std::is_base_of_v<JsonEvents, Events>) events.restart();
-  if (WellFormedParser(body, start).parse(events)) {
+  if (onePassFirst && WellFormedParser(body, start).parse(events)) {
     check.wellFormed = true;
     return check;
   }
@@ -581,11 +581,14 @@ JsonCheck checkJsonText(std::string_view text) {
   });
 }
 
-JsonCheck parseJsonText(std::string_view text, JsonEvents& events) {
-  return parseJsonWith(text, events, [&events](std::string_view body, std::string_view parsed, std::size_t base) {
-    events.restart();
-    return EventsHandler(events, body, parsed, base);
-  });
+JsonCheck parseJsonText(std::string_view text, JsonEvents& events, bool onePassFirst) {
+  return parseJsonWith(
+      text, events,
+      [&events](std::string_view body, std::string_view parsed, std::size_t base) {
+        events.restart();
+        return EventsHandler(events, body, parsed, base);
+      },
+      onePassFirst);
 }
 
 namespace {

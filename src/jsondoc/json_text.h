@@ -77,8 +77,11 @@ class JsonEvents {
   virtual bool endContainer(std::size_t count) = 0;
 };
 
-// checkJsonText with every value reported to `events` as it is read.
-JsonCheck parseJsonText(std::string_view text, JsonEvents& events);
+// checkJsonText with every value reported to `events` as it is read. Most
+// texts are read in one pass that only well-formed ones pass; false for
+// `onePassFirst` leaves the general parser alone, which reports the same
+// (for tests that compare the two).
+JsonCheck parseJsonText(std::string_view text, JsonEvents& events, bool onePassFirst = true);
 
 // "var __docJson = ", the text, ";\n" appended to `script` -- with U+2028
 // and U+2029 written as \u escapes, which are allowed in JSON strings but

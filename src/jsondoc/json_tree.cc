@@ -82,9 +82,14 @@ class JsonTreeBuilder final : public JsonEvents {
   std::size_t keyOffset_ = 0;
 };
 
-JsonCheck parseJsonTree(std::string_view text, JsonTree& tree) {
+bool operator==(const JsonNode& a, const JsonNode& b) {
+  return a.kind == b.kind && a.offset == b.offset && a.keyOffset == b.keyOffset && a.subtreeSize == b.subtreeSize &&
+         a.childCount() == b.childCount() && a.key() == b.key() && a.text() == b.text();
+}
+
+JsonCheck parseJsonTree(std::string_view text, JsonTree& tree, bool onePassFirst) {
   JsonTreeBuilder builder(text, tree);
-  JsonCheck check = parseJsonText(text, builder);
+  JsonCheck check = parseJsonText(text, builder, onePassFirst);
   if (!check.wellFormed) builder.restart();
   return check;
 }

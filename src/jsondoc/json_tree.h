@@ -41,6 +41,9 @@ class JsonNode {
   const char* keyData_ = nullptr;
   const char* textData_ = nullptr;
 };
+// The same value read from the same place: kind, offsets, key, text and
+// the counts below it.
+bool operator==(const JsonNode& a, const JsonNode& b);
 
 // An object's members or an array's items, in text order.
 class JsonChildren {
@@ -108,7 +111,8 @@ class JsonTree {
 
 // checkJsonText, filling `tree` with the value when the text is well-formed.
 // A text of 4 GiB or more does not fit in the tree: std::bad_alloc.
-JsonCheck parseJsonTree(std::string_view text, JsonTree& tree);
+// `onePassFirst` as for parseJsonText.
+JsonCheck parseJsonTree(std::string_view text, JsonTree& tree, bool onePassFirst = true);
 
 }  // namespace loomrun
 

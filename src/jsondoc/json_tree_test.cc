@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,42 @@ TEST(JsonTreeTest, BigNumbersParseAndAFailedParseLeavesAnEmptyTree) {
   EXPECT_FALSE(check.wellFormed);
   EXPECT_EQ(tree.root().kind, Kind::Null);
   EXPECT_EQ(tree.children(tree.root()).size(), 0u);
+}
+
+// The one-pass reading of well-formed texts must build, and refuse, exactly
+// what the general parser does.
+TEST(JsonTreeTest, TheOnePassReadingBuildsTheGeneralParsersTree) {
+  const std::string texts[] = {
+      // Empty containers, white space, scalars standing alone.
+      "{}", " [ ] ", "{\"a\": {}, \"b\": [], \"c\": [[], {}]}", "true", " null ", "[true,false,null]",
+      // Escapes in keys and values, one after another.
+      "[\"a\\\"b\\\\c\\/d\\b\\f\\n\\r\\t\"]", "\"\\n\"", "{\"a\\n\":\"b\\t\",\"c\\r\":[\"d\\\\\"], \"\\\"src\": 1}",
+      "[\"a\\u0041\", \"\\ud800\", \"\\uDC00x\"]", "[\"\\x\"]", "[\"\\",
+      // Numbers at their edges.
+      "0", "-0", "-0.0e-0", "1E+2", "123456789012345678901234567890", "[1e999, -1e-999, 2.5]", "01", "-", "1.",
+      "1e", "+1", ".5", "[1,]", "[-]",
+      // Byte-order marks.
+      "\xEF\xBB\xBF[1]", "\xEF\xBB\xBF", "\xEF\xBB\xBF\xEF\xBB\xBF" "1", "[\xEF\xBB\xBF]",
+      // UTF-8 at the edges of each sequence length, and just beyond them.
+      "\"\xC2\x80\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xF0\x90\x80\x80\xF4\x8F\xBF\xBF\"", "\"\xC0\x80\"",
+      "\"\xC1\xBF\"", "\"\xE0\x9F\xBF\"", "\"\xED\xA0\x80\"", "\"\xF0\x8F\xBF\xBF\"", "\"\xF4\x90\x80\x80\"",
+      "\"\xF5\x80\x80\x80\"", "\"\x80\"", "\"\xE2\x82\"", "\"\xE2\x82", "\"\x1F\"", std::string("\"\0\"", 3),
+      // Deep nesting.
+      std::string(10000, '[') + std::string(10000, ']'), std::string(10000, '[') + std::string(9999, ']'),
+      // Trailing data and truncated texts.
+      "[1] x", "1 2", std::string("{}\0", 3), "[1]\n\r\t ", "{} {}", "", " ", "tru", "nul", "{\"a\" 1}", "{\"a\":",
+      "{1: 2}", "[1 2]", "\"open",
+  };
+  for (const std::string& text : texts) {
+    JsonTree onePass, general;
+    JsonCheck fast = parseJsonTree(text, onePass);
+    JsonCheck slow = parseJsonTree(text, general, false);
+    EXPECT_EQ(fast.wellFormed, slow.wellFormed) << text.substr(0, 40);
+    EXPECT_EQ(fast.offset, slow.offset) << text.substr(0, 40);
+    EXPECT_EQ(fast.reason, slow.reason) << text.substr(0, 40);
+    EXPECT_EQ(checkJsonText(text).wellFormed, slow.wellFormed) << text.substr(0, 40);
+    EXPECT_TRUE(std::ranges::equal(onePass.nodes(), general.nodes())) << text.substr(0, 40);
+  }
 }
 
 }  // namespace
