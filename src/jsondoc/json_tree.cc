@@ -16,6 +16,8 @@ class JsonTreeBuilder final : public JsonEvents {
     tree_.decodedFree_ = nullptr;
     tree_.decodedRoom_ = 0;
     open_.clear();
+    key_ = {};
+    keyOffset_ = 0;
     // Every offset, length and count in the text fits in 32 bits.
     if (text_.size() > UINT32_MAX) throw std::bad_alloc();
     // Values of an indented document take some twenty bytes of text each.

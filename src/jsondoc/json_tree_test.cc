@@ -72,6 +72,8 @@ TEST(JsonTreeTest, TheOnePassReadingBuildsTheGeneralParsersTree) {
       // Escapes in keys and values, one after another.
       "[\"a\\\"b\\\\c\\/d\\b\\f\\n\\r\\t\"]", "\"\\n\"", "{\"a\\n\":\"b\\t\",\"c\\r\":[\"d\\\\\"], \"\\\"src\": 1}",
       "[\"a\\u0041\", \"\\ud800\", \"\\uDC00x\"]", "[\"\\x\"]", "[\"\\",
+      // A \u escape after a key: the reading starts over, keeping no key.
+      "{\"k\\n\": \"\\u0041\"}", "{\"k\": [1, \"\\u0041\"]}",
       // Numbers at their edges.
       "0", "-0", "-0.0e-0", "1E+2", "123456789012345678901234567890", "[1e999, -1e-999, 2.5]", "01", "-", "1.",
       "1e", "+1", ".5", "[1,]", "[-]",
