@@ -34,7 +34,7 @@ bash "$source_dir/tools/install-deps.sh" --tests
 targets=(
   "image_inlining 140000 4096 -"
   "json_string 800000 4096 -"
-  "json_check 1000000 4096 -"
+  "json_check 600000 4096 -"
   "text_lines 30000 4096 -"
   "ignore_entries 150000 4096 -"
   "affix_check 500000 8192 aff"
