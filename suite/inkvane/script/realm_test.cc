@@ -151,9 +151,10 @@ TEST_F(RealmTest, SourceTextIsTakenAsUtf8) {
 
 // A string literal's bytes reach the engine as the codec decodes them,
 // wherever ASCII, a NUL or an ill-formed sequence falls against the
-// eight-byte steps the text is read in; in a whole program and in a part
-// that a named one follows.
+// eight-byte steps the text is read in; in a whole program, in a part
+// that a named one follows, and as a string handed to a call.
 TEST_F(RealmTest, SourceBytesReachTheEngineAsTheCodecDecodesThem) {
+  ASSERT_EQ(run("var s; function same(t) { if (t !== s) throw escape(t); }"), "");
   const std::string pieces[] = {"",
                                 "\xC3\xA9",
                                 std::string("x\0y", 3),
@@ -176,6 +177,9 @@ TEST_F(RealmTest, SourceBytesReachTheEngineAsTheCodecDecodesThem) {
       const std::string program =
           "var s = '" + text + "'; if (s !== '" + expected + "') throw escape(s);";
       EXPECT_EQ(run(program), "") << before << " bytes before piece " << &piece - pieces;
+      std::string error;
+      EXPECT_TRUE(realm_->callGlobalFunction("same", {text}, error))
+          << error << ": " << before << " bytes before piece " << &piece - pieces << ", a call";
       EXPECT_EQ(run(program + "\n//# sourceURL=next.js\nvar after = 1;"), "")
           << before << " bytes before piece " << &piece - pieces << ", a part";
     }
