@@ -107,11 +107,12 @@ struct RealmState {
   // Set by the limit callback, which runs inside the engine and so must not
   // allocate (nothing may throw into the engine); the stop is put in words
   // where it is reported.
-  enum class StopCause { Time, Memory };
-  bool stopped = false;
-  StopCause stopCause = StopCause::Time;
+  enum class StopCause { None, Time, Memory };
+  StopCause stopCause = StopCause::None;
+  bool stopped() const { return stopCause != StopCause::None; }
 
-  // "time limit of 2 s reached", for a realm that a limit stopped.
+  // "script stopped: time limit of 2 s reached", for a realm that a limit
+  // stopped.
   std::string stopMessage() const;
 
   ~RealmState();

@@ -115,7 +115,7 @@ long syntaxErrorColumn(std::string_view source, long line, const std::string& me
 // value itself for anything else.
 std::string describeException(RealmState& realm, JSValueRef exception, std::string_view source,
                               const std::string& fileName, int firstLine) {
-  if (realm.stopped) return "script stopped: " + realm.stopMessage();
+  if (realm.stopped()) return realm.stopMessage();
   JSContextRef context = realm.context;
   std::string text;
   JSValueRef failure = nullptr;
@@ -241,12 +241,12 @@ ScriptRealm::ScriptRealm(std::unique_ptr<RealmState> state) : state_(std::move(s
 
 ScriptRealm::~ScriptRealm() = default;
 
-bool ScriptRealm::stopped() const { return state_->stopped; }
+bool ScriptRealm::stopped() const { return state_->stopped(); }
 
 bool ScriptRealm::evaluate(std::string_view source, const std::string& fileName,
                            std::string& error, int firstLine) {
-  if (state_->stopped) {
-    error = "script stopped: " + state_->stopMessage();
+  if (state_->stopped()) {
+    error = state_->stopMessage();
     return false;
   }
   if (source.substr(0, 3) == "\xEF\xBB\xBF") source.remove_prefix(3);
@@ -267,7 +267,7 @@ bool ScriptRealm::evaluate(std::string_view source, const std::string& fileName,
       LeakCheckScope engineOnly(false);
       JSEvaluateScript(state_->context, script.get(), nullptr, url.get(), startingLine, &exception);
     }
-    if (exception != nullptr || state_->stopped) {
+    if (exception != nullptr || state_->stopped()) {
       error = describeException(*state_, exception, part.text, part.name, startingLine);
       return false;
     }
@@ -278,8 +278,8 @@ bool ScriptRealm::evaluate(std::string_view source, const std::string& fileName,
 bool ScriptRealm::callGlobalFunction(const std::string& name,
                                      std::initializer_list<ScriptArgument> arguments,
                                      std::string& error) {
-  if (state_->stopped) {
-    error = "script stopped: " + state_->stopMessage();
+  if (state_->stopped()) {
+    error = state_->stopMessage();
     return false;
   }
   JSContextRef context = state_->context;
@@ -313,7 +313,7 @@ bool ScriptRealm::callGlobalFunction(const std::string& name,
     LeakCheckScope engineOnly(false);
     JSObjectCallAsFunction(context, function, nullptr, count, values, &exception);
   }
-  if (exception == nullptr && !state_->stopped) return true;
+  if (exception == nullptr && !state_->stopped()) return true;
   error = describeException(*state_, exception, std::string_view(), name, 1);
   return false;
 }

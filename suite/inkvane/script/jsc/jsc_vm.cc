@@ -287,7 +287,7 @@ bool ScriptVm::shouldTerminate(JSContextRef, void* data) noexcept {
   LeakCheckScope ours(true);
   auto* vm = static_cast<ScriptVm*>(data);
   RealmState* realm = currentRealm;
-  if (realm == nullptr || realm->stopped) return realm != nullptr;
+  if (realm == nullptr || realm->stopped()) return realm != nullptr;
   const ScriptLimits& limits = vm->limits_;
   // The callback is asked once per limit: it asks to be asked again.
   JSContextGroupSetExecutionTimeLimit(vm->group_, vm->checkInterval_, &ScriptVm::shouldTerminate,
@@ -295,14 +295,12 @@ bool ScriptVm::shouldTerminate(JSContextRef, void* data) noexcept {
   if (limits.timeSeconds > 0) {
     std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - realm->started;
     if (elapsed.count() >= limits.timeSeconds) {
-      realm->stopped = true;
       realm->stopCause = RealmState::StopCause::Time;
       return true;
     }
   }
   if (limits.memoryMebibytes > 0 &&
       residentMemoryBytes() > limits.memoryMebibytes * std::uint64_t(1024 * 1024)) {
-    realm->stopped = true;
     realm->stopCause = RealmState::StopCause::Memory;
     return true;
   }
@@ -323,8 +321,9 @@ RealmState::~RealmState() {
 
 std::string RealmState::stopMessage() const {
   const ScriptLimits& limits = vm->limits();
-  return stopCause == StopCause::Memory ? memoryLimitMessage(limits.memoryMebibytes)
-                                        : timeLimitMessage(limits.timeSeconds);
+  return "script stopped: " + (stopCause == StopCause::Memory
+                                    ? memoryLimitMessage(limits.memoryMebibytes)
+                                    : timeLimitMessage(limits.timeSeconds));
 }
 
 JSValueRef RealmState::makeError(JSContextRef callContext, ErrorKind kind,
