@@ -402,14 +402,7 @@ Element Content::element(int index) const {
   return shownChild<Element>(*this, index, nextBlock);
 }
 
-std::vector<Element> Content::elements() const {
-  std::vector<Element> out;
-  if (!isAlive()) return out;
-  for (pugi::xml_node node = node_.first_child(); node; node = node.next_sibling()) {
-    if (isContentChild(node)) out.push_back(DocumentAccess::wrap<Element>(*this, node));
-  }
-  return out;
-}
+std::vector<Element> Content::elements() const { return shownChildList<Element>(*this, nextBlock); }
 
 std::vector<Paragraph> Content::paragraphs() const {
   std::vector<Paragraph> out;

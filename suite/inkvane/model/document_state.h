@@ -230,9 +230,9 @@ struct DocumentAccess {
   }
 };
 
-// How many children the walk `step` makes below owner's element shows, and
-// the index-th of them as a handle; 0 and an empty handle for a handle of no
-// open document.
+// How many children the walk `step` makes below owner's element shows, the
+// index-th of them as a handle, and all of them in order; 0, an empty handle
+// and none for a handle of no open document.
 inline int shownChildCount(const Element& owner, ChildStep step) {
   DocumentState* state = DocumentAccess::state(owner);
   return state ? state->childCount(owner.node(), step) : 0;
@@ -241,6 +241,16 @@ template <typename T>
 T shownChild(const Element& owner, int index, ChildStep step) {
   DocumentState* state = DocumentAccess::state(owner);
   return state ? DocumentAccess::wrap<T>(owner, state->childAt(owner.node(), index, step)) : T();
+}
+template <typename T>
+std::vector<T> shownChildList(const Element& owner, ChildStep step) {
+  std::vector<T> out;
+  if (!owner.isAlive()) return out;
+  const pugi::xml_node parent = owner.node();
+  for (pugi::xml_node child = step(parent, {}); child; child = step(parent, child)) {
+    out.push_back(DocumentAccess::wrap<T>(owner, child));
+  }
+  return out;
 }
 
 // Shared helpers of the model's sources.

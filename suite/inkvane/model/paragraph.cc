@@ -721,18 +721,13 @@ pugi::xml_node nextRun(pugi::xml_node paragraph, pugi::xml_node after) {
   return nextRunIn(paragraph, after, false);
 }
 
-std::vector<Run> runsOf(const Paragraph& paragraph, pugi::xml_node node, bool formulas) {
-  std::vector<Run> out;
-  if (!paragraph.isAlive()) return out;
-  for (pugi::xml_node run = nextRunIn(node, {}, formulas); run; run = nextRunIn(node, run, formulas)) {
-    out.push_back(DocumentAccess::wrap<Run>(paragraph, run));
-  }
-  return out;
+pugi::xml_node nextRunOrFormula(pugi::xml_node paragraph, pugi::xml_node after) {
+  return nextRunIn(paragraph, after, true);
 }
 
 }  // namespace
 
-std::vector<Run> Paragraph::runs() const { return runsOf(*this, node_, false); }
+std::vector<Run> Paragraph::runs() const { return shownChildList<Run>(*this, nextRun); }
 
 int Paragraph::runCount() const { return shownChildCount(*this, nextRun); }
 
@@ -740,7 +735,9 @@ Run Paragraph::run(int index) const {
   return shownChild<Run>(*this, index, nextRun);
 }
 
-std::vector<Run> Paragraph::runsAndFormulas() const { return runsOf(*this, node_, true); }
+std::vector<Run> Paragraph::runsAndFormulas() const {
+  return shownChildList<Run>(*this, nextRunOrFormula);
+}
 
 std::vector<Element> Paragraph::inlineElements() const {
   std::vector<Element> out;

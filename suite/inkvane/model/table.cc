@@ -120,14 +120,7 @@ TableRow Table::row(int index) const {
   return shownChild<TableRow>(*this, index, nextRow);
 }
 
-std::vector<TableRow> Table::rows() const {
-  std::vector<TableRow> out;
-  if (!isAlive()) return out;
-  for (pugi::xml_node row = nextRow(node_, {}); row; row = nextRow(node_, row)) {
-    out.push_back(DocumentAccess::wrap<TableRow>(*this, row));
-  }
-  return out;
-}
+std::vector<TableRow> Table::rows() const { return shownChildList<TableRow>(*this, nextRow); }
 
 int Table::columnCount() const {
   if (!isAlive()) return 0;
@@ -199,14 +192,7 @@ TableCell TableRow::cell(int index) const {
   return shownChild<TableCell>(*this, index, nextCell);
 }
 
-std::vector<TableCell> TableRow::cells() const {
-  std::vector<TableCell> out;
-  if (!isAlive()) return out;
-  for (pugi::xml_node cell = nextCell(node_, {}); cell; cell = nextCell(node_, cell)) {
-    out.push_back(DocumentAccess::wrap<TableCell>(*this, cell));
-  }
-  return out;
-}
+std::vector<TableCell> TableRow::cells() const { return shownChildList<TableCell>(*this, nextCell); }
 
 TableCell TableRow::addCell() {
   DocumentState* state = this->state();
