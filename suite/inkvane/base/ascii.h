@@ -1,4 +1,4 @@
-// ASCII case, white space, terms of a formula and file types. Bytes past 127 are left as they
+// ASCII case, white space and file types. Bytes past 127 are left as they
 // are, whatever the locale.
 #ifndef INKVANE_BASE_ASCII_H_
 #define INKVANE_BASE_ASCII_H_
