@@ -471,6 +471,7 @@ void OdtWalker::story(model::Content story, pugi::xml_node body, int depth) {
   if (!story) return;
   const bool lineStart = lineStart_;
   const bool pendingSpace = pendingSpace_;
+  const TextFormat pendingSpaceFormat = pendingSpaceFormat_;
   const bool pendingBreak = pendingBreak_;
   std::vector<ListContext> lists;
   lists.swap(lists_);
@@ -483,6 +484,7 @@ void OdtWalker::story(model::Content story, pugi::xml_node body, int depth) {
   lastTopList_ = lastTopList;
   lineStart_ = lineStart;
   pendingSpace_ = pendingSpace;
+  pendingSpaceFormat_ = pendingSpaceFormat;
   pendingBreak_ = pendingBreak;
 }
 

@@ -365,6 +365,8 @@ TEST(OdtReaderTest, WhiteSpaceCollapsesAndASpaceBeforeAnInlineElementStays) {
   const std::string note =
       "<text:note text:note-class=\"footnote\"><text:note-citation>1</text:note-citation>"
       "<text:note-body><text:p>noted</text:p></text:note-body></text:note>";
+  const std::string remark =
+      "<office:annotation><text:p>remark </text:p></office:annotation>";
   const std::string styles =
       "<style:style style:name=\"B\" style:family=\"text\">"
       "<style:text-properties fo:font-weight=\"bold\"/></style:style>";
@@ -386,6 +388,10 @@ TEST(OdtReaderTest, WhiteSpaceCollapsesAndASpaceBeforeAnInlineElementStays) {
       {"See <text:a xlink:href=\"https://example.org/\">site</text:a> now", "See site now", ""},
       {"A <text:span text:style-name=\"B\">bold</text:span> word", "A bold word", ""},
       {"Box: " + box + " after", "Box: after", "<p>Box: after</p>"},
+      // A story read between the space and the picture leaves the space its
+      // own format.
+      {"<text:span text:style-name=\"B\">Logo: </text:span>" + remark + picture, "Logo: ",
+       "<span style=\"font-weight:bold;\"> </span><img"},
       {"Word " + note + "more", "Word more", "Word <a"},
       {"Word" + note + " more", "Word more", "Word<a"},
       {"Page <text:page-number>7</text:page-number> of <text:page-count>9</text:page-count>",
