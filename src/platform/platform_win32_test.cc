@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/environment.h"
@@ -283,8 +284,6 @@ TEST_F(Win32PlatformTest, FileLockIsExclusiveUntilReleased) {
   EXPECT_EQ(FileLock::acquire(path(u"no\\such\\dir.lock")), nullptr);
 }
 
-// Run as the child of ProcessRunsTheQuotedCommandLine: records what it got
-// and ends with a code of its own.
 // Standard error moved onto a file, then onto a console screen buffer of a
 // set width, for the test: a console gives the width it wraps at, a file
 // none.
@@ -321,6 +320,8 @@ TEST_F(Win32PlatformTest, ErrorColumnsComeFromTheConsoleOnStandardError) {
   EXPECT_EQ(seen, (std::vector<std::size_t>{97, 123}));
 }
 
+// Run as the child of ProcessRunsTheQuotedCommandLine: records what it got
+// and ends with a code of its own.
 TEST(Win32ChildProcess, RecordsItsCommandLine) {
   std::optional<std::u16string> record = getEnvironmentVariable(u"LOOMRUN_TEST_CHILD_RECORD");
   if (!record) GTEST_SKIP() << "only run as a child process";
